@@ -1,0 +1,80 @@
+#pragma once
+// The main window: the statistics listing, the menus, the command line, the recent files and
+// the settings; it creates the graph and video windows and connects their events.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class TGraphForm;
+class TVideoPlayerForm;
+class TRegistry;
+class QAction;
+class QMenu;
+namespace Ui {
+class BrevantisForm;
+}
+
+class TBrevantisForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // Builds the window, creates and wires the graph and video windows, reads the settings,
+  // shows itself and then processes the command-line arguments (without the program name).
+  explicit TBrevantisForm(const QStringList& Arguments, QWidget* Owner = nullptr);
+  ~TBrevantisForm() override;
+
+  // Command line and opening.
+  void ProcessCommandLine(const QStringList& Arguments);
+  void OpenFile(const QString& FileName);
+  bool IsStatsFile(const QString& FileName) const;
+  bool IsVideoFile(const QString& FileName) const;
+  void LoadStatsFile(const QString& FileName);
+  void OpenVideoFile(const QString& FileName);
+  QString FindStatsForVideo(const QString& FileName) const;
+
+  // Menu commands.
+  void FileOpenStatsCommandClick(QObject* Sender);
+  void FileOpenVideoCommandClick(QObject* Sender);
+  void FileExitCommandClick(QObject* Sender);
+  void ViewGraphCommandClick(QObject* Sender);
+  void ViewVideoCommandClick(QObject* Sender);
+  void ViewFontCommandClick(QObject* Sender);
+  void HelpAboutCommandClick(QObject* Sender);
+
+  // Handlers of the other windows' events.
+  void GraphSelectionChanged(QObject* Sender);
+  void GraphCursorMoved(QObject* Sender);
+  void GraphLoadProgress(QObject* Sender, int Percent);
+  void VideoPositionChanged(QObject* Sender);
+  void GraphVisibilityChanged(QObject* Sender);
+  void VideoVisibilityChanged(QObject* Sender);
+
+  // Recent files.
+  void AddRecentFile(const QString& FileName);
+  void UpdateRecentFilesMenu();
+  void RecentFileClick(QObject* Sender);
+
+  // Settings store.
+  void SaveSettings();
+  void LoadSettings();
+  void WriteSettings(TRegistry& Registry);
+  void ReadSettings(TRegistry& Registry);
+
+  int32_t FMaxRecentFiles = 4;
+  QStringList FRecentFiles;
+  bool FLoading = false;
+  int32_t FLoadProgress = 0;
+  QString FVideoFileName;
+  bool FAutoStats = false;
+
+  std::unique_ptr<Ui::BrevantisForm> FUi;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// The program's windows.
+extern TBrevantisForm* BrevantisForm;
+extern TGraphForm* GraphForm;
+extern TVideoPlayerForm* VideoPlayerForm;

@@ -1,0 +1,25 @@
+#pragma once
+// The eight colours with which the graph paints its plot and its scale strip.
+
+#include "platform/Colors.h"
+#include "platform/Persistent.h"
+
+class TGraphColors : public TPersistent {
+public:
+  TGraphColors() = default;
+  // Copies all eight colours from another colour set. Any other class fails with
+  // EInvalidCast "Invalid class typecast"; nil fails as the base does. Nothing is copied then.
+  void Assign(const TPersistent* Source) override;
+  std::string ClassName() const override { return "TGraphColors"; }
+
+  // Declared in this order; the published order is Background, Axes, Text, Gridlines,
+  // Threshold, Average, Filtered, Data.
+  TColor Axes = clBlack;
+  TColor Background = clWhite;
+  TColor Text = clBlack;
+  TColor Gridlines = clSilver;
+  TColor Threshold = clRed;
+  TColor Data = clBlack;
+  TColor Filtered = clTeal;
+  TColor Average = clYellow;
+};

@@ -1,0 +1,92 @@
+#include "platform/Dialogs.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+QString ToQtFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString name = parts[i];
+    // The description may already show the patterns; Qt reads the last parentheses.
+    entries << (name.contains(QLatin1Char('(')) ? name.left(name.indexOf(QLatin1Char('('))).trimmed() : name) +
+                   QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+class TRealDialogService : public TDialogService {
+public:
+  int MessageBox(QWidget* owner, const QString& text, const QString& caption, int flags) override {
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+  }
+
+  std::optional<QString> OpenFile(QWidget* owner, const TOpenDialogOptions& options) override {
+    QFileDialog dialog(owner, options.Title, options.InitialDir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QStringList filters = ToQtFilter(options.Filter).split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[options.FilterIndex - 1]);
+    if (!options.DefaultExt.isEmpty()) dialog.setDefaultSuffix(options.DefaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+  }
+
+  std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial, const QColor& initialColor,
+                                  std::function<void(const QFont&, const QColor&)> onApply,
+                                  QColor* chosenColor) override {
+    QFontDialog dialog(initial, owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+      QPushButton* apply = buttons->addButton(QDialogButtonBox::Apply);
+      QObject::connect(apply, &QPushButton::clicked, &dialog, [&] {
+        if (onApply) onApply(dialog.currentFont(), initialColor);
+      });
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (chosenColor) *chosenColor = initialColor;
+    return dialog.selectedFont();
+  }
+
+  std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) override {
+    const QColor c = QColorDialog::getColor(initial, owner);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+  }
+
+  int ShowModal(QDialog* dialog) override { return dialog->exec(); }
+};
+
+std::unique_ptr<TDialogService>& Current() {
+  static std::unique_ptr<TDialogService> service = std::make_unique<TRealDialogService>();
+  return service;
+}
+
+}  // namespace
+
+TDialogService& Dialogs() { return *Current(); }
+
+std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service) {
+  if (!service) service = std::make_unique<TRealDialogService>();
+  std::swap(service, Current());
+  return service;
+}

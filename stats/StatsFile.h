@@ -1,0 +1,31 @@
+#pragma once
+// Reading a first-pass statistics file: three header lines, then one frame per line
+// (type letter, quantizer, three block counts, length, header length).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Numbers.h"
+#include "stats/FrameInfo.h"
+
+// Totals over the records read so far; they stay exact when a line fails halfway.
+struct TStatsTotals {
+  int32_t MaxFrameSize = 1;  // never below 1
+  int64_t TotalSize = 0;     // 64 bits: long high-bitrate files pass 2^31 bytes
+};
+
+// Opens the file read-only (EInOutError 2, 3, 4, 5 or "I/O error %d" on failure), skips the
+// three header lines, clears frames and reads every record into it, keeping totals up to date.
+// A line that fails raises its error after the file is closed; frames and totals then hold
+// exactly the records before that line.
+void ReadStatsRecords(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals);
+
+// The normal probability density at x for mean mu and standard deviation sigma.
+Extended Gaussian(Extended x, Extended mu, Extended sigma);
+
+// Sets FilteredLength of every frame to the Gaussian-weighted mean of the frames within 15 of
+// it (sigma 5), in ascending order. progress, when set, is called with i * 100 div count once
+// per distinct value (0 first); the final 100 is the caller's.
+void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress);

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include "platform/Application.h"
+#include "platform/FileNames.h"
+#include "platform/core/Exceptions.h"
+#include "tests/tools/ScriptedDialogs.h"
+
+namespace {
+
+TEST(DefaultErrorHandler, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"File not found", "File not found."},   {"done.", "done."},       {"(x)", "(x)"},
+      {"stop!", "stop!"},                      {"value 5", "value 5."},  {"", ""},
+      {"'a' is not a valid integer value", "'a' is not a valid integer value."}};
+  for (const auto& [message, shown] : cases) EXPECT_EQ(TApplication::ErrorText(message), shown) << message;
+}
+
+TEST(DefaultErrorHandler, ShowsTheMessageCaptionedWithTheTitle) {
+  Scripted().Reset();
+  Guard([] { throw EConvertError("bad text"); });
+  ASSERT_EQ(Scripted().Messages.size(), 1u);
+  EXPECT_EQ(Scripted().Messages[0].Text, "bad text.");
+  EXPECT_EQ(Scripted().Messages[0].Caption, "Brevantis");
+  EXPECT_EQ(Scripted().Messages[0].Flags, MB_OK | MB_ICONERROR);
+}
+
+TEST(Guard, StopsExceptionsOfSlotsAtTheEventLoop) {
+  Scripted().Reset();
+  QObject sender;
+  bool ran = false;
+  QTimer::singleShot(0, &sender, Guarded([&] {
+                       ran = true;
+                       throw std::runtime_error("from a timer");
+                     }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(Scripted().Messages.size(), 1u);
+  EXPECT_EQ(Scripted().Messages[0].Text, "from a timer.");
+}
+
+struct FileNameCase {
+  const char* name;
+  const char* ext;
+  const char* path;
+  const char* file;
+  const char* withPass;
+};
+
+TEST(FileNames, SplitNamesOnSlashes) {
+  const FileNameCase cases[] = {
+      {"/enc/movie/video.avi", ".avi", "/enc/movie/", "video.avi", "/enc/movie/video.pass"},
+      {"video", "", "", "video", "video.pass"},
+      {"/a.b/video", "", "/a.b/", "video", "/a.b/video.pass"},
+      {"/x/archive.tar.gz", ".gz", "/x/", "archive.tar.gz", "/x/archive.tar.pass"},
+      {"/x/.hidden", ".hidden", "/x/", ".hidden", "/x/.pass"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
+    EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name;
+    EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name;
+    EXPECT_EQ(ChangeFileExt(c.name, ".pass"), c.withPass) << c.name;
+  }
+}
+
+TEST(FileNames, FileExistsOnlyForFiles) {
+  EXPECT_FALSE(FileExists("/"));
+  EXPECT_FALSE(FileExists("/no/such/file"));
+  EXPECT_TRUE(FileExists(QStringLiteral(BREVANTIS_TESTDATA_DIR "/README")));
+  EXPECT_TRUE(ExpandUNCFileName("rel.pass").startsWith('/'));
+  EXPECT_EQ(AnsiCompareText("C:/Stats/Movie.pass", "c:/stats/movie.pass"), 0);
+}
+
+}  // namespace

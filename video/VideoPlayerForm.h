@@ -1,0 +1,62 @@
+#pragma once
+// The video window: plays the AVI the statistics describe, in step with the graph.
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "platform/Events.h"
+#include "platform/Keys.h"
+
+class TMediaPlayer;
+class TRegistry;
+class QTimer;
+namespace Ui {
+class VideoPlayerForm;
+}
+
+class TVideoPlayerForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TVideoPlayerForm(QWidget* Owner = nullptr);
+  ~TVideoPlayerForm() override;
+
+  // Opens a video and fits the window to its picture; failures (EMCIDeviceError) reach the caller.
+  void OpenVideo(const QString& FileName);
+  void PauseVideo();
+  void SetPlayStart(int32_t n);
+  void SetPlayEnd(int32_t n);
+  void SeekFrame(int32_t n);
+
+  void PlayButtonClick(QObject* Sender);
+  void PauseButtonClick(QObject* Sender);
+  void StopButtonClick(QObject* Sender);
+  void Back10ButtonClick(QObject* Sender);
+  void BackButtonClick(QObject* Sender);
+  void NextButtonClick(QObject* Sender);
+  void Next10ButtonClick(QObject* Sender);
+  void FormKeyDown(QObject* Sender, uint16_t& Key, TShiftState Shift);
+  void TimerTimer(QObject* Sender);
+  void DoPositionChange();
+
+  // Settings store, on the open Video key.
+  void SaveSettings(TRegistry& Registry);
+  void LoadSettings(TRegistry& Registry);
+
+  bool FOpened = false;
+  int32_t FPlayStart = 0;
+  int32_t FPlayEnd = 0;
+  int32_t FCurrentFrame = 0;
+  int32_t FReportedFrame = 0;
+  TNotifyEvent OnPositionChange;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+
+  std::unique_ptr<Ui::VideoPlayerForm> FUi;
+  TMediaPlayer* MediaPlayer = nullptr;
+  QTimer* Timer = nullptr;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+};
