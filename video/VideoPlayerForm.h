@@ -59,4 +59,6 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Key preview for FormKeyDown, and the click on the display panel.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

@@ -1,0 +1,124 @@
+#pragma once
+// The media player control the video window drives: an AVI opened by file name, positions in
+// frame numbers, a play range armed for the next Play, and its picture drawn into a display
+// widget. One worker thread owns every FFmpeg object and decodes; the user-interface thread
+// never waits on a seek. Position := f makes f the position at once and shows its picture as
+// soon as it is decoded; a newer seek supersedes an older one.
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class QWidget;
+class TMediaWorker;
+class TFrameCache;
+class TAudioOutput;
+struct TMediaInfo;
+
+enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+
+class TMediaPlayer : public QObject {
+  Q_OBJECT
+public:
+  explicit TMediaPlayer(QObject* Owner = nullptr);
+  ~TMediaPlayer() override;
+
+  // Names the file of the next Open.
+  QString FileName;
+  // With nothing armed and the position at Length, Play first rewinds to frame 0.
+  bool AutoRewind = true;
+
+  // The widget the picture is drawn into (scaled to DisplayRect, inside its contents rect).
+  void SetDisplay(QWidget* Display);
+  QWidget* Display() const { return FDisplay; }
+
+  // Closes what is open, then opens FileName. Fails with EMCIDeviceError carrying FFmpeg's
+  // text for the error ("No such file or directory", "Stream not found", ...).
+  void Open();
+  void Close();
+  bool IsOpen() const { return FInfo != nullptr; }
+
+  // Where the picture is drawn inside the display's client area: right after Open, the
+  // video's frame size at the origin. Fails while nothing with a picture is open.
+  QRect DisplayRect() const;
+  // The number of frames, from the AVI index (or a packet scan of a truncated file).
+  int32_t Length() const;
+  // The frame shown, or while playing the frame last shown.
+  int32_t Position() const;
+  // Stands at frame f at once (mode stopped); its picture follows when decoded.
+  void SetPosition(int32_t f);
+  // Armed for the next Play only.
+  void SetStartPos(int32_t f);
+  void SetEndPos(int32_t f);
+  void Play();
+  // Playing: pauses. Paused: plays on from the paused frame. Otherwise nothing.
+  void Pause();
+  void PauseOnly();
+  void Stop();
+  TMPModes Mode() const { return FMode; }
+
+  // The frame rate of the video, frames per second.
+  double FrameRate() const;
+  // The picture now drawn (null before the first picture of a video arrives).
+  const QImage& Picture() const { return FPicture; }
+  int32_t PictureFrame() const { return FPictureFrame; }
+  // True when the file has an audio track that plays through a sound device.
+  bool AudioActive() const;
+
+signals:
+  // A picture has been put on the display; Frame is its frame number.
+  void PictureShown(int Frame);
+  // Playing ended at the end of its range (the mode is stopped).
+  void PlayFinished();
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void RequireOpen() const;
+  void ShowPicture(int32_t Frame, const QImage& Image);
+  void OnSeekPicture(quint64 Serial, int Frame, const QImage& Image);
+  void OnPlayPicture(quint64 Serial, int Frame, const QImage& Image);
+  void OnPlayEnded(quint64 Serial);
+  void StartPlaying(int32_t From, int32_t To);
+  void StopPlaying();
+  void ShowDuePictures();
+  void ScheduleNext();
+  void PaintDisplay();
+  int64_t DueNs(int32_t Frame) const;
+
+  QWidget* FDisplay = nullptr;
+  std::unique_ptr<TMediaWorker> FWorker;
+  std::shared_ptr<TFrameCache> FCache;
+  std::unique_ptr<TAudioOutput> FAudio;
+  std::unique_ptr<TMediaInfo> FInfo;
+  TMPModes FMode = mpNotReady;
+  int32_t FPosition = 0;
+  std::optional<int32_t> FStartPos;
+  std::optional<int32_t> FEndPos;
+  QRect FDisplayRect;
+  QImage FPicture;
+  int32_t FPictureFrame = -1;
+  quint64 FSerial = 0;
+
+  // Playing: the range, the steady clock that times it and the pictures decoded ahead.
+  struct TQueued {
+    int32_t Frame;
+    QImage Image;
+  };
+  std::deque<TQueued> FQueue;
+  int32_t FPlayFrom = 0;
+  int32_t FPlayTo = 0;
+  int32_t FPlayNext = 0;
+  QElapsedTimer FClock;
+  int64_t FClockBaseNs = 0;
+  bool FDecodeEnded = false;
+  QTimer* FDueTimer = nullptr;
+};

@@ -1,0 +1,140 @@
+// The video window: the window, its controls, the keyboard and the show and hide events.
+// The commands that drive the player are in VideoPlayerCommands.cpp.
+
+#include "video/VideoPlayerForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/Application.h"
+#include "platform/media/MediaPlayer.h"
+#include "ui_VideoPlayerForm.h"
+
+TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
+    : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::VideoPlayerForm>()) {
+  FUi->setupUi(this);
+  QFont font(QStringLiteral("MS Shell Dlg"));
+  font.setPixelSize(11);
+  setFont(font);
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  // Tool buttons never take the focus, as on a tool bar: the keys go to the window.
+  const std::pair<QToolButton*, void (TVideoPlayerForm::*)(QObject*)> buttons[] = {
+      {FUi->PlayButton, &TVideoPlayerForm::PlayButtonClick},
+      {FUi->PauseButton, &TVideoPlayerForm::PauseButtonClick},
+      {FUi->StopButton, &TVideoPlayerForm::StopButtonClick},
+      {FUi->Back10Button, &TVideoPlayerForm::Back10ButtonClick},
+      {FUi->BackButton, &TVideoPlayerForm::BackButtonClick},
+      {FUi->NextButton, &TVideoPlayerForm::NextButtonClick},
+      {FUi->Next10Button, &TVideoPlayerForm::Next10ButtonClick},
+  };
+  for (auto [button, handler] : buttons) {
+    button->setFixedSize(43, 21);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this,
+            Guarded([this, button, handler](bool) { (this->*handler)(button); }));
+  }
+
+  MediaPlayer = new TMediaPlayer(this);
+  MediaPlayer->SetDisplay(FUi->DisplayPanel);
+  MediaPlayer->AutoRewind = true;
+
+  Timer = new QTimer(this);
+  Timer->setInterval(100);
+  Timer->setTimerType(Qt::PreciseTimer);
+  connect(Timer, &QTimer::timeout, this, Guarded([this](auto&&...) { TimerTimer(Timer); }));
+
+  // Key preview: the window sees every key before the control that has the focus.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+TVideoPlayerForm::~TVideoPlayerForm() {
+  Timer->stop();
+  // The player closes its video and stops its worker before the panel it draws into goes.
+  delete MediaPlayer;
+  MediaPlayer = nullptr;
+}
+
+void TVideoPlayerForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) Guard([this] { Fire(OnShow, this); });
+}
+
+void TVideoPlayerForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) Guard([this] { Fire(OnHide, this); });
+}
+
+bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    // A key travels from the focused control up to the window; preview it once, at the
+    // control that receives it first.
+    QWidget* first = QApplication::focusWidget();
+    if (first == nullptr || first->window() != this) first = this;
+    if (Watched != first) return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(Event);
+    uint16_t key = VirtualKeyOf(*keyEvent);
+    if (key == 0) return false;
+    Guard([&] { FormKeyDown(this, key, ShiftStateOf(*keyEvent)); });
+    return key == 0;
+  }
+  if (Watched == FUi->DisplayPanel && Event->type() == QEvent::MouseButtonRelease) {
+    auto* mouseEvent = static_cast<QMouseEvent*>(Event);
+    if (mouseEvent->button() == Qt::LeftButton &&
+        FUi->DisplayPanel->rect().contains(mouseEvent->position().toPoint()))
+      Guard([this] { PauseButtonClick(FUi->DisplayPanel); });
+    return false;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TVideoPlayerForm::FormKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState Shift) {
+  if (!FOpened) return;
+  switch (Key) {
+    case VK_SPACE:
+      MediaPlayer->Pause();
+      Timer->start();
+      Key = 0;
+      break;
+    case VK_LEFT:
+      if (Shift == ssCtrl) {
+        SeekFrame(0);
+      } else if (Shift == ssShift) {
+        Back10ButtonClick(FUi->Back10Button);
+      } else if (Shift == ssNone) {
+        BackButtonClick(FUi->BackButton);
+      } else {
+        return;
+      }
+      Key = 0;
+      break;
+    case VK_RIGHT:
+      if (Shift == ssCtrl) {
+        SeekFrame(MediaPlayer->Length() - 1);
+      } else if (Shift == ssShift) {
+        Next10ButtonClick(FUi->Next10Button);
+      } else if (Shift == ssNone) {
+        NextButtonClick(FUi->NextButton);
+      } else {
+        return;
+      }
+      Key = 0;
+      break;
+    case VK_OEM_4:
+      SeekFrame(FPlayStart);
+      break;
+    case VK_OEM_6:
+      SeekFrame(FPlayEnd);
+      break;
+    default:
+      break;
+  }
+}
+
+void TVideoPlayerForm::DoPositionChange() { Fire(OnPositionChange, this); }
