@@ -1,0 +1,164 @@
+#include "platform/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// A pixel of a Format_RGB32 image: the alpha byte must be 0xFF.
+uint32_t PixelOf(TColor color) { return 0xFF000000u | ColorToRgb(color); }
+
+// Fills left <= x < right, top <= y < bottom, clipped; 64-bit bounds so that far-off coordinates
+// and a wide pen around them cannot overflow.
+void FillPixels(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, image.width());
+  bottom = std::min<int64_t>(bottom, image.height());
+  if (left >= right || top >= bottom) return;
+  for (int64_t y = top; y < bottom; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(static_cast<int>(y)));
+    std::fill(line + left, line + right, pixel);
+  }
+}
+
+// Points are pixel centres; the pen covers the pixels -before ... +after around each of them.
+struct TPenExtent {
+  int Before, After;
+};
+
+TPenExtent ExtentOf(const TPen& pen) {
+  const int width = std::max(1, pen.Width);
+  return {(width - 1) / 2, width / 2};
+}
+
+}  // namespace
+
+TCanvas::TCanvas(QImage& image) : FImage(image) {
+  if (FImage.format() != QImage::Format_RGB32) FImage = FImage.convertToFormat(QImage::Format_RGB32);
+}
+
+void TCanvas::MoveTo(int x, int y) { FPenPos = QPoint(x, y); }
+
+void TCanvas::LineTo(int x, int y) {
+  const QPoint from = FPenPos;
+  FPenPos = QPoint(x, y);
+  if (Pen.Style == psClear || from == FPenPos) return;
+  const uint32_t pixel = PixelOf(Pen.Color);
+  const auto [before, after] = ExtentOf(Pen);
+  const int64_t x0 = from.x(), y0 = from.y(), x1 = x, y1 = y;
+
+  // Axis-parallel lines are pixel runs from the start up to the pixel before the end.
+  if (y0 == y1 || x0 == x1) {
+    const int64_t first = y0 == y1 ? x0 : y0, last = y0 == y1 ? x1 : y1;
+    const int64_t lo = last > first ? first : last + 1, hi = last > first ? last : first + 1;
+    if (y0 == y1)
+      FillPixels(FImage, lo - before, y0 - before, hi + after, y0 + after + 1, pixel);
+    else
+      FillPixels(FImage, x0 - before, lo - before, x0 + after + 1, hi + after, pixel);
+    return;
+  }
+
+  // Other lines: one pixel per step along the major axis, the minor coordinate rounded half up,
+  // the end point left out. Only the steps whose major coordinate can touch the image are walked.
+  const int64_t adx = std::llabs(x1 - x0), ady = std::llabs(y1 - y0);
+  const int64_t sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+  const bool xMajor = adx >= ady;
+  const int64_t majorD = xMajor ? adx : ady, minorD = xMajor ? ady : adx;
+  const int64_t majorStart = xMajor ? x0 : y0, majorStep = xMajor ? sx : sy;
+  const int64_t majorSize = xMajor ? FImage.width() : FImage.height();
+  int64_t iBegin = 0, iEnd = majorD;
+  if (majorStep > 0) {
+    iBegin = std::max(iBegin, -after - majorStart);
+    iEnd = std::min(iEnd, majorSize + before - majorStart);
+  } else {
+    iBegin = std::max(iBegin, majorStart - majorSize - before + 1);
+    iEnd = std::min(iEnd, majorStart + after + 1);
+  }
+  for (int64_t i = iBegin; i < iEnd; ++i) {
+    const int64_t minor = (2 * i * minorD + majorD) / (2 * majorD);
+    const int64_t px = xMajor ? x0 + sx * i : x0 + sx * minor;
+    const int64_t py = xMajor ? y0 + sy * minor : y0 + sy * i;
+    FillPixels(FImage, px - before, py - before, px + after + 1, py + after + 1, pixel);
+  }
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  if (Brush.Style == bsClear) return;
+  FillPixels(FImage, rect.Left, rect.Top, rect.Right, rect.Bottom, PixelOf(Brush.Color));
+}
+
+void TCanvas::TextOut(int x, int y, const QString& text) {
+  const QFont font = ToQFont(Font);
+  const QFontMetrics metrics(font, &FImage);
+  const int width = metrics.horizontalAdvance(text);
+  const int ascent = metrics.ascent(), height = ascent + metrics.descent();
+  int left = x, top = y;
+  switch (FTextAlign & TA_CENTER) {
+    case TA_RIGHT:
+      left = x - width;
+      break;
+    case TA_CENTER:
+      left = x - width / 2;
+      break;
+    default:
+      break;
+  }
+  switch (FTextAlign & TA_BASELINE) {
+    case TA_BOTTOM:
+      top = y - height;
+      break;
+    case TA_BASELINE:
+      top = y - ascent;
+      break;
+    default:
+      break;
+  }
+  if (Brush.Style == bsSolid) FillRect({left, top, left + width, top + height});
+  if (text.isEmpty()) return;
+  QPainter painter(&FImage);
+  painter.setFont(font);
+  painter.setPen(ColorToQColor(Font.Color));
+  painter.drawText(QPoint(left, top + ascent), text);
+}
+
+int TCanvas::TextWidth(const QString& text) const {
+  return QFontMetrics(ToQFont(Font), &FImage).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString&) const {
+  const QFontMetrics metrics(ToQFont(Font), &FImage);
+  return metrics.ascent() + metrics.descent();
+}
+
+void TCanvas::InvertRect(const TRect& rect) {
+  const int64_t left = rect.Right < rect.Left ? int64_t{rect.Right} + 1 : rect.Left;
+  const int64_t right = rect.Right < rect.Left ? int64_t{rect.Left} + 1 : rect.Right;
+  const int64_t top = rect.Bottom < rect.Top ? int64_t{rect.Bottom} + 1 : rect.Top;
+  const int64_t bottom = rect.Bottom < rect.Top ? int64_t{rect.Top} + 1 : rect.Bottom;
+  const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, FImage.width());
+  const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, FImage.height());
+  for (int64_t y = y0; y < y1; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(FImage.scanLine(static_cast<int>(y)));
+    for (int64_t px = x0; px < x1; ++px) line[px] ^= 0x00FFFFFFu;
+  }
+}
+
+TRect TCanvas::ClipRect() const { return {0, 0, FImage.width(), FImage.height()}; }
+
+QFont ToQFont(const TFont& font) {
+  QFont result(font.Name);
+  // Points at 96 dots per inch, rounded as the Windows font mapper does (10 pt = 13 px); a
+  // negative size is a height in pixels.
+  const int pixels = font.Size < 0 ? -font.Size : (font.Size * 96 + 36) / 72;
+  result.setPixelSize(std::max(1, pixels));
+  result.setKerning(false);
+  result.setHintingPreference(QFont::PreferFullHinting);
+  // Grey-level smoothing only: sub-pixel colour fringes would depend on the screen's settings.
+  result.setStyleStrategy(QFont::NoSubpixelAntialias);
+  return result;
+}
