@@ -10,6 +10,16 @@
 #include "platform/core/Numbers.h"
 #include "stats/FrameInfo.h"
 
+class TStatsReader;
+
+// The record must stay small: a million-frame file keeps a million of them in memory.
+static_assert(sizeof(TFrameInfo) == 32, "TFrameInfo holds a type byte and seven 32-bit integers");
+
+// Fills Info from the current line of Reader and moves the reader to the start of the next
+// line; a pending error (106 "Invalid numeric input", a read error) is raised after the whole
+// line has been consumed.
+void ReadStatsLine(TFrameInfo& Info, TStatsReader& Reader);
+
 // Totals over the records read so far; they stay exact when a line fails halfway.
 struct TStatsTotals {
   int32_t MaxFrameSize = 1;  // never below 1
@@ -21,6 +31,8 @@ struct TStatsTotals {
 // A line that fails raises its error after the file is closed; frames and totals then hold
 // exactly the records before that line.
 void ReadStatsRecords(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals);
+// The same on a reader that is already open; the caller closes it.
+void ReadStatsRecords(TStatsReader& reader, std::vector<TFrameInfo>& frames, TStatsTotals& totals);
 
 // The normal probability density at x for mean mu and standard deviation sigma.
 Extended Gaussian(Extended x, Extended mu, Extended sigma);
