@@ -12,14 +12,23 @@ namespace {
 // A pixel of a Format_RGB32 image: the alpha byte must be 0xFF.
 uint32_t PixelOf(TColor color) { return 0xFF000000u | ColorToRgb(color); }
 
-// Fills left <= x < right, top <= y < bottom, clipped; 64-bit bounds so that far-off coordinates
-// and a wide pen around them cannot overflow.
-void FillPixels(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel) {
+// Clips left <= x < right, top <= y < bottom to the image and adds it to the changed area; false
+// when nothing is left. 64-bit bounds, so that far-off coordinates and a wide pen around them
+// cannot overflow.
+bool Clip(const QImage& image, int64_t& left, int64_t& top, int64_t& right, int64_t& bottom, QRect& changed) {
   left = std::max<int64_t>(left, 0);
   top = std::max<int64_t>(top, 0);
   right = std::min<int64_t>(right, image.width());
   bottom = std::min<int64_t>(bottom, image.height());
-  if (left >= right || top >= bottom) return;
+  if (left >= right || top >= bottom) return false;
+  changed |= QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                   QPoint(static_cast<int>(right - 1), static_cast<int>(bottom - 1)));
+  return true;
+}
+
+void FillPixels(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel,
+                QRect& changed) {
+  if (!Clip(image, left, top, right, bottom, changed)) return;
   for (int64_t y = top; y < bottom; ++y) {
     auto* line = reinterpret_cast<uint32_t*>(image.scanLine(static_cast<int>(y)));
     std::fill(line + left, line + right, pixel);
@@ -57,9 +66,9 @@ void TCanvas::LineTo(int x, int y) {
     const int64_t first = y0 == y1 ? x0 : y0, last = y0 == y1 ? x1 : y1;
     const int64_t lo = last > first ? first : last + 1, hi = last > first ? last : first + 1;
     if (y0 == y1)
-      FillPixels(FImage, lo - before, y0 - before, hi + after, y0 + after + 1, pixel);
+      FillPixels(FImage, lo - before, y0 - before, hi + after, y0 + after + 1, pixel, FChanged);
     else
-      FillPixels(FImage, x0 - before, lo - before, x0 + after + 1, hi + after, pixel);
+      FillPixels(FImage, x0 - before, lo - before, x0 + after + 1, hi + after, pixel, FChanged);
     return;
   }
 
@@ -83,13 +92,13 @@ void TCanvas::LineTo(int x, int y) {
     const int64_t minor = (2 * i * minorD + majorD) / (2 * majorD);
     const int64_t px = xMajor ? x0 + sx * i : x0 + sx * minor;
     const int64_t py = xMajor ? y0 + sy * minor : y0 + sy * i;
-    FillPixels(FImage, px - before, py - before, px + after + 1, py + after + 1, pixel);
+    FillPixels(FImage, px - before, py - before, px + after + 1, py + after + 1, pixel, FChanged);
   }
 }
 
 void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == bsClear) return;
-  FillPixels(FImage, rect.Left, rect.Top, rect.Right, rect.Bottom, PixelOf(Brush.Color));
+  FillPixels(FImage, rect.Left, rect.Top, rect.Right, rect.Bottom, PixelOf(Brush.Color), FChanged);
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
@@ -120,6 +129,9 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   }
   if (Brush.Style == bsSolid) FillRect({left, top, left + width, top + height});
   if (text.isEmpty()) return;
+  // Glyphs may overhang their advance box (italics, a leading bearing).
+  const QRect ink = metrics.boundingRect(text).translated(left, top + ascent).adjusted(-1, -1, 1, 1);
+  FChanged |= ink.intersected(FImage.rect());
   QPainter painter(&FImage);
   painter.setFont(font);
   painter.setPen(ColorToQColor(Font.Color));
@@ -140,8 +152,8 @@ void TCanvas::InvertRect(const TRect& rect) {
   const int64_t right = rect.Right < rect.Left ? int64_t{rect.Left} + 1 : rect.Right;
   const int64_t top = rect.Bottom < rect.Top ? int64_t{rect.Bottom} + 1 : rect.Top;
   const int64_t bottom = rect.Bottom < rect.Top ? int64_t{rect.Top} + 1 : rect.Bottom;
-  const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(right, FImage.width());
-  const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, FImage.height());
+  int64_t x0 = left, y0 = top, x1 = right, y1 = bottom;
+  if (!Clip(FImage, x0, y0, x1, y1, FChanged)) return;
   for (int64_t y = y0; y < y1; ++y) {
     auto* line = reinterpret_cast<uint32_t*>(FImage.scanLine(static_cast<int>(y)));
     for (int64_t px = x0; px < x1; ++px) line[px] ^= 0x00FFFFFFu;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "platform/Colors.h"
@@ -60,9 +61,13 @@ public:
   // The whole image.
   TRect ClipRect() const;
   QImage& Image() { return FImage; }
+  // The bounding box of the pixels drawn on so far (empty when none), so that a caller can show
+  // just that part.
+  QRect Changed() const { return FChanged; }
 
 private:
   QImage& FImage;
+  QRect FChanged;
   QPoint FPenPos;
   unsigned FTextAlign = TA_LEFT | TA_TOP;
 };

@@ -15,7 +15,8 @@
 
 using TKeyEvent = std::function<void(QObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(QObject* Sender, QChar Key)>;
-using TMouseEvent = std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, int X, int Y)>;
 
 class TPaintScrollBox : public QAbstractScrollArea {
@@ -31,8 +32,10 @@ public:
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
 
-  // The canvas of the paint in progress; exists only while OnPaint runs.
+  // The canvas of the paint in progress; exists only while OnPaint runs (an Exception otherwise).
   TCanvas& Canvas();
+  // The picture as last drawn (by OnPaint and device contexts), in client pixels.
+  const QImage& Image() const { return FImage; }
 
   // Marks the picture stale; the next paint redraws it whole through OnPaint.
   void Invalidate();
@@ -75,11 +78,11 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool focusNextPrevChild(bool next) override;
-  bool viewportEvent(QEvent* event) override;
 
 private:
   void EnsureImage();
   void UpdateScrollBar();
+  void MouseButtonEvent(QMouseEvent* event, const TMouseEvent& handler);
 
   QImage FImage;
   TCanvas* FPaintCanvas = nullptr;
