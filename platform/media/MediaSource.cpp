@@ -1,0 +1,221 @@
+#include "platform/media/MediaSource.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/core/Exceptions.h"
+
+namespace {
+// An index this much shorter than the frame count of the header belongs to a truncated file
+// (the header counts 2 or 3 frames too many with B-frames, and one per dropped frame).
+bool IndexTruncated(int64_t entries, int64_t headerFrames) {
+  return headerFrames > 0 && entries < headerFrames - headerFrames / 10 - 16;
+}
+}  // namespace
+
+TMediaSource::TMediaSource() : FPacket(av_packet_alloc()) {
+  // FFmpeg's warnings (packed B-frames, estimated durations) are not the user's business.
+  av_log_set_level(AV_LOG_ERROR);
+  FCurrent.Frame.reset(av_frame_alloc());
+  FPrevious.Frame.reset(av_frame_alloc());
+  FScratch.reset(av_frame_alloc());
+}
+
+TMediaSource::~TMediaSource() = default;
+
+QString TMediaSource::ErrorText(int Code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  if (av_strerror(Code, text, sizeof text) < 0) return QStringLiteral("Unknown error code");
+  return QString::fromUtf8(text);
+}
+
+void TMediaSource::Fail(int Code) const { throw EMCIDeviceError(ErrorText(Code).toStdString()); }
+
+void TMediaSource::Open(const QString& FileName) {
+  FInfo = TMediaInfo();
+  FTable.Clear();
+  FInfo.FileName = FileName;
+  // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data".
+  if (QFileInfo(FileName).isDir()) Fail(AVERROR(EISDIR));
+
+  AVFormatContext* format = nullptr;
+  const QByteArray path = FileName.toUtf8();
+  if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
+    Fail(r);
+  FFormat.reset(format);
+  if (int r = avformat_find_stream_info(format, nullptr); r < 0) Fail(r);
+  FStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (FStream < 0) Fail(FStream);
+  AVStream* stream = format->streams[FStream];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) Fail(AVERROR_DECODER_NOT_FOUND);
+  FCodec.reset(avcodec_alloc_context3(codec));
+  if (!FCodec) Fail(AVERROR(ENOMEM));
+  if (int r = avcodec_parameters_to_context(FCodec.get(), stream->codecpar); r < 0) Fail(r);
+  FCodec->pkt_timebase = stream->time_base;
+  // One decoding thread: frame threads add delay and slow B-frame files down.
+  FCodec->thread_count = 1;
+  if (int r = avcodec_open2(FCodec.get(), codec, nullptr); r < 0) Fail(r);
+  if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) Fail(AVERROR_INVALIDDATA);
+
+  FInfo.FrameSize = QSize(stream->codecpar->width, stream->codecpar->height);
+  const AVRational rate = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : av_inv_q(stream->time_base);
+  FInfo.FrameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+  FInfo.AudioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, FStream, nullptr, 0);
+  if (FInfo.AudioStream < 0) FInfo.AudioStream = -1;
+
+  BuildTableFromIndex();
+  if (IndexTruncated(FTable.Count(), stream->nb_frames)) BuildTableFromPackets();
+  FInfo.Length = FTable.Count();
+
+  // The delay between a chunk and its picture: the first picture is frame 0.
+  FInfo.DecoderDelay = 0;
+  FLastFrame = -1;
+  FLastImage = QImage();
+  if (FInfo.Length > 0) {
+    SeekToKey(0);
+    if (DecodePicture()) {
+      FInfo.DecoderDelay = std::clamp(FCurrent.Number, 0, 2);
+      FCurrent.Number -= FInfo.DecoderDelay;
+    }
+  }
+}
+
+void TMediaSource::BuildTableFromIndex() {
+  AVStream* stream = FFormat->streams[FStream];
+  const int count = avformat_index_get_entries_count(stream);
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    FTable.Add(entry->timestamp, entry->size, (entry->flags & AVINDEX_KEYFRAME) != 0);
+  }
+  FTable.Finish();
+}
+
+void TMediaSource::BuildTableFromPackets() {
+  FTable.Clear();
+  AVPacket* packet = FPacket.get();
+  while (av_read_frame(FFormat.get(), packet) >= 0) {
+    if (packet->stream_index == FStream)
+      FTable.Add(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, packet->size,
+                 (packet->flags & AV_PKT_FLAG_KEY) != 0);
+    av_packet_unref(packet);
+  }
+  FTable.Finish();
+}
+
+void TMediaSource::SeekToKey(int32_t Key) {
+  const int64_t timestamp = FTable.Count() > 0 ? FTable.Timestamp(Key) : 0;
+  av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(FCodec.get());
+  FDraining = false;
+  FCurrent.Number = -1;
+  FCurrent.Image = QImage();
+  FPrevious.Number = -1;
+  FPrevious.Image = QImage();
+}
+
+bool TMediaSource::DecodePicture() {
+  AVCodecContext* codec = FCodec.get();
+  AVPacket* packet = FPacket.get();
+  for (;;) {
+    const int r = avcodec_receive_frame(codec, FScratch.get());
+    if (r == 0) break;
+    if (r != AVERROR(EAGAIN) || FDraining) return false;
+    const int read = av_read_frame(FFormat.get(), packet);
+    if (read < 0) {
+      avcodec_send_packet(codec, nullptr);
+      FDraining = true;
+      continue;
+    }
+    // An empty packet would start draining the decoder; a corrupt one is skipped.
+    if (packet->stream_index == FStream && packet->size > 0) avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+  }
+  const int64_t timestamp = FScratch->best_effort_timestamp;
+  int32_t number = timestamp == AV_NOPTS_VALUE ? FCurrent.Number + 1
+                                               : FTable.FrameOfTimestamp(timestamp) - FInfo.DecoderDelay;
+  if (FCurrent.Number >= 0) number = std::max(number, FCurrent.Number + 1);
+  std::swap(FPrevious, FCurrent);
+  std::swap(FCurrent.Frame, FScratch);
+  FCurrent.Number = number;
+  FCurrent.Image = QImage();
+  return true;
+}
+
+QImage& TMediaSource::ImageOf(TPicture& Picture) {
+  if (Picture.Image.isNull()) {
+    const AVFrame* frame = Picture.Frame.get();
+    FSws.reset(sws_getCachedContext(FSws.release(), frame->width, frame->height,
+                                    static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                    AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    if (FSws && !image.isNull()) {
+      uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+      int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+      sws_scale(FSws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    }
+    Picture.Image = image;
+  }
+  return Picture.Image;
+}
+
+QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
+                          const TCancelled& Cancelled) {
+  if (!FFormat || f < 0 || f >= FInfo.Length) return {};
+  int32_t key = FTable.KeyAtOrBefore(f);
+  // Decoding on from the picture in hand is no more work than seeking when no keyframe lies
+  // between it and f.
+  const bool onward = FCurrent.Number >= 0 && f >= FCurrent.Number && key <= FCurrent.Number + 1;
+  const bool standing = FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number;
+  if (!onward && !standing) SeekToKey(key);
+  for (;;) {
+    while (FCurrent.Number < f) {
+      if (Cancelled && Cancelled()) return {};
+      const int32_t before = FCurrent.Number;
+      if (!DecodePicture()) break;
+      // The frames up to this picture that were coded without one show the picture before.
+      if (Sink && before >= 0) {
+        for (int32_t j = std::max(KeepFrom, before + 1); j < std::min(FCurrent.Number, f); ++j)
+          Sink(j, ImageOf(FPrevious));
+      }
+      if (Sink && FCurrent.Number < f && FCurrent.Number >= KeepFrom)
+        Sink(FCurrent.Number, ImageOf(FCurrent));
+    }
+    TPicture* picture = nullptr;
+    if (FCurrent.Number >= 0 && FCurrent.Number <= f)
+      picture = &FCurrent;  // f itself, or past the last picture of the file
+    else if (FPrevious.Number >= 0 && FPrevious.Number <= f)
+      picture = &FPrevious;  // f was coded without a picture
+    else if (FCurrent.Number > f && key > 0) {
+      // The first picture after the keyframe is already past f: f belongs before it.
+      key = FTable.KeyBefore(key);
+      SeekToKey(key);
+      continue;
+    } else if (FCurrent.Number > f) {
+      picture = &FCurrent;
+    }
+    if (picture == nullptr) return {};
+    FLastFrame = f;
+    FLastImage = ImageOf(*picture);
+    return FLastImage;
+  }
+}
+
+bool TMediaSource::Next(int32_t& Frame, QImage& Picture) {
+  const int32_t next = FLastFrame + 1;
+  QImage image = Seek(next);
+  if (image.isNull()) return false;
+  Frame = next;
+  Picture = image;
+  return true;
+}
+
+int TMediaSource::DecodeFromKeyframe(int32_t f) {
+  if (!FFormat || f < 0 || f >= FInfo.Length) return 0;
+  SeekToKey(FTable.KeyAtOrBefore(f));
+  int pictures = 0;
+  while (FCurrent.Number < f && DecodePicture()) ++pictures;
+  FLastFrame = -1;
+  FLastImage = QImage();
+  return pictures;
+}

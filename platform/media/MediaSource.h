@@ -1,0 +1,88 @@
+#pragma once
+// The decoding side of the media player: an AVI file, its frame table and a video decoder
+// that delivers the exact picture of any frame number. Not thread-safe: the player's worker
+// thread alone uses it (tests and benchmarks use it directly).
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "platform/media/FFmpegPtr.h"
+#include "platform/media/FrameTable.h"
+
+struct TMediaInfo {
+  QString FileName;
+  int32_t Length = 0;
+  QSize FrameSize;
+  double FrameRate = 25;
+  // Pictures come out of the decoder this many chunks after their own (0 or 1).
+  int32_t DecoderDelay = 0;
+  int AudioStream = -1;
+};
+
+class TMediaSource {
+public:
+  TMediaSource();
+  ~TMediaSource();
+  TMediaSource(const TMediaSource&) = delete;
+  TMediaSource& operator=(const TMediaSource&) = delete;
+
+  // FFmpeg's text for an error code, or "Unknown error code" when it has none.
+  static QString ErrorText(int Code);
+
+  // Opens an AVI read-only; fails with EMCIDeviceError carrying FFmpeg's text.
+  void Open(const QString& FileName);
+  const TMediaInfo& Info() const { return FInfo; }
+  const TFrameTable& Table() const { return FTable; }
+  AVFormatContext* Format() const { return FFormat.get(); }
+
+  // Called with every picture worth keeping that a decode passes on its way.
+  using TPictureSink = std::function<void(int32_t Frame, const QImage& Picture)>;
+  using TCancelled = std::function<bool()>;
+
+  // The exact picture of frame f (null when cancelled, or when f is not a frame). Pictures
+  // from KeepFrom up to f that the decode passes go to Sink first.
+  QImage Seek(int32_t f, int32_t KeepFrom = INT32_MAX, const TPictureSink& Sink = {},
+              const TCancelled& Cancelled = {});
+  // The frame after the last one delivered, with its picture; false at the end. A frame coded
+  // without a picture gets the picture before it.
+  bool Next(int32_t& Frame, QImage& Picture);
+  // The last frame delivered (-1 before any).
+  int32_t LastFrame() const { return FLastFrame; }
+
+  // Decodes, without converting, from the keyframe at or before f up to the picture of f:
+  // the cost of an exact seek without any cache. Returns the pictures decoded.
+  int DecodeFromKeyframe(int32_t f);
+
+private:
+  struct TPicture {
+    int32_t Number = -1;
+    TFramePtr Frame;
+    QImage Image;
+  };
+  void BuildTableFromIndex();
+  void BuildTableFromPackets();
+  void SeekToKey(int32_t Key);
+  // The next picture out of the decoder, numbered by the frame table; false at the end.
+  bool DecodePicture();
+  QImage& ImageOf(TPicture& Picture);
+  void Fail(int Code) const;
+
+  TMediaInfo FInfo;
+  TFrameTable FTable;
+  TFormatContextPtr FFormat;
+  TCodecContextPtr FCodec;
+  TPacketPtr FPacket;
+  TSwsContextPtr FSws;
+  int FStream = -1;
+  bool FDraining = false;
+  TFramePtr FScratch;
+  // The picture last decoded and the one before it.
+  TPicture FCurrent;
+  TPicture FPrevious;
+  // The last frame delivered by Seek or Next, and the picture standing for it.
+  int32_t FLastFrame = -1;
+  QImage FLastImage;
+};
