@@ -1,0 +1,303 @@
+// The store file: the registry editor's export layout, read tolerantly and written exactly.
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <QtEndian>
+
+#include "platform/Registry.h"
+
+namespace {
+
+constexpr char HeaderLine[] = "Windows Registry Editor Version 5.00";
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// 1 to 8 hexadecimal digits, nothing else.
+bool ParseHex32(QStringView text, uint32_t& value) {
+  if (text.isEmpty() || text.size() > 8) return false;
+  value = 0;
+  for (QChar c : text) {
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  return true;
+}
+
+// A quoted name or text starting at pos (on the opening quote); a backslash takes the next
+// character as it stands. Leaves pos after the closing quote.
+bool ParseQuoted(const QString& line, qsizetype& pos, QString& result) {
+  if (pos >= line.size() || line[pos] != u'"') return false;
+  result.clear();
+  for (++pos; pos < line.size(); ++pos) {
+    const QChar c = line[pos];
+    if (c == u'"') {
+      ++pos;
+      return true;
+    }
+    if (c == u'\\') {
+      if (++pos >= line.size()) return false;
+      result += line[pos];
+    } else {
+      result += c;
+    }
+  }
+  return false;
+}
+
+// "xx,xx,..." with blanks allowed around each byte; an empty list is an empty block.
+bool ParseHexBytes(QStringView text, QByteArray& bytes) {
+  bytes.clear();
+  text = text.trimmed();
+  if (text.isEmpty()) return true;
+  const auto items = text.split(u',');
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const QStringView item = items[i].trimmed();
+    // The editor ends each folded line with a comma, so a last empty item is allowed.
+    if (item.isEmpty() && i == items.size() - 1 && i > 0) break;
+    uint32_t b = 0;
+    if (item.size() > 2 || !ParseHex32(item, b)) return false;
+    bytes.append(static_cast<char>(b));
+  }
+  return true;
+}
+
+// The data part of a value line: "text", dword:, hex: or hex(N):.
+bool ParseData(QStringView data, uint32_t& type, QByteArray& bytes) {
+  data = data.trimmed();
+  if (data.startsWith(u'"')) {
+    const QString text = data.toString();
+    qsizetype pos = 0;
+    QString value;
+    if (!ParseQuoted(text, pos, value) || !QStringView(text).mid(pos).trimmed().isEmpty()) return false;
+    type = REG_SZ;
+    bytes = TextToRegData(value);
+    return true;
+  }
+  if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
+    uint32_t value = 0;
+    if (!ParseHex32(data.mid(6).trimmed(), value)) return false;
+    type = REG_DWORD;
+    bytes.resize(4);
+    qToLittleEndian(value, bytes.data());
+    return true;
+  }
+  if (data.startsWith(u"hex:", Qt::CaseInsensitive)) {
+    type = REG_BINARY;
+    return ParseHexBytes(data.mid(4), bytes);
+  }
+  if (data.startsWith(u"hex(", Qt::CaseInsensitive)) {
+    const qsizetype close = data.indexOf(u"):");
+    if (close < 0 || !ParseHex32(data.mid(4, close - 4), type)) return false;
+    return ParseHexBytes(data.mid(close + 2), bytes);
+  }
+  return false;
+}
+
+bool IsHexData(QStringView data) { return data.trimmed().startsWith(u"hex", Qt::CaseInsensitive); }
+
+QString Escaped(const QString& text) {
+  QString result;
+  result.reserve(text.size() + 2);
+  for (QChar c : text) {
+    if (c == u'\\' || c == u'"') result += u'\\';
+    result += c;
+  }
+  return result;
+}
+
+// A text is written in quotes only when it comes back the same: no line breaks or other
+// control characters (a tab excepted), nothing that UTF-8 cannot carry.
+bool FitsQuoted(const TRegValue& v) {
+  if (v.Type != REG_SZ) return false;
+  const QString text = RegDataToText(v.Data);
+  if (TextToRegData(text) != v.Data) return false;
+  for (QChar c : text)
+    if (c.unicode() < 0x20 && c != u'\t') return false;
+  return QString::fromUtf8(text.toUtf8()) == text;
+}
+
+QByteArray HexBytes(const QByteArray& data) {
+  QByteArray result;
+  result.reserve(data.size() * 3);
+  for (qsizetype i = 0; i < data.size(); ++i) {
+    if (i > 0) result += ',';
+    result += QByteArray::number(static_cast<uint8_t>(data[i]), 16).rightJustified(2, '0');
+  }
+  return result;
+}
+
+bool ValidKeyPath(const QString& path) {
+  if (path.isEmpty() || path.startsWith(u'-')) return false;
+  for (const QString& part : path.split(u'\\'))
+    if (part.isEmpty()) return false;
+  return true;
+}
+
+}  // namespace
+
+QString RegDataToText(const QByteArray& Data) {
+  QString text;
+  text.reserve(Data.size() / 2);
+  for (qsizetype i = 0; i + 1 < Data.size(); i += 2) {
+    const char16_t c = qFromLittleEndian<char16_t>(Data.constData() + i);
+    if (c == 0) break;
+    text += QChar(c);
+  }
+  return text;
+}
+
+QByteArray TextToRegData(const QString& Text) {
+  QByteArray data((Text.size() + 1) * 2, '\0');
+  for (qsizetype i = 0; i < Text.size(); ++i)
+    qToLittleEndian<char16_t>(Text[i].unicode(), data.data() + i * 2);
+  return data;
+}
+
+TRegValue* TRegKey::FindValue(const QString& Name) {
+  for (TRegValue& v : Values)
+    if (SameName(v.Name, Name)) return &v;
+  return nullptr;
+}
+
+const TRegValue* TRegKey::FindValue(const QString& Name) const {
+  return const_cast<TRegKey*>(this)->FindValue(Name);
+}
+
+void TRegKey::SetValue(const QString& Name, uint32_t Type, const QByteArray& Data) {
+  // An existing value keeps the spelling of its name, as in the registry.
+  if (TRegValue* v = FindValue(Name)) {
+    v->Type = Type;
+    v->Data = Data;
+  } else {
+    Values.push_back({Name, Type, Data});
+  }
+}
+
+TRegKey* TRegStore::FindKey(const QString& Path) {
+  for (TRegKey& k : Keys)
+    if (SameName(k.Path, Path)) return &k;
+  return nullptr;
+}
+
+const TRegKey* TRegStore::FindKey(const QString& Path) const {
+  return const_cast<TRegStore*>(this)->FindKey(Path);
+}
+
+bool TRegStore::KeyExists(const QString& Path) const {
+  const QString prefix = Path + u'\\';
+  for (const TRegKey& k : Keys)
+    if (SameName(k.Path, Path) || k.Path.startsWith(prefix, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+TRegKey& TRegStore::CreateKey(const QString& Path) {
+  if (TRegKey* k = FindKey(Path)) return *k;
+  Keys.push_back({Path, {}});
+  return Keys.back();
+}
+
+TRegStore TRegStore::Parse(const QByteArray& Bytes) {
+  TRegStore store;
+  QString text;
+  if (Bytes.startsWith("\xFF\xFE")) {
+    // The editor itself exports UTF-16LE with a byte-order mark.
+    QStringDecoder decoder(QStringDecoder::Utf16LE);
+    text = decoder(Bytes.mid(2));
+    store.BadEncoding = decoder.hasError();
+  } else {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text = decoder(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes);
+    store.BadEncoding = decoder.hasError();
+  }
+  const QStringList lines = text.split(u'\n');
+  TRegKey* key = nullptr;
+  bool first = true;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = lines[i].trimmed();
+    if (line.isEmpty()) continue;
+    if (first) {
+      first = false;
+      if (line == QLatin1String(HeaderLine)) {
+        store.HasHeader = true;
+        continue;
+      }
+    }
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+      const QString path = line.mid(1, line.size() - 2);
+      if (ValidKeyPath(path)) {
+        key = &store.CreateKey(path);
+        continue;
+      }
+      key = nullptr;  // a key to delete, or no key: its values are not taken either
+      ++store.SkippedLines;
+      continue;
+    }
+    if (!key || !(line.startsWith(u'"') || line.startsWith(u'@'))) {
+      ++store.SkippedLines;
+      continue;
+    }
+    QString name;
+    qsizetype pos = 0;
+    if (line.startsWith(u'@')) {
+      pos = 1;
+    } else if (!ParseQuoted(line, pos, name)) {
+      ++store.SkippedLines;
+      continue;
+    }
+    while (pos < line.size() && line[pos].isSpace()) ++pos;
+    if (pos >= line.size() || line[pos] != u'=') {
+      ++store.SkippedLines;
+      continue;
+    }
+    QString data = line.mid(pos + 1);
+    // Long byte lists are folded with a backslash at the end of each line.
+    if (IsHexData(data)) {
+      while (data.endsWith(u'\\')) {
+        data.chop(1);
+        if (i + 1 >= lines.size()) break;
+        data += lines[++i].trimmed();
+      }
+    }
+    uint32_t type = REG_NONE;
+    QByteArray bytes;
+    if (!ParseData(data, type, bytes)) {
+      ++store.SkippedLines;
+      continue;
+    }
+    key->SetValue(name, type, bytes);
+  }
+  return store;
+}
+
+QByteArray TRegStore::Serialize() const {
+  QByteArray out = QByteArray(HeaderLine) + "\n\n";
+  for (const TRegKey& k : Keys) {
+    out += '[' + k.Path.toUtf8() + "]\n";
+    for (const TRegValue& v : k.Values) {
+      out += v.Name.isEmpty() ? QByteArray("@") : '"' + Escaped(v.Name).toUtf8() + '"';
+      out += '=';
+      if (FitsQuoted(v)) {
+        out += '"' + Escaped(RegDataToText(v.Data)).toUtf8() + '"';
+      } else if (v.Type == REG_DWORD && v.Data.size() == 4) {
+        const uint32_t value = qFromLittleEndian<uint32_t>(v.Data.constData());
+        out += "dword:" + QByteArray::number(value, 16).rightJustified(8, '0');
+      } else if (v.Type == REG_BINARY) {
+        out += "hex:" + HexBytes(v.Data);
+      } else {
+        out += "hex(" + QByteArray::number(v.Type, 16) + "):" + HexBytes(v.Data);
+      }
+      out += '\n';
+    }
+    out += '\n';
+  }
+  return out;
+}
