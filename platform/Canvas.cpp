@@ -29,8 +29,10 @@ bool Clip(const QImage& image, int64_t& left, int64_t& top, int64_t& right, int6
 void FillPixels(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel,
                 QRect& changed) {
   if (!Clip(image, left, top, right, bottom, changed)) return;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   for (int64_t y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(static_cast<int>(y)));
+    auto* line = reinterpret_cast<uint32_t*>(bits + y * stride);
     std::fill(line + left, line + right, pixel);
   }
 }
@@ -154,8 +156,10 @@ void TCanvas::InvertRect(const TRect& rect) {
   const int64_t bottom = rect.Bottom < rect.Top ? int64_t{rect.Top} + 1 : rect.Bottom;
   int64_t x0 = left, y0 = top, x1 = right, y1 = bottom;
   if (!Clip(FImage, x0, y0, x1, y1, FChanged)) return;
+  uchar* bits = FImage.bits();
+  const qsizetype stride = FImage.bytesPerLine();
   for (int64_t y = y0; y < y1; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(FImage.scanLine(static_cast<int>(y)));
+    auto* line = reinterpret_cast<uint32_t*>(bits + y * stride);
     for (int64_t px = x0; px < x1; ++px) line[px] ^= 0x00FFFFFFu;
   }
 }
