@@ -122,8 +122,6 @@ void TPaintScrollBox::resizeEvent(QResizeEvent* event) {
 
 void TPaintScrollBox::scrollContentsBy(int, int) { Invalidate(); }
 
-bool TPaintScrollBox::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
-
 void TPaintScrollBox::keyPressEvent(QKeyEvent* event) {
   // The scroll area's own key handling is never called: it would scroll on the arrows, the page
   // keys, Home and End.

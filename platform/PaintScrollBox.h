@@ -77,7 +77,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
-  bool focusNextPrevChild(bool next) override;
 
 private:
   void EnsureImage();

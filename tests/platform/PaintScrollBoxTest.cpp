@@ -294,6 +294,14 @@ TEST_F(PaintScrollBoxTest, TabMovesTheFocusOnAndClicksDoNotTakeIt) {
   EXPECT_EQ(mouse[0].X, 30);
   EXPECT_EQ(mouse[0].Y, 40);
   EXPECT_TRUE(Edit->hasFocus());
+
+  // Nor does a click on the scroll bar.
+  Box->SetRange(1000);
+  Settle();
+  ASSERT_TRUE(Box->horizontalScrollBar()->isVisible());
+  QTest::mouseClick(Box->horizontalScrollBar(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 5));
+  EXPECT_GT(Box->Position(), 0);
+  EXPECT_TRUE(Edit->hasFocus());
 }
 
 TEST_F(PaintScrollBoxTest, MouseEventsCarryTheButtonAndClientPixelsAlsoBeyondTheEdgesWhileHeld) {
