@@ -19,7 +19,6 @@ class QTimer;
 class QWidget;
 class TMediaWorker;
 class TFrameCache;
-class TAudioOutput;
 struct TMediaInfo;
 
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
@@ -69,8 +68,6 @@ public:
   // The picture now drawn (null before the first picture of a video arrives).
   const QImage& Picture() const { return FPicture; }
   int32_t PictureFrame() const { return FPictureFrame; }
-  // True when the file has an audio track that plays through a sound device.
-  bool AudioActive() const;
 
 signals:
   // A picture has been put on the display; Frame is its frame number.
@@ -84,20 +81,24 @@ protected:
 private:
   void RequireOpen() const;
   void ShowPicture(int32_t Frame, const QImage& Image);
+  // Asks for the picture of the position (from the cache at once when it is there).
+  void RequestPicture(int32_t Previous);
   void OnSeekPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayPicture(quint64 Serial, int Frame, const QImage& Image);
-  void OnPlayEnded(quint64 Serial);
+  void OnPlayEnded(quint64 Serial, int End);
   void StartPlaying(int32_t From, int32_t To);
-  void StopPlaying();
+  // Ends playing (mode Mode) at the position, and shows its picture.
+  void EndPlaying(TMPModes Mode);
   void ShowDuePictures();
   void ScheduleNext();
   void PaintDisplay();
+  void FitDisplayRect();
+  // When Frame is due on the play clock, in nanoseconds.
   int64_t DueNs(int32_t Frame) const;
 
   QWidget* FDisplay = nullptr;
   std::unique_ptr<TMediaWorker> FWorker;
   std::shared_ptr<TFrameCache> FCache;
-  std::unique_ptr<TAudioOutput> FAudio;
   std::unique_ptr<TMediaInfo> FInfo;
   TMPModes FMode = mpNotReady;
   int32_t FPosition = 0;
@@ -116,9 +117,8 @@ private:
   std::deque<TQueued> FQueue;
   int32_t FPlayFrom = 0;
   int32_t FPlayTo = 0;
-  int32_t FPlayNext = 0;
   QElapsedTimer FClock;
-  int64_t FClockBaseNs = 0;
+  bool FClockStarted = false;
   bool FDecodeEnded = false;
   QTimer* FDueTimer = nullptr;
 };

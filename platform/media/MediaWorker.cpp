@@ -1,0 +1,173 @@
+#include "platform/media/MediaWorker.h"
+
+#include <algorithm>
+
+#include "platform/core/Exceptions.h"
+#include "platform/media/FrameCache.h"
+
+namespace {
+// Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.
+constexpr int32_t PrefetchFrames = 6;
+// A seek at most this far back from the position is a step back.
+constexpr int32_t StepBackReach = 16;
+}  // namespace
+
+TMediaWorker::TMediaWorker(std::shared_ptr<TFrameCache> Cache) : FCache(std::move(Cache)) {
+  FThread = std::thread([this] { Run(); });
+}
+
+TMediaWorker::~TMediaWorker() {
+  Post(Request(rQuit));
+  FThread.join();
+}
+
+TMediaWorker::TRequest TMediaWorker::Request(TKind Kind, int32_t Frame, int32_t To, int32_t Previous) {
+  TRequest request;
+  request.Kind = Kind;
+  request.Frame = Frame;
+  request.To = To;
+  request.Previous = Previous;
+  return request;
+}
+
+quint64 TMediaWorker::Post(TRequest Request) {
+  std::lock_guard lock(FMutex);
+  Request.Serial = FLatest + 1;
+  FLatest = Request.Serial;
+  FPending = std::move(Request);
+  FWake.notify_all();
+  return FLatest;
+}
+
+bool TMediaWorker::Superseded(quint64 Serial) const { return FLatest.load() != Serial; }
+
+TOpenResult TMediaWorker::Open(const QString& FileName) {
+  auto reply = std::make_shared<std::promise<TOpenResult>>();
+  std::future<TOpenResult> answer = reply->get_future();
+  TRequest request = Request(rOpen);
+  request.FileName = FileName;
+  request.Reply = reply;
+  Post(std::move(request));
+  return answer.get();
+}
+
+quint64 TMediaWorker::Close() { return Post(Request(rClose)); }
+
+quint64 TMediaWorker::Seek(int32_t f, int32_t Previous) { return Post(Request(rSeek, f, 0, Previous)); }
+
+quint64 TMediaWorker::Play(int32_t From, int32_t To) { return Post(Request(rPlay, From, To)); }
+
+void TMediaWorker::Consumed(quint64 Serial) {
+  std::lock_guard lock(FMutex);
+  if (Serial != FPlaySerial || FInFlight == 0) return;
+  --FInFlight;
+  FWake.notify_all();
+}
+
+void TMediaWorker::Run() {
+  for (;;) {
+    TRequest request;
+    {
+      std::unique_lock lock(FMutex);
+      FWake.wait(lock, [this] { return FPending.Kind != rNone; });
+      request = std::move(FPending);
+      FPending = TRequest();
+      if (request.Kind == rPlay) {
+        FPlaySerial = request.Serial;
+        FInFlight = 0;
+      }
+    }
+    switch (request.Kind) {
+      case rQuit:
+        FSource.reset();
+        return;
+      case rOpen:
+        DoOpen(request);
+        break;
+      case rClose:
+        FSource.reset();
+        FCache->Clear();
+        break;
+      case rSeek:
+        DoSeek(request);
+        break;
+      case rPlay:
+        DoPlay(request);
+        break;
+      case rNone:
+        break;
+    }
+  }
+}
+
+void TMediaWorker::DoOpen(const TRequest& Request) {
+  TOpenResult result;
+  FSource.reset();
+  FCache->Clear();
+  try {
+    auto source = std::make_unique<TMediaSource>();
+    source->Open(Request.FileName);
+    result.Info = source->Info();
+    FSource = std::move(source);
+  } catch (const std::exception& e) {
+    result.Error = QString::fromUtf8(e.what());
+  }
+  Request.Reply->set_value(result);
+}
+
+int32_t TMediaWorker::CacheFrames() const {
+  const QSize size = FSource->Info().FrameSize;
+  const int64_t frameBytes = std::max<int64_t>(1, int64_t(size.width()) * size.height() * 4);
+  return static_cast<int32_t>(std::min<int64_t>(FCache->Budget() / frameBytes, 1000));
+}
+
+void TMediaWorker::DoSeek(const TRequest& Request) {
+  if (!FSource) return;
+  const quint64 serial = Request.Serial;
+  const int32_t f = Request.Frame;
+  FCache->SetFocus(f);
+  auto cancelled = [this, serial] { return Superseded(serial); };
+  auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
+  QImage picture = FCache->Get(f);
+  if (picture.isNull()) {
+    const bool stepBack = Request.Previous > f && Request.Previous - f <= StepBackReach;
+    const int32_t behind = stepBack ? std::clamp(CacheFrames() - PrefetchFrames - 4, 2, 120) : 2;
+    picture = FSource->Seek(f, f - behind, keep, cancelled);
+    if (picture.isNull()) return;
+    FCache->Put(f, picture);
+  }
+  if (Superseded(serial)) return;
+  emit SeekPicture(serial, f, picture);
+  const int32_t ahead = std::min(f + PrefetchFrames, FSource->Info().Length - 1);
+  for (int32_t next = f + 1; next <= ahead && !Superseded(serial); ++next) {
+    if (FCache->Contains(next)) continue;
+    const QImage image = FSource->Seek(next, next, keep, cancelled);
+    if (!image.isNull()) FCache->Put(next, image);
+  }
+}
+
+void TMediaWorker::DoPlay(const TRequest& Request) {
+  if (!FSource) return;
+  const quint64 serial = Request.Serial;
+  auto cancelled = [this, serial] { return Superseded(serial); };
+  const int32_t to = std::min(Request.To, FSource->Info().Length);
+  int32_t f = Request.Frame;
+  for (; f < to; ++f) {
+    {
+      std::unique_lock lock(FMutex);
+      FWake.wait(lock, [&] { return FInFlight < PlayQueueLength || Superseded(serial); });
+      if (Superseded(serial)) return;
+      ++FInFlight;
+    }
+    FCache->SetFocus(f);
+    QImage picture = FCache->Get(f);
+    if (picture.isNull()) {
+      picture = FSource->Seek(f, INT32_MAX, {}, cancelled);
+      if (Superseded(serial)) return;
+      if (picture.isNull()) break;
+      FCache->Put(f, picture);
+    }
+    emit PlayPicture(serial, f, picture);
+  }
+  if (!Superseded(serial)) emit PlayEnded(serial, f);
+}

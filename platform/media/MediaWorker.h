@@ -1,0 +1,85 @@
+#pragma once
+// The media player's worker thread: it alone owns the FFmpeg objects (through TMediaSource)
+// and decodes. Requests go into a mailbox in which the latest one wins: a request carries a
+// serial number, and work for an older serial stops at the next picture. Pictures come back
+// to the user-interface thread through queued signals; errors come back as values.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/media/MediaSource.h"
+
+class TFrameCache;
+
+struct TOpenResult {
+  QString Error;  // empty when the file opened
+  TMediaInfo Info;
+};
+
+class TMediaWorker : public QObject {
+  Q_OBJECT
+public:
+  // Pictures decoded ahead while playing, waiting for their time on the display.
+  static constexpr int PlayQueueLength = 6;
+
+  explicit TMediaWorker(std::shared_ptr<TFrameCache> Cache);
+  ~TMediaWorker() override;
+
+  // Every request returns its serial; it supersedes all requests before it.
+  // Closes what is open and opens FileName; waits for the answer (opening reads no frames).
+  TOpenResult Open(const QString& FileName);
+  quint64 Close();
+  // Decodes frame f and sends it as SeekPicture, then decodes a few frames ahead into the
+  // cache while nothing else is asked. Previous is the position before the seek: after a
+  // step back the cache keeps more of the frames before f.
+  quint64 Seek(int32_t f, int32_t Previous);
+  // Decodes From up to To (exclusive) in order and sends each as PlayPicture, at most
+  // PlayQueueLength ahead of what the display has consumed; then PlayEnded.
+  quint64 Play(int32_t From, int32_t To);
+  // The display has taken one picture of the play with this serial.
+  void Consumed(quint64 Serial);
+
+signals:
+  void SeekPicture(quint64 Serial, int Frame, const QImage& Picture);
+  void PlayPicture(quint64 Serial, int Frame, const QImage& Picture);
+  void PlayEnded(quint64 Serial, int End);
+
+private:
+  enum TKind { rNone, rOpen, rClose, rSeek, rPlay, rQuit };
+  struct TRequest {
+    TKind Kind = rNone;
+    quint64 Serial = 0;
+    int32_t Frame = 0;
+    int32_t To = 0;
+    int32_t Previous = 0;
+    QString FileName;
+    std::shared_ptr<std::promise<TOpenResult>> Reply;
+  };
+  static TRequest Request(TKind Kind, int32_t Frame = 0, int32_t To = 0, int32_t Previous = 0);
+  quint64 Post(TRequest Request);
+  void Run();
+  void DoOpen(const TRequest& Request);
+  void DoSeek(const TRequest& Request);
+  void DoPlay(const TRequest& Request);
+  bool Superseded(quint64 Serial) const;
+  // How many frames of the video the cache holds.
+  int32_t CacheFrames() const;
+
+  std::shared_ptr<TFrameCache> FCache;
+  std::unique_ptr<TMediaSource> FSource;
+  mutable std::mutex FMutex;
+  std::condition_variable FWake;
+  TRequest FPending;
+  std::atomic<quint64> FLatest = 0;
+  quint64 FPlaySerial = 0;
+  int FInFlight = 0;
+  std::thread FThread;
+};
