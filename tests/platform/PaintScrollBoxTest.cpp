@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <vector>
 
@@ -211,7 +213,37 @@ TEST_F(PaintScrollBoxTest, ScrollingRepaintsInFullAndDraggingTheThumbScrollsLive
   EXPECT_EQ(Box->Position(), 20);
   EXPECT_EQ(Box->PaintCount(), before + 1);
 
+  // Dragging the thumb repaints at every step, before the button is released.
+  Box->SetPosition(0);
+  Settle();
+  QScrollBar* bar = Box->horizontalScrollBar();
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Horizontal;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.pageStep = bar->pageStep();
+  option.singleStep = bar->singleStep();
+  option.sliderPosition = option.sliderValue = bar->value();
+  const QRect thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  before = Box->PaintCount();
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+  QTest::mouseMove(bar, thumb.center() + QPoint(10, 0));
+  Settle();
+  EXPECT_GT(Box->Position(), 0);
+  EXPECT_EQ(Box->PaintCount(), before + 1);
+  const int first = Box->Position();
+  QTest::mouseMove(bar, thumb.center() + QPoint(20, 0));
+  Settle();
+  EXPECT_GT(Box->Position(), first);
+  EXPECT_EQ(Box->PaintCount(), before + 2);
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb.center() + QPoint(20, 0));
+  Settle();
+
   // Setting the position it already has is no change.
+  Box->SetPosition(20);
+  Settle();
   before = Box->PaintCount();
   Box->SetPosition(20);
   Settle();
