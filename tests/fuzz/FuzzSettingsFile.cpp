@@ -1,0 +1,35 @@
+// The settings file parser and writer: any bytes parse without failing, and what is written
+// reads back equal and writes again byte for byte the same.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Registry.h"
+
+namespace {
+
+bool SameStore(const TRegStore& a, const TRegStore& b) {
+  if (a.Keys.size() != b.Keys.size()) return false;
+  for (size_t k = 0; k < a.Keys.size(); ++k) {
+    const TRegKey& x = a.Keys[k];
+    const TRegKey& y = b.Keys[k];
+    if (x.Path.compare(y.Path, Qt::CaseInsensitive) != 0 || x.Values.size() != y.Values.size()) return false;
+    for (size_t v = 0; v < x.Values.size(); ++v)
+      if (x.Values[v].Name.compare(y.Values[v].Name, Qt::CaseInsensitive) != 0 || x.Values[v].Type != y.Values[v].Type ||
+          x.Values[v].Data != y.Values[v].Data)
+        return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const TRegStore parsed = TRegStore::Parse(bytes);
+  const QByteArray written = parsed.Serialize();
+  const TRegStore again = TRegStore::Parse(written);
+  if (again.Damaged() || !SameStore(parsed, again)) std::abort();
+  if (again.Serialize() != written) std::abort();
+  return 0;
+}
