@@ -47,22 +47,21 @@ void TPaintScrollBox::EnsureImage() {
 
 void TPaintScrollBox::paintEvent(QPaintEvent* event) {
   std::exception_ptr failure;
-  Guard([&] {
+  try {
     EnsureImage();
-    if (!FStale) return;
-    // The surface counts as painted before OnPaint runs, so a failing paint is not repeated
-    // until the next invalidation.
-    FStale = false;
-    ++FPaintCount;
-    TCanvas canvas(FImage);
-    FPaintCanvas = &canvas;
-    try {
+    if (FStale) {
+      // The surface counts as painted before OnPaint runs, so a failing paint is not repeated
+      // until the next invalidation.
+      FStale = false;
+      ++FPaintCount;
+      TCanvas canvas(FImage);
+      FPaintCanvas = &canvas;
       Fire(OnPaint, this);
-    } catch (...) {
-      failure = std::current_exception();
     }
-    FPaintCanvas = nullptr;
-  });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  FPaintCanvas = nullptr;
 
   QPainter painter(viewport());
   if (painter.device()->devicePixelRatio() == 1.0) {
@@ -76,8 +75,8 @@ void TPaintScrollBox::paintEvent(QPaintEvent* event) {
   }
   painter.end();
 
-  // The error is reported once this paint is finished: a message box run from inside a paint
-  // event would start a nested event loop in the middle of painting the window.
+  // The error goes to the default handler once this paint is finished: a message box run from
+  // inside a paint event would start a nested event loop in the middle of painting the window.
   if (failure)
     QMetaObject::invokeMethod(
         this, [failure] { Guard([&] { std::rethrow_exception(failure); }); }, Qt::QueuedConnection);
