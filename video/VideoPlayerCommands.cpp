@@ -1,5 +1,6 @@
 // The video window's commands: opening, the play range, seeking, the buttons and the poll.
 
+#include <QLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -24,9 +25,12 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   FOpened = true;
   // Fit the window so that the panel's client area takes the video's frame size.
   const QRect r = MediaPlayer->DisplayRect();
-  if (layout() != nullptr) layout()->activate();
+  layout()->activate();
   const QRect client = FUi->DisplayPanel->contentsRect();
   resize(width() - client.width() + r.width(), height() - client.height() + r.height());
+  // A hidden window lays out only when shown; the panel takes its size now.
+  layout()->invalidate();
+  layout()->activate();
 }
 
 void TVideoPlayerForm::PauseVideo() {

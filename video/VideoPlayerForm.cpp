@@ -16,6 +16,7 @@
 TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
     : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::VideoPlayerForm>()) {
   FUi->setupUi(this);
+  move(396, 264);
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
   setFont(font);
