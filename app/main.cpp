@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   }
   TGuardedApplication app(argc, argv);
   Application().Title = QStringLiteral("Brevantis");
+  // No display name: Qt would append it to every window's caption ("Graph — Brevantis").
   QApplication::setApplicationName(Application().Title);
-  QApplication::setApplicationDisplayName(Application().Title);
   QApplication::setApplicationVersion(QStringLiteral(BREVANTIS_VERSION));
   // Lets the desktop match the window to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("brevantis"));
