@@ -2,6 +2,7 @@
 // The graph window: the whole statistics file drawn with one pixel column per FZoom frames,
 // a vertical-scale strip, a cursor and a selection, and a status bar.
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@ class TCanvas;
 class TPaintScrollBox;
 class TDisplayMode;
 class TRegistry;
+class QKeyEvent;
 namespace Ui {
 class GraphForm;
 }
@@ -91,6 +93,8 @@ public:
   // Status bar.
   void ShowFrameInfo(int32_t Frame);
   void UpdateAverageBitrateText();
+  // The text of status bar panel Index (0 ... 8).
+  QString StatusPanelText(int Index) const;
 
   // Options dialog.
   void OptionsButtonClick(QObject* Sender);
@@ -121,10 +125,19 @@ public:
   TNotifyEvent OnHide;
 
   std::unique_ptr<Ui::GraphForm> FUi;
+  // The picture AxisImage shows; RedrawAxis sizes it to the image and repaints it whole.
+  QImage FAxisBitmap;
 
 protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Resizes of GraphPanel, the paint of AxisImage and the window's access keys typed alone
+  // while the plot surface has the focus.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void PaintAxisImage();
+  bool AccessKeyAlone(QKeyEvent* Event);
 };
 
 // The two display-mode instances, alive from program start to program end.

@@ -1,0 +1,155 @@
+// The frame-size and bitrate readings of the vertical scale, the label step rule and the axis
+// strip at the left of the plot.
+
+#include "graph/DisplayModes.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "graph/GraphForm.h"
+#include "platform/Canvas.h"
+#include "platform/FloatText.h"
+#include "platform/PaintScrollBox.h"
+#include "ui_GraphForm.h"
+
+namespace {
+
+// Unit-level instances: constant-initialised, so they exist before any window and outlive all
+// of them; destroyed in the reverse order of their definition (DisplayBitrate first).
+TDisplayFrameSize FrameSizeInstance;
+TDisplayBitrate BitrateInstance;
+
+constexpr int32_t FrameSizeGridSpacing = 10000;  // bytes per frame
+constexpr int64_t BitrateGridSpacing = 1000;     // kbps
+
+}  // namespace
+
+TDisplayMode* const DisplayFrameSize = &FrameSizeInstance;
+TDisplayMode* const DisplayBitrate = &BitrateInstance;
+
+int32_t TickStep(Extended X) {
+  // Not a positive interval (or not a number): the smallest step keeps every label loop finite.
+  if (!(X > 0)) return 1;
+  const Extended c = std::ceil(X);
+  if (c <= 20) {
+    if (c <= 1) return 1;
+    if (c <= 2) return 2;
+    if (c <= 5) return 5;
+    if (c <= 10) return 10;
+    return 20;
+  }
+  // Intervals beyond 2 × 10^9 have no step that fits 32 bits; the largest one stands for them.
+  if (X > 2e9L) return std::numeric_limits<int32_t>::max();
+  int64_t p = 1;
+  while (p < X) p *= 10;
+  const int64_t q = static_cast<int64_t>(static_cast<Extended>(p) / X);
+  if (q <= 1) return static_cast<int32_t>(p);
+  if (q <= 4) return static_cast<int32_t>(p / 2);
+  return static_cast<int32_t>(p / 5);
+}
+
+void TDisplayFrameSize::DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) {
+  for (int64_t v = 0; v <= Form.FMaxFrameSize; v += FrameSizeGridSpacing)
+    Form.DrawGridline(Canvas, static_cast<int32_t>(v), Left, Right);
+}
+
+// A strip of 100 pixels or less has no plot to label: no labels then.
+void TDisplayFrameSize::DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) {
+  if (PlotHeight <= 0) return;
+  const int32_t step = TickStep(static_cast<Extended>(Form.FMaxFrameSize) * 32 / PlotHeight);
+  for (int64_t v = 0; v < Form.FMaxFrameSize; v += step)
+    Form.DrawAxisLabel(Canvas, X, static_cast<int32_t>(v), QString::number(v));
+}
+
+// Gridlines every 1000 kbps. Lines that fall on a row already drawn change nothing, so from
+// each line drawn the loop goes on with the first line that lies higher; that keeps a very
+// high frame rate (millions of lines within one pixel row) from stalling the paint.
+void TDisplayBitrate::DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) {
+  const Extended topKbps = Form.BytesToKbps(Form.FMaxFrameSize);
+  const int64_t plotHeight = Form.PlotHeight();
+  const int64_t maxSize = Form.FMaxFrameSize;
+  for (int64_t i = 0; static_cast<Extended>(i) * BitrateGridSpacing <= topKbps;) {
+    const int32_t bytes = Form.KbpsToBytes(static_cast<Extended>(i) * BitrateGridSpacing);
+    Form.DrawGridline(Canvas, bytes, Left, Right);
+    // A strip of 100 pixels or less: every line would sit on or below the baseline.
+    if (plotHeight <= 0) break;
+    // The smallest byte value whose height is greater than this line's.
+    const int64_t height = std::max<int64_t>(0, Form.ValueToHeight(bytes));
+    const int64_t higher = ((height + 1) * maxSize + plotHeight - 1) / plotHeight;
+    if (higher > maxSize) break;
+    // The first line at or above it rounds from (higher - 0.5) bytes or more; the guess starts a
+    // little below that, clear of rounding in the conversion, and steps up to it.
+    const Extended guess =
+        std::ceil((static_cast<Extended>(higher) - 0.5L) * Form.FFps * 8 / 1000 / BitrateGridSpacing) - 2;
+    if (!(guess < 9e18L)) break;
+    int64_t next = std::max(i + 1, static_cast<int64_t>(guess));
+    while (static_cast<Extended>(next) * BitrateGridSpacing <= topKbps &&
+           Form.KbpsToBytes(static_cast<Extended>(next) * BitrateGridSpacing) < higher)
+      ++next;
+    i = next;
+  }
+}
+
+// No labels for a strip of 100 pixels or less, nor for a frame rate of 0 or less.
+void TDisplayBitrate::DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) {
+  if (PlotHeight <= 0 || !(Form.FFps > 0)) return;
+  const Extended topKbps = Form.BytesToKbps(Form.FMaxFrameSize);
+  const Extended step = TickStep(topKbps * 32 / PlotHeight);
+  // Labels stand at least 32 pixels apart; more than one per pixel row only comes from a step
+  // too large to be exact, and those rows are full.
+  for (int64_t i = 0; i <= PlotHeight; ++i) {
+    const Extended k = static_cast<Extended>(i) * step;
+    if (!(k < topKbps)) break;
+    Form.DrawAxisLabel(Canvas, X, Form.KbpsToBytes(k), FloatToStr(k));
+  }
+}
+
+void TGraphForm::SetDisplayMode(TDisplayMode* Mode) {
+  FDisplayMode = Mode;
+  RedrawAxis();
+}
+
+void TGraphForm::FrameSizeModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(DisplayFrameSize); }
+
+void TGraphForm::BitrateModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(DisplayBitrate); }
+
+void TGraphForm::RedrawAxis() {
+  const int w = FUi->AxisImage->width();
+  const int h = FUi->AxisImage->height();
+  if (FAxisBitmap.size() != QSize(w, h))
+    FAxisBitmap = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+  SetScrollRange(FramesToPixels(FrameCount()));
+  if (!FAxisBitmap.isNull()) {
+    TCanvas canvas(FAxisBitmap);
+    canvas.Brush.Color = FColors->Background;
+    canvas.Brush.Style = bsSolid;
+    canvas.FillRect(canvas.ClipRect());
+    canvas.Pen.Color = FColors->Axes;
+    canvas.Pen.Style = psSolid;
+    canvas.Pen.Width = 1;
+    canvas.MoveTo(w - 1, h - 50);
+    canvas.LineTo(w - 1, 50);
+    canvas.Font.Name = QStringLiteral("MS Shell Dlg");
+    canvas.Font.Size = 10;
+    canvas.Font.Color = FColors->Text;
+    canvas.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    FDisplayMode->DrawAxisLabels(*this, canvas, w - 1, h - 100);
+  }
+  FUi->AxisImage->update();
+  FPaintBox->Invalidate();
+}
+
+void TGraphForm::DrawGridline(TCanvas& Canvas, int32_t Value, int32_t Left, int32_t Right) {
+  const int32_t y = ValueToY(Value);
+  Canvas.MoveTo(Left, y);
+  Canvas.LineTo(Right, y);
+}
+
+void TGraphForm::DrawAxisLabel(TCanvas& Canvas, int32_t X, int32_t Value, const QString& Text) {
+  const int32_t y = ValueToY(Value);
+  Canvas.MoveTo(X, y);
+  Canvas.LineTo(X - 2, y);
+  Canvas.TextOut(X - 5, y, Text);
+}

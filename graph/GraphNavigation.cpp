@@ -1,0 +1,181 @@
+// The cursor and the selection: the operations that change them, the keys and the mouse of the
+// plot surface, and the Go to box. Cursor moves and drag steps are drawn by inverting on a
+// device context of the surface; everything else invalidates it.
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <limits>
+
+#include "graph/GraphForm.h"
+#include "platform/PaintScrollBox.h"
+#include "ui_GraphForm.h"
+
+namespace {
+
+// max(Lo, min(Hi, X)): the upper bound first, so that 0 ... -1 (no frames) gives 0.
+int32_t Clamp(int64_t X, int64_t Lo, int64_t Hi) {
+  return static_cast<int32_t>(std::max(Lo, std::min(Hi, X)));
+}
+
+// A frame number computed in 64 bits, kept within 32 bits before it is clamped to the file.
+int32_t Frame32(int64_t X) {
+  return Clamp(X, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
+}  // namespace
+
+void TGraphForm::SetSelStart(int32_t Frame) {
+  FSelStart = Clamp(Frame, 0, LastFrame());
+  FPaintBox->Invalidate();
+}
+
+void TGraphForm::SetSelEnd(int32_t Frame) {
+  FSelEnd = Clamp(Frame, 0, FrameCount());
+  FPaintBox->Invalidate();
+}
+
+void TGraphForm::MoveCursor(int32_t Frame) {
+  const int32_t f = Clamp(Frame, 0, LastFrame());
+  if (f == FCursor) return;
+  {
+    TPaintScrollBox::TDeviceContext dc(*FPaintBox);
+    InvertCursor(dc.Canvas());
+    FCursor = f;
+    InvertCursor(dc.Canvas());
+  }
+  ScrollCursorIntoView();
+  ShowFrameInfo(f);
+  DoCursorMove();
+}
+
+void TGraphForm::JumpTo(int32_t Frame) {
+  const int32_t f = Clamp(Frame, 0, LastFrame());
+  {
+    TPaintScrollBox::TDeviceContext dc(*FPaintBox);
+    InvertCursor(dc.Canvas());
+    FCursor = f;
+    FSelStart = f;
+    FSelEnd = f;
+    InvertCursor(dc.Canvas());
+  }
+  // The repaint removes the highlight of the old selection.
+  FPaintBox->Invalidate();
+  ShowFrameInfo(f);
+  DoCursorMove();
+}
+
+void TGraphForm::DoSelectionChange() { Fire(OnSelectionChange, this); }
+
+void TGraphForm::DoCursorMove() { Fire(OnCursorMove, this); }
+
+void TGraphForm::ScrollCursorIntoView() {
+  const int32_t x = FrameToPixel(FCursor);
+  if (ScrollPos() <= x && x < ScrollPos() + ViewWidth()) return;
+  SetScrollPos(std::max(0, std::min(MaxScrollPos(), x - ViewWidth() / 2)));
+}
+
+void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState Shift) {
+  const int64_t page = PixelsToFrames(ViewWidth());
+  switch (Key) {
+    case VK_PRIOR:
+      if (Shift == ssNone) {
+        SetScrollPos(ScrollPos() - ViewWidth());
+        MoveCursor(Frame32(FCursor - page));
+      } else if (Shift == ssCtrl) {
+        MoveCursor(Frame32(PixelToFrame(ScrollPos())));
+      }
+      break;
+    case VK_NEXT:
+      if (Shift == ssNone) {
+        SetScrollPos(ScrollPos() + ViewWidth());
+        MoveCursor(Frame32(FCursor + page));
+      } else if (Shift == ssCtrl) {
+        MoveCursor(Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + ViewWidth()) - 1));
+      }
+      break;
+    case VK_END:
+      SetSelEnd(FCursor);
+      DoSelectionChange();
+      break;
+    case VK_HOME:
+      SetSelStart(FCursor);
+      DoSelectionChange();
+      break;
+    case VK_LEFT:
+    case VK_RIGHT: {
+      const bool right = Key == VK_RIGHT;
+      if (Shift == ssNone) {
+        MoveCursor(Frame32(int64_t{FCursor} + (right ? 1 : -1)));
+      } else if (Shift == ssShift) {
+        MoveCursor(Frame32(int64_t{FCursor} + (right ? 10 : -10)));
+      } else if (Shift == ssCtrl) {
+        MoveCursor(right ? LastFrame() : 0);
+      } else {
+        return;
+      }
+      Key = 0;
+      break;
+    }
+    case VK_ADD:
+      ZoomInButtonClick(FUi->ZoomInButton);
+      break;
+    case VK_SUBTRACT:
+      ZoomOutButtonClick(FUi->ZoomOutButton);
+      break;
+    case VK_OEM_4:
+      MoveCursor(FSelStart);
+      break;
+    case VK_OEM_6:
+      MoveCursor(FSelEnd);
+      break;
+    default:
+      break;
+  }
+}
+
+// Only presses on columns that hold frames start a selection; X is a view pixel.
+void TGraphForm::PaintBoxMouseDown(QObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int X,
+                                   int /*Y*/) {
+  if (Button != mbLeft || X < 0 || X >= FramesToPixels(FrameCount())) return;
+  const int32_t f = Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X));
+  FSelStart = f;
+  SetSelEnd(f);
+  FSelecting = true;
+}
+
+// While the mouse is captured X may lie beyond either edge: left of the surface gives frame 0,
+// right of it the frames behind the view, up to FrameCount. The view does not follow.
+void TGraphForm::PaintBoxMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, int X, int /*Y*/) {
+  if (!FSelecting) return;
+  TPaintScrollBox::TDeviceContext dc(*FPaintBox);
+  InvertSelection(dc.Canvas());
+  const int32_t e = Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount());
+  FSelEnd = e;
+  ShowFrameInfo(e);
+  InvertSelection(dc.Canvas());
+}
+
+void TGraphForm::PaintBoxMouseUp(QObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int X,
+                                 int /*Y*/) {
+  if (!FSelecting || Button != mbLeft) return;
+  {
+    TPaintScrollBox::TDeviceContext dc(*FPaintBox);
+    InvertSelection(dc.Canvas());
+  }
+  SetSelEnd(Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount()));
+  MoveCursor(FSelStart);
+  FSelecting = false;
+  DoSelectionChange();
+}
+
+// A text that is no integer raises the conversion error and changes nothing.
+void TGraphForm::GoButtonClick(QObject* /*Sender*/) {
+  const int32_t n = StrToInt(FUi->GotoEdit->text().toStdString());
+  JumpTo(Clamp(n, 0, LastFrame()));
+  DoSelectionChange();
+}
+
+void TGraphForm::GotoEditKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState /*Shift*/) {
+  if (Key == VK_RETURN) GoButtonClick(FUi->GoButton);
+}

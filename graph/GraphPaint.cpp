@@ -1,0 +1,118 @@
+// Painting the plot: the whole visible view is drawn from the frame records on every paint,
+// and the selection and the cursor are shown by inverting pixels.
+
+#include <algorithm>
+
+#include "graph/DisplayModes.h"
+#include "graph/GraphForm.h"
+#include "platform/Canvas.h"
+#include "platform/PaintScrollBox.h"
+
+namespace {
+
+// The truncated mean of one field over frames a ... b - 1, summed in 64 bits so that a wide
+// column of large frames never wraps; nothing when the range holds no frames.
+template <int32_t TFrameInfo::*Field>
+bool AverageOf(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
+  const int64_t lo = std::max<int64_t>(0, a);
+  const int64_t hi = std::min<int64_t>(Form.LastFrame() + 1, b);
+  if (hi <= lo) return false;
+  int64_t sum = 0;
+  for (int64_t f = lo; f < hi; ++f) sum += Form.FFrames[static_cast<size_t>(f)].*Field;
+  Mean = static_cast<int32_t>(sum / (hi - lo));
+  return true;
+}
+
+bool AverageFiltered(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
+  return AverageOf<&TFrameInfo::FilteredLength>(Form, a, b, Mean);
+}
+
+bool AverageLength(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
+  return AverageOf<&TFrameInfo::Length>(Form, a, b, Mean);
+}
+
+// The two bars of view column c: the smoothed mean first, the frame-size mean over it. A
+// column without frames (the scroll state and the frame list disagree during a load) draws
+// no bars.
+void DrawColumn(TGraphForm& Form, TCanvas& Canvas, int32_t c, int32_t B) {
+  const int64_t a = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c);
+  const int64_t b = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c + 1);
+  int32_t mean = 0;
+  if (AverageFiltered(Form, a, b, mean)) {
+    Canvas.Pen.Color = Form.FColors->Filtered;
+    Canvas.MoveTo(c, B);
+    Canvas.LineTo(c, Form.ValueToY(mean));
+  }
+  if (AverageLength(Form, a, b, mean)) {
+    Canvas.Pen.Color = Form.FColors->Data;
+    Canvas.MoveTo(c, B);
+    Canvas.LineTo(c, Form.ValueToY(mean));
+  }
+}
+
+}  // namespace
+
+void TGraphForm::PaintGraph(QObject* /*Sender*/) {
+  TCanvas& canvas = FPaintBox->Canvas();
+  const int32_t B = BaselineY();
+  const int32_t T = B - PlotHeight();
+  const int32_t W = ViewWidth();
+  const int32_t height = FPaintBox->ClientHeight();
+  const int32_t usedWidth = std::min(W, FramesToPixels(FrameCount()));
+  const int32_t scrollPos = ScrollPos();
+  auto frameX = [&](int64_t f) { return FrameToPixel(static_cast<int32_t>(f)) - scrollPos; };
+
+  canvas.Brush.Color = FColors->Background;
+  canvas.Brush.Style = bsSolid;
+  canvas.FillRect(TRect{0, 0, W, height});
+
+  canvas.Pen.Color = FColors->Axes;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 1;
+  canvas.MoveTo(0, B);
+  canvas.LineTo(usedWidth, B);
+
+  canvas.Pen.Color = FColors->Gridlines;
+  FDisplayMode->DrawGridlines(*this, canvas, 0, usedWidth);
+
+  canvas.Pen.Color = FColors->Gridlines;
+  canvas.Font.Name = QStringLiteral("MS Shell Dlg");
+  canvas.Font.Size = 10;
+  canvas.Font.Color = FColors->Text;
+  canvas.SetTextAlign(TA_LEFT | TA_TOP);
+
+  // Frame numbers at least 32 pixels apart; the first may stand left of the view, its text
+  // reaching into it.
+  const int64_t S =
+      TickStep(std::max<Extended>(1, static_cast<Extended>(FrameCount()) * 32 / std::max(1, ScrollRange())));
+  const int64_t end = std::min<int64_t>(PixelToFrame(static_cast<int64_t>(scrollPos) + W), LastFrame() + 1);
+  for (int64_t f = (PixelToFrame(scrollPos) / S) * S; f < end; f += S) {
+    const int32_t x = frameX(f);
+    canvas.MoveTo(x, B - 1);
+    canvas.LineTo(x, T);
+    canvas.TextOut(x, B + 5, QString::number(f));
+  }
+
+  for (int32_t c = 0; c < usedWidth; ++c) DrawColumn(*this, canvas, c, B);
+
+  canvas.Pen.Color = FColors->Threshold;
+  canvas.MoveTo(0, ValueToY(FThreshold));
+  canvas.LineTo(usedWidth, ValueToY(FThreshold));
+
+  canvas.Pen.Color = FColors->Average;
+  canvas.MoveTo(0, ValueToY(FAverageSize));
+  canvas.LineTo(usedWidth, ValueToY(FAverageSize));
+
+  InvertSelection(canvas);
+  InvertCursor(canvas);
+}
+
+void TGraphForm::InvertSelection(TCanvas& DC) {
+  DC.InvertRect(TRect{FrameToPixel(FSelStart) - ScrollPos(), ValueToY(FMaxFrameSize),
+                      FrameToPixel(FSelEnd) - ScrollPos(), BaselineY()});
+}
+
+void TGraphForm::InvertCursor(TCanvas& DC) {
+  const int32_t left = FrameToPixel(FCursor) - ScrollPos();
+  DC.InvertRect(TRect{left, ValueToY(FMaxFrameSize), left + 1, BaselineY()});
+}

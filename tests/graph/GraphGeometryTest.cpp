@@ -1,0 +1,171 @@
+// Geometry and zoom of the graph: conversions, scroll state and the two zoom commands.
+
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "graph/GraphForm.h"
+#include "tests/graph/GraphTestSupport.h"
+
+namespace {
+
+struct ZoomSequence {
+  int Frames;
+  std::vector<int> OutSteps;  // zoom after each Zoom Out, from 1
+  std::vector<int> InSteps;   // zoom after each Zoom In, from the last Zoom Out
+};
+
+class ZoomCommands : public testing::TestWithParam<ZoomSequence> {};
+
+TEST_P(ZoomCommands, RunThroughPowersOfTwoCappedByTheFrameCount) {
+  const ZoomSequence& c = GetParam();
+  TGraphForm form;
+  SetPlotSize(form, 600, 300);
+  SetFrames(form, UniformFrames(c.Frames, 100));
+  for (int expected : c.OutSteps) {
+    form.ZoomOutButtonClick(Control<QToolButton>(form, "ZoomOutButton"));
+    EXPECT_EQ(form.FZoom, expected);
+    EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
+  }
+  for (int expected : c.InSteps) {
+    form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
+    EXPECT_EQ(form.FZoom, expected);
+    EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Graph, ZoomCommands,
+                         testing::Values(ZoomSequence{6, {2, 4, 6, 6}, {3, 1, 1}},
+                                         ZoomSequence{0, {1, 1}, {1}}, ZoomSequence{1, {1}, {1}},
+                                         ZoomSequence{
+                                             100, {2, 4, 8, 16, 32, 64, 100, 100}, {50, 25, 12, 6, 3, 1}}));
+
+TEST(GraphZoom, ZoomInAtOneStillRecomputesAndRepaints) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 300);
+  SetFrames(form, UniformFrames(50, 100));
+  Picture(form);
+  const int paints = form.FPaintBox->PaintCount();
+  form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
+  EXPECT_EQ(form.FZoom, 1);
+  Picture(form);
+  EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1);
+}
+
+struct KbpsCase {
+  Extended Fps;
+  Extended Kbps;
+  int32_t Bytes;
+};
+
+TEST(GraphGeometry, KbpsToBytesRoundsTiesToEven) {
+  const KbpsCase cases[] = {
+      {25, 1000, 5000}, {23.976L, 1000, 5214}, {16, 8, 62}, {16, 24, 188}, {23.976L, 0, 0}, {16, 40, 312},
+  };
+  TGraphForm form;
+  for (const KbpsCase& c : cases) {
+    form.FFps = c.Fps;
+    EXPECT_EQ(form.KbpsToBytes(c.Kbps), c.Bytes)
+        << static_cast<double>(c.Fps) << " " << static_cast<double>(c.Kbps);
+  }
+}
+
+TEST(GraphGeometry, BytesToKbpsKeepsTheFraction) {
+  TGraphForm form;
+  EXPECT_EQ(form.BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
+  EXPECT_NEAR(static_cast<double>(form.BytesToKbps(60000)), 11508.48, 1e-9);
+  form.FFps = 25;
+  EXPECT_EQ(form.BytesToKbps(1000), 200);
+}
+
+TEST(GraphGeometry, AMeaninglessFrameRateGivesNoUndefinedBytes) {
+  TGraphForm form;
+  form.FFps = 0;
+  EXPECT_EQ(form.KbpsToBytes(0), 0);
+  EXPECT_EQ(form.KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
+  form.FFps = -25;
+  EXPECT_EQ(form.KbpsToBytes(1000), -5000);
+}
+
+TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
+  TGraphForm form;
+  for (int height : {300, 679, 501}) {
+    SetPlotSize(form, 600, height);
+    ASSERT_EQ(AxisHeight(form), height);
+    form.FMaxFrameSize = 60000;
+    EXPECT_EQ(form.BaselineY(), height - 50);
+    EXPECT_EQ(form.PlotHeight(), height - 100);
+    EXPECT_EQ(form.ValueToY(form.FMaxFrameSize), 50);
+    EXPECT_EQ(form.ValueToY(0), form.BaselineY());
+    // Truncation: one byte below the maximum never reaches the full height.
+    EXPECT_EQ(form.ValueToHeight(form.FMaxFrameSize - 1), form.PlotHeight() - 1);
+    EXPECT_EQ(form.ValueToHeight(4500), 4500 * (height - 100) / 60000);
+  }
+}
+
+TEST(GraphGeometry, ValueTimesPlotHeightBeyond32BitsIsExact) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 679);
+  form.FMaxFrameSize = 2000000000;
+  EXPECT_EQ(form.ValueToHeight(2000000000), 579);
+  EXPECT_EQ(form.ValueToHeight(1000000000), 289);
+  // A threshold far above the maximum lies far above the plot top.
+  form.FMaxFrameSize = 1000;
+  EXPECT_EQ(form.ValueToY(2000000000), 629 - 1158000000);
+}
+
+TEST(GraphGeometry, ColumnsOfAZoomedFile) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 300);
+  SetFrames(form, UniformFrames(1005, 100));
+  form.SetZoom(10);
+  EXPECT_EQ(form.ScrollRange(), 100);
+  EXPECT_EQ(form.FramesToPixels(form.FrameCount()), 100);
+  EXPECT_EQ(form.FrameToPixel(1004), 100);
+  EXPECT_EQ(form.PixelToFrame(7), 70);
+  EXPECT_EQ(form.PixelsToFrames(form.ViewWidth()), 6000);
+  EXPECT_EQ(form.MaxScrollPos(), 100 - 600);
+}
+
+struct ZoomKeepsCase {
+  int Cursor;
+  int Scroll;
+  int NewZoom;
+  int ExpectedScroll;
+};
+
+// 10000 frames in a 600-pixel view, from zoom 1.
+TEST(GraphZoom, KeepsTheCursorColumnInPlaceAsFarAsTheRangeAllows) {
+  const ZoomKeepsCase cases[] = {
+      {2000, 1700, 2, 700},   // cursor at x = 300 stays at x = 300
+      {1600, 1700, 2, 900},   // 100 columns off screen to the left stays so
+      {100, 0, 2, 0},         // the position cannot go below 0
+      {9990, 9400, 4, 1900},  // nor beyond range - view (2500 - 600)
+  };
+  for (const ZoomKeepsCase& c : cases) {
+    TGraphForm form;
+    SetPlotSize(form, 600, 300);
+    SetFrames(form, UniformFrames(10000, 100));
+    form.FCursor = c.Cursor;
+    form.SetScrollPos(c.Scroll);
+    ASSERT_EQ(form.ScrollPos(), c.Scroll);
+    form.SetZoom(c.NewZoom);
+    EXPECT_EQ(form.ScrollPos(), c.ExpectedScroll) << c.Cursor;
+    EXPECT_EQ(form.FCursor, c.Cursor);
+  }
+}
+
+TEST(GraphZoom, AShortFileAfterAHugeZoomHasNoColumns) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 300);
+  SetFrames(form, UniformFrames(4000, 100));
+  form.SetZoom(2048);
+  SetFrames(form, UniformFrames(100, 100));
+  EXPECT_EQ(form.ScrollRange(), 0);
+  const QImage picture = Picture(form);
+  for (int x = 1; x < 600; x += 37) EXPECT_EQ(Px(picture, x, form.BaselineY() - 1), Rgb(clWhite)) << x;
+  form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
+  EXPECT_EQ(form.FZoom, 1024);
+}
+
+}  // namespace

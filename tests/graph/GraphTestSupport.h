@@ -1,0 +1,95 @@
+#pragma once
+// Shared set-up of the graph window tests: a shown window with a plot of a chosen size, frames
+// put straight into the frame list with their derived fields, and the plot's picture.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "graph/GraphForm.h"
+#include "platform/PaintScrollBox.h"
+
+// A control of the window by its object name.
+template <class T = QWidget>
+T* Control(TGraphForm& Form, const char* Name) {
+  T* control = Form.findChild<T*>(QString::fromLatin1(Name));
+  if (control == nullptr) ADD_FAILURE() << "no control " << Name;
+  return control;
+}
+
+inline int AxisHeight(TGraphForm& Form) { return Control(Form, "AxisImage")->height(); }
+
+// Shows the window and sizes it so that the plot is ViewWidth wide and the axis strip
+// StripHeight high.
+inline void SetPlotSize(TGraphForm& Form, int ViewWidth, int StripHeight) {
+  if (!Form.isVisible()) {
+    Form.show();
+    (void)QTest::qWaitForWindowExposed(&Form);
+  }
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int dw = ViewWidth - Form.ViewWidth();
+    const int dh = StripHeight - AxisHeight(Form);
+    if (dw == 0 && dh == 0) break;
+    Form.resize(Form.width() + dw, Form.height() + dh);
+    QCoreApplication::processEvents();
+  }
+}
+
+struct TFrameSpec {
+  int32_t Length;
+  int32_t Filtered;
+};
+
+// Frames as a load leaves them: lengths, smoothed lengths, maximum (never below 1), total,
+// average; then the axis and the scroll range are brought up to date.
+inline void SetFrames(TGraphForm& Form, const std::vector<TFrameSpec>& Frames) {
+  Form.FFrames.clear();
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  for (size_t i = 0; i < Frames.size(); ++i) {
+    TFrameInfo info;
+    info.FrameType = i % 10 == 0 ? 'i' : 'p';
+    info.Quant = 2 + static_cast<int32_t>(i % 5);
+    info.KBlocks = static_cast<int32_t>(i);
+    info.MBlocks = 100 + static_cast<int32_t>(i);
+    info.UBlocks = 200 + static_cast<int32_t>(i);
+    info.Length = Frames[i].Length;
+    info.HLength = 7;
+    info.FilteredLength = Frames[i].Filtered;
+    Form.FFrames.push_back(info);
+    total += info.Length;
+    maxSize = std::max(maxSize, info.Length);
+  }
+  Form.FMaxFrameSize = maxSize;
+  Form.FTotalSize = total;
+  Form.FAverageSize = Frames.empty() ? 0 : static_cast<int32_t>(total / static_cast<int64_t>(Frames.size()));
+  Form.RedrawAxis();
+}
+
+inline std::vector<TFrameSpec> UniformFrames(int Count, int32_t Length) {
+  return std::vector<TFrameSpec>(static_cast<size_t>(Count), TFrameSpec{Length, Length});
+}
+
+// Frame 0 of Peak bytes, then frames without size.
+inline std::vector<TFrameSpec> PeakThenZeros(int32_t Peak, int Count = 20) {
+  std::vector<TFrameSpec> frames(static_cast<size_t>(Count), TFrameSpec{0, 0});
+  frames[0] = {Peak, Peak};
+  return frames;
+}
+
+// The picture on the plot surface after any pending full paint.
+inline QImage Picture(TGraphForm& Form) {
+  Form.FPaintBox->viewport()->repaint();
+  TPaintScrollBox::TDeviceContext dc(*Form.FPaintBox);
+  return dc.Canvas().Image().copy();
+}
+
+// The 0x00RRGGBB value of a pixel.
+inline uint32_t Px(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) & 0xFFFFFFu; }
+inline uint32_t Rgb(TColor Color) { return ColorToRgb(Color) & 0xFFFFFFu; }
+inline uint32_t Inverted(TColor Color) { return Rgb(Color) ^ 0xFFFFFFu; }
