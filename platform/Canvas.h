@@ -31,7 +31,7 @@ struct TBrush {
 
 struct TFont {
   QString Name = QStringLiteral("MS Shell Dlg");
-  int Size = 8;  // points; 10 points are 13 pixels at 96 dots per inch
+  int Size = 8;  // points (10 points are 13 pixels at 96 dots per inch); a negative size is pixels
   TColor Color = clWindowText;
 };
 

@@ -204,6 +204,15 @@ TEST(Font, DialogFontOfTenPointsIsThirteenPixelsOfDejaVuSans) {
   EXPECT_GT(canvas.TextWidth("1000"), canvas.TextWidth("10"));
 }
 
+TEST(Font, PointsAreRoundedToPixelsAt96DotsPerInchAndNegativeSizesArePixels) {
+  const std::pair<int, int> cases[] = {{8, 11}, {9, 12}, {10, 13}, {12, 16}, {-11, 11}, {0, 1}};
+  for (const auto& [size, pixels] : cases) {
+    TFont font;
+    font.Size = size;
+    EXPECT_EQ(ToQFont(font).pixelSize(), pixels) << size;
+  }
+}
+
 struct TextCase {
   const char* name;
   unsigned align;
