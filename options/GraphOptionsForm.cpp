@@ -16,6 +16,9 @@ TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
   FUi->setupUi(this);
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
+  // The face this font resolves to is wider than the classic dialog face the fixed layout was
+  // measured in; narrowed, "Bitrate threshold:", "Filtered data:" and "bytes" fit their places.
+  font.setStretch(80);
   setFont(font);
   // A fixed dialog border whose only border icon is the system menu with its close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
