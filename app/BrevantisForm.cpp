@@ -1,20 +1,146 @@
+// The main window's life: construction and wiring, the View menu, the About box and closing.
+
 #include "app/BrevantisForm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "app/AboutForm.h"
+#include "app/StatusBar.h"
+#include "graph/GraphForm.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/TextView.h"
+#include "ui_BrevantisForm.h"
+#include "video/VideoPlayerForm.h"
 
 TBrevantisForm* BrevantisForm = nullptr;
 TGraphForm* GraphForm = nullptr;
 TVideoPlayerForm* VideoPlayerForm = nullptr;
 
-namespace Ui {
-class BrevantisForm {};
+namespace {
+
+// Connects a menu command to its handler, inside the guard, with the action as sender.
+void Wire(QAction* Action, TBrevantisForm* Form, void (TBrevantisForm::*Handler)(QObject*)) {
+  QObject::connect(Action, &QAction::triggered, Form, [=] { Guard([&] { (Form->*Handler)(Action); }); });
 }
 
-TBrevantisForm::TBrevantisForm(const QStringList&, QWidget* Owner) : QMainWindow(Owner) {
+// A checkable command whose handler inverts the check mark itself: Qt has inverted it already
+// when triggered arrives, so that is undone first.
+void WireToggle(QAction* Action, TBrevantisForm* Form, void (TBrevantisForm::*Handler)(QObject*)) {
+  QObject::connect(Action, &QAction::triggered, Form, [=](bool Checked) {
+    Guard([&] {
+      Action->setChecked(!Checked);
+      (Form->*Handler)(Action);
+    });
+  });
+}
+
+}  // namespace
+
+TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
+    : QMainWindow(Owner), FUi(std::make_unique<Ui::BrevantisForm>()) {
+  FUi->setupUi(this);
   BrevantisForm = this;
-  setWindowTitle(QStringLiteral("Brevantis"));
-  resize(1088, 750);
+
+  GraphForm = new TGraphForm(this);
+  GraphForm->OnSelectionChange = Guarded([this](QObject* Sender) { GraphSelectionChanged(Sender); });
+  GraphForm->OnCursorMove = Guarded([this](QObject* Sender) { GraphCursorMoved(Sender); });
+  GraphForm->OnShow = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
+  GraphForm->OnHide = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
+  GraphForm->OnProgress =
+      Guarded([this](QObject* Sender, int Percent) { GraphLoadProgress(Sender, Percent); });
+
+  VideoPlayerForm = new TVideoPlayerForm(this);
+  VideoPlayerForm->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
+  VideoPlayerForm->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+  VideoPlayerForm->OnHide = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+
+  FMaxRecentFiles = 4;
+  FRecentFiles.clear();
+
+  Wire(FUi->FileOpenStatsCommand, this, &TBrevantisForm::FileOpenStatsCommandClick);
+  Wire(FUi->FileOpenVideoCommand, this, &TBrevantisForm::FileOpenVideoCommandClick);
+  Wire(FUi->FileExitCommand, this, &TBrevantisForm::FileExitCommandClick);
+  WireToggle(FUi->ViewGraphCommand, this, &TBrevantisForm::ViewGraphCommandClick);
+  WireToggle(FUi->ViewVideoCommand, this, &TBrevantisForm::ViewVideoCommandClick);
+  Wire(FUi->ViewFontCommand, this, &TBrevantisForm::ViewFontCommandClick);
+  Wire(FUi->HelpAboutCommand, this, &TBrevantisForm::HelpAboutCommandClick);
+  FUi->StatusBar->OnDrawPanel = [this](TStatusBar* Bar, int Panel, const TRect& Rect) {
+    StatusBarDrawPanel(Bar, Panel, Rect);
+  };
+
+  // Start-up step 5: the settings store (bounds, listing font, recent files, graph values).
+
   show();
+  FUi->StatsMemo->setFocus();
+  ProcessCommandLine(Arguments);
 }
 
-TBrevantisForm::~TBrevantisForm() = default;
+TBrevantisForm::~TBrevantisForm() {
+  // The other windows' events point here; they must not fire into a window being destroyed.
+  if (GraphForm) {
+    GraphForm->OnSelectionChange = nullptr;
+    GraphForm->OnCursorMove = nullptr;
+    GraphForm->OnShow = GraphForm->OnHide = nullptr;
+    GraphForm->OnProgress = nullptr;
+  }
+  if (VideoPlayerForm) {
+    VideoPlayerForm->OnPositionChange = nullptr;
+    VideoPlayerForm->OnShow = VideoPlayerForm->OnHide = nullptr;
+  }
+  FRecentFiles.clear();
+  delete GraphForm;
+  delete VideoPlayerForm;
+  GraphForm = nullptr;
+  VideoPlayerForm = nullptr;
+  if (BrevantisForm == this) BrevantisForm = nullptr;
+}
 
-void TBrevantisForm::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
+void TBrevantisForm::ViewGraphCommandClick(QObject*) {
+  QAction* command = FUi->ViewGraphCommand;
+  command->setChecked(!command->isChecked());
+  GraphForm->setVisible(command->isChecked());
+}
+
+void TBrevantisForm::ViewVideoCommandClick(QObject*) {
+  QAction* command = FUi->ViewVideoCommand;
+  command->setChecked(!command->isChecked());
+  VideoPlayerForm->setVisible(command->isChecked());
+}
+
+void TBrevantisForm::GraphVisibilityChanged(QObject*) {
+  FUi->ViewGraphCommand->setChecked(GraphForm->isVisible());
+}
+
+void TBrevantisForm::VideoVisibilityChanged(QObject*) {
+  FUi->ViewVideoCommand->setChecked(VideoPlayerForm->isVisible());
+}
+
+void TBrevantisForm::FileExitCommandClick(QObject*) { close(); }
+
+void TBrevantisForm::HelpAboutCommandClick(QObject*) {
+  // Freed when it closes, also when showing it fails.
+  const std::unique_ptr<TAboutForm> about = std::make_unique<TAboutForm>(this);
+  Dialogs().ShowModal(about.get());
+}
+
+void TBrevantisForm::FormClose(QObject*) {
+  // Closing writes the settings store.
+}
+
+void TBrevantisForm::closeEvent(QCloseEvent* event) {
+  if (FLoading) {
+    // The load runs below this event on the stack; its windows must outlive it.
+    FCloseWhenLoaded = true;
+    event->ignore();
+    return;
+  }
+  FCloseWhenLoaded = false;
+  Guard([this] { FormClose(this); });
+  event->accept();
+  // The application ends with the main window, whatever other windows are open.
+  GraphForm->hide();
+  VideoPlayerForm->hide();
+  QCoreApplication::quit();
+}

@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/Canvas.h"
+
 class TGraphForm;
 class TVideoPlayerForm;
 class TRegistry;
+class TStatusBar;
 class QAction;
+class QColor;
+class QFont;
 class QMenu;
 namespace Ui {
 class BrevantisForm;
@@ -41,6 +46,12 @@ public:
   void ViewVideoCommandClick(QObject* Sender);
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
+  // Handler of the form's close: writes the settings.
+  void FormClose(QObject* Sender);
+  // The font dialog's Apply: the listing takes the dialog's font (and colour) at once.
+  void FontDialogApply(const QFont& Font, const QColor& Color);
+  // Handler of the status bar's owner-drawn panels: panel 0 is the load progress.
+  void StatusBarDrawPanel(TStatusBar* StatusBar, int Panel, const TRect& Rect);
 
   // Handlers of the other windows' events.
   void GraphSelectionChanged(QObject* Sender);
@@ -68,10 +79,23 @@ public:
   QString FVideoFileName;
   bool FAutoStats = false;
 
+  // A close asked for while a load runs; the window closes once the load has finished.
+  bool FCloseWhenLoaded = false;
+
   std::unique_ptr<Ui::BrevantisForm> FUi;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Files dropped from a file manager are opened like command-line arguments.
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  // The commands that start a load are off while one runs, since the load pumps events.
+  void SetOpenCommandsEnabled(bool Enabled);
+  void LoadFinished();
 };
 
 // The program's windows.

@@ -6,9 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+
+#include "platform/Application.h"
 
 QString ToQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -56,14 +60,32 @@ public:
                                   QColor* chosenColor) override {
     QFontDialog dialog(initial, owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    // Qt's font dialog has underline and strike-out but no colour: a colour button adds it.
+    QColor color = initialColor;
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+      QPushButton* colorButton = buttons->addButton(QObject::tr("&Color..."), QDialogButtonBox::ActionRole);
+      auto showColor = [&] {
+        QPixmap swatch(16, 16);
+        swatch.fill(color);
+        colorButton->setIcon(QIcon(swatch));
+      };
+      showColor();
+      QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&] {
+        Guard([&] {
+          const QColor picked = QColorDialog::getColor(color, &dialog);
+          if (picked.isValid()) color = picked;
+          showColor();
+        });
+      });
       QPushButton* apply = buttons->addButton(QDialogButtonBox::Apply);
       QObject::connect(apply, &QPushButton::clicked, &dialog, [&] {
-        if (onApply) onApply(dialog.currentFont(), initialColor);
+        Guard([&] {
+          if (onApply) onApply(dialog.currentFont(), color);
+        });
       });
     }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    if (chosenColor) *chosenColor = initialColor;
+    if (chosenColor) *chosenColor = color;
     return dialog.selectedFont();
   }
 

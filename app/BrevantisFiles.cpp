@@ -1,0 +1,174 @@
+// Opening files: statistics into the listing and the graph, videos into the video window, the
+// load progress in the status bar, the listing's font, and the handlers that keep the listing,
+// the graph and the video in step.
+
+#include <QAction>
+
+#include "app/BrevantisForm.h"
+#include "app/StatusBar.h"
+#include "graph/GraphForm.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileNames.h"
+#include "platform/TextView.h"
+#include "platform/core/Exceptions.h"
+#include "ui_BrevantisForm.h"
+#include "video/VideoPlayerForm.h"
+
+namespace {
+
+// The header of a statistics file takes three lines before frame 0's line.
+constexpr int64_t HeaderLines = 3;
+
+const QString StatsFilter =
+    QStringLiteral("XviD stats files (*.pass;*.stats)|*.pass;*.stats|All files (*.*)|*.*");
+const QString VideoFilter = QStringLiteral("Video files (*.avi)|*.avi|All files (*.*)|*.*");
+
+}  // namespace
+
+bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
+  const QString ext = AnsiLowerCase(ExtractFileExt(FileName));
+  return ext == QLatin1String(".pass") || ext == QLatin1String(".stats");
+}
+
+bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
+  return AnsiLowerCase(ExtractFileExt(FileName)) == QLatin1String(".avi");
+}
+
+void TBrevantisForm::LoadStatsFile(const QString& FileName) {
+  if (FileName.isEmpty()) return;
+  // The progress handler pumps events, so a second load could start inside this one.
+  if (FLoading) throw Exception("Another statistics file is still loading");
+  FUi->StatsMemo->LoadFromFile(FileName);
+  FLoading = true;
+  FLoadProgress = 0;
+  SetOpenCommandsEnabled(false);
+  try {
+    GraphForm->LoadStats(FileName);
+  } catch (...) {
+    LoadFinished();
+    throw;
+  }
+  LoadFinished();
+  GraphForm->show();
+}
+
+void TBrevantisForm::LoadFinished() {
+  FLoading = false;
+  SetOpenCommandsEnabled(true);
+  FUi->StatusBar->Panel(0)->update();
+  if (FCloseWhenLoaded) {
+    QMetaObject::invokeMethod(
+        this, [this] { Guard([this] { close(); }); }, Qt::QueuedConnection);
+  }
+}
+
+void TBrevantisForm::SetOpenCommandsEnabled(bool Enabled) {
+  FUi->FileOpenStatsCommand->setEnabled(Enabled);
+  FUi->FileOpenVideoCommand->setEnabled(Enabled);
+  const QList<QAction*> items = FUi->FileMenu->actions();
+  const qsizetype first = items.indexOf(FUi->FileSeparator1), last = items.indexOf(FUi->FileSeparator2);
+  for (qsizetype i = first + 1; i < last; ++i) items[i]->setEnabled(Enabled);
+}
+
+void TBrevantisForm::OpenVideoFile(const QString& FileName) {
+  VideoPlayerForm->OpenVideo(FileName);
+  VideoPlayerForm->show();
+  FVideoFileName = FileName;
+}
+
+QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
+  const QString sibling = ExtractFilePath(FileName) + QStringLiteral("../stats/") + ExtractFileName(FileName);
+  const QString candidates[] = {
+      ChangeFileExt(FileName, QStringLiteral(".pass")),
+      ChangeFileExt(FileName, QStringLiteral(".stats")),
+      ChangeFileExt(sibling, QStringLiteral(".pass")),
+      ChangeFileExt(sibling, QStringLiteral(".stats")),
+  };
+  for (const QString& candidate : candidates)
+    if (FileExists(candidate)) return candidate;
+  return QString();
+}
+
+void TBrevantisForm::FileOpenStatsCommandClick(QObject*) {
+  if (FLoading) throw Exception("Another statistics file is still loading");
+  TOpenDialogOptions options;
+  options.Filter = StatsFilter;
+  options.DefaultExt = QStringLiteral("pass");
+  const std::optional<QString> name = Dialogs().OpenFile(this, options);
+  if (!name) return;
+  LoadStatsFile(*name);
+  AddRecentFile(*name);
+}
+
+void TBrevantisForm::FileOpenVideoCommandClick(QObject*) {
+  if (FLoading) throw Exception("Another statistics file is still loading");
+  TOpenDialogOptions options;
+  options.Filter = VideoFilter;
+  options.DefaultExt = QStringLiteral("avi");
+  const std::optional<QString> name = Dialogs().OpenFile(this, options);
+  if (!name) return;
+  OpenVideoFile(*name);
+  AddRecentFile(*name);
+  LoadStatsFile(FindStatsForVideo(*name));
+}
+
+void TBrevantisForm::GraphLoadProgress(QObject*, int Percent) {
+  FLoadProgress = Percent;
+  FUi->StatusBar->Panel(0)->update();
+  Application().ProcessMessages();
+}
+
+void TBrevantisForm::StatusBarDrawPanel(TStatusBar* StatusBar, int Panel, const TRect& Rect) {
+  if (Panel != 0) return;
+  TCanvas& canvas = StatusBar->Canvas();
+  canvas.Brush.Style = bsSolid;
+  if (FLoading) {
+    canvas.Brush.Color = clHighlight;
+    canvas.FillRect(
+        {Rect.Left, Rect.Top, Rect.Left + (Rect.Right - Rect.Left) * FLoadProgress / 100, Rect.Bottom});
+  } else {
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(Rect);
+  }
+}
+
+void TBrevantisForm::GraphSelectionChanged(QObject*) {
+  TTextView* memo = FUi->StatsMemo;
+  // A line the listing does not have (the last frame of a file without a final line end, or a
+  // graph that holds more frames than the text has lines) stands for the end of the text.
+  auto lineStart = [memo](int32_t Frame) {
+    const int64_t pos = memo->LineIndex(int64_t{Frame} + HeaderLines);
+    return pos < 0 ? memo->TextLength() : pos;
+  };
+  const int64_t start = lineStart(GraphForm->FSelStart);
+  memo->SetSelection(start, lineStart(GraphForm->FSelEnd) - start);
+  memo->ScrollCaret();
+  VideoPlayerForm->PauseVideo();
+  VideoPlayerForm->SetPlayStart(GraphForm->FSelStart);
+  VideoPlayerForm->SetPlayEnd(GraphForm->FSelEnd);
+}
+
+void TBrevantisForm::GraphCursorMoved(QObject*) { VideoPlayerForm->SeekFrame(GraphForm->FCursor); }
+
+void TBrevantisForm::VideoPositionChanged(QObject*) { GraphForm->MoveCursor(VideoPlayerForm->FCurrentFrame); }
+
+void TBrevantisForm::ViewFontCommandClick(QObject*) {
+  TTextView* memo = FUi->StatsMemo;
+  const QColor initialColor = ColorToQColor(memo->FontColor());
+  QColor chosenColor = initialColor;
+  const std::optional<QFont> font = Dialogs().ChooseFont(
+      this, memo->font(), initialColor,
+      [this](const QFont& Font, const QColor& Color) { Guard([&] { FontDialogApply(Font, Color); }); },
+      &chosenColor);
+  if (!font) return;
+  memo->setFont(*font);
+  // A system colour left as it was stays a system colour.
+  if (chosenColor != initialColor) memo->SetFontColor(QColorToColor(chosenColor));
+}
+
+void TBrevantisForm::FontDialogApply(const QFont& Font, const QColor& Color) {
+  TTextView* memo = FUi->StatsMemo;
+  memo->setFont(Font);
+  if (Color != ColorToQColor(memo->FontColor())) memo->SetFontColor(QColorToColor(Color));
+}
