@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 #include "stats/StatsFile.h"
 
@@ -24,6 +26,11 @@ TWeights MakeWeights() {
   return weights;
 }
 
+// Sum / WeightSum to the nearest integer, ties to even. lrint rounds in the current mode,
+// which is to nearest even, and compiles to one instruction; nearbyint saves and restores the
+// floating-point environment on every call, which costs more than the whole weighted sum.
+inline int32_t RoundToLength(Extended value) { return static_cast<int32_t>(std::lrint(value)); }
+
 // A frame near either end of the file: the window is cut and normalised by the weights used.
 void SmoothCutWindow(std::vector<TFrameInfo>& frames, int32_t i, const TWeights& weights) {
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
@@ -34,35 +41,72 @@ void SmoothCutWindow(std::vector<TFrameInfo>& frames, int32_t i, const TWeights&
     sum += frames[i + j].Length * w;
     weightSum += w;
   }
-  frames[i].FilteredLength = static_cast<int32_t>(RoundTiesEven(sum / weightSum));
+  frames[i].FilteredLength = RoundToLength(sum / weightSum);
 }
 
-// Frames first ... end - 1, all with a full window. Four frames are summed side by side so
-// that the additions of one frame do not wait on each other; each frame's own sum is still
-// formed term by term in ascending offset order, so the result is the same bit for bit.
+// The sum of a full window taken exactly as the definition says: extended precision, term by
+// term in ascending offset order.
+Extended ExtendedFullSum(const TFrameInfo* base, const TWeights& weights) {
+  Extended sum = 0;
+  for (int32_t k = 0; k < Width; ++k) sum += base[k].Length * weights.W[k];
+  return sum;
+}
+
+// Frames first ... end - 1, all with a full window. The means are first taken in double
+// precision. Against the extended mean of the definition the double
+// mean is off by less than 35 * 2^-53 of the largest length (under 1e-5 for any 32-bit
+// length), so wherever it lies farther than NearHalf from a half both round alike; the rare
+// means nearer a half are summed again in extended precision.
 void SmoothFullWindows(std::vector<TFrameInfo>& frames, int32_t first, int32_t end, const TWeights& weights) {
+  constexpr double NearHalf = 1e-4;
+  constexpr double RoundingMagic = 0x1.8p52;  // adding and subtracting it rounds to an integer, ties to even
+  std::array<double, Width> w;
+  for (int32_t k = 0; k < Width; ++k) w[k] = static_cast<double>(weights.W[k]);
+  const double weightSum = static_cast<double>(weights.FullSum);
   TFrameInfo* const f = frames.data();
-  int32_t i = first;
-  for (; i + 4 <= end; i += 4) {
-    Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    const TFrameInfo* base = f + i - Radius;
-    for (int32_t k = 0; k < Width; ++k) {
-      const Extended w = weights.W[k];
-      s0 += base[k].Length * w;
-      s1 += base[k + 1].Length * w;
-      s2 += base[k + 2].Length * w;
-      s3 += base[k + 3].Length * w;
+  const auto store = [&](int32_t i, double sum) {
+    const double mean = sum / weightSum;
+    const double rounded = (mean + RoundingMagic) - RoundingMagic;
+    if (std::fabs(std::fabs(mean - rounded) - 0.5) > NearHalf)
+      f[i].FilteredLength = static_cast<int32_t>(rounded);
+    else
+      f[i].FilteredLength = RoundToLength(ExtendedFullSum(f + i - Radius, weights) / weights.FullSum);
+  };
+  // Chunks of frames with their lengths converted to double once; eight sums side by side.
+  constexpr int32_t Chunk = 2048;
+  constexpr int32_t Lanes = 8;
+  std::vector<double> lengths(Chunk + 2 * Radius);
+  for (int32_t chunkFirst = first; chunkFirst < end; chunkFirst += Chunk) {
+    const int32_t chunkEnd = std::min(end, chunkFirst + Chunk);
+    const TFrameInfo* base = f + chunkFirst - Radius;
+    for (int32_t k = 0; k < chunkEnd - chunkFirst + 2 * Radius; ++k) lengths[k] = base[k].Length;
+    int32_t i = chunkFirst;
+    for (; i + Lanes <= chunkEnd; i += Lanes) {
+      // Four pairs of sums held in registers (a GCC and Clang vector type).
+      using TPair = double __attribute__((vector_size(16)));
+      TPair s0 = {}, s1 = {}, s2 = {}, s3 = {};
+      const double* l = &lengths[i - chunkFirst];
+      const auto pairAt = [](const double* p) {
+        TPair pair;
+        std::memcpy(&pair, p, sizeof pair);
+        return pair;
+      };
+      for (int32_t k = 0; k < Width; ++k) {
+        const TPair weight = {w[k], w[k]};
+        s0 += pairAt(l + k) * weight;
+        s1 += pairAt(l + k + 2) * weight;
+        s2 += pairAt(l + k + 4) * weight;
+        s3 += pairAt(l + k + 6) * weight;
+      }
+      const TPair sums[Lanes / 2] = {s0, s1, s2, s3};
+      for (int32_t m = 0; m < Lanes; ++m) store(i + m, sums[m / 2][m % 2]);
     }
-    f[i].FilteredLength = static_cast<int32_t>(RoundTiesEven(s0 / weights.FullSum));
-    f[i + 1].FilteredLength = static_cast<int32_t>(RoundTiesEven(s1 / weights.FullSum));
-    f[i + 2].FilteredLength = static_cast<int32_t>(RoundTiesEven(s2 / weights.FullSum));
-    f[i + 3].FilteredLength = static_cast<int32_t>(RoundTiesEven(s3 / weights.FullSum));
-  }
-  for (; i < end; ++i) {
-    Extended s = 0;
-    const TFrameInfo* base = f + i - Radius;
-    for (int32_t k = 0; k < Width; ++k) s += base[k].Length * weights.W[k];
-    f[i].FilteredLength = static_cast<int32_t>(RoundTiesEven(s / weights.FullSum));
+    for (; i < chunkEnd; ++i) {
+      double sum = 0;
+      const double* l = &lengths[i - chunkFirst];
+      for (int32_t k = 0; k < Width; ++k) sum += l[k] * w[k];
+      store(i, sum);
+    }
   }
 }
 

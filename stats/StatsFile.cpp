@@ -21,18 +21,24 @@ void ReadStatsLine(TFrameInfo& Info, TStatsReader& Reader) {
 
 namespace {
 
-// Real encodes write about 20 to 30 bytes a line; reserving from the file size avoids most
-// regrowth of the list, and the list is trimmed afterwards if the guess was far too high. The
-// cap keeps a huge file that is no statistics file from reserving gigabytes before its first
-// line fails.
-constexpr int64_t TypicalLineBytes = 20;
+// The list is sized from the file: after the first SampleFrames records their average line
+// length gives the number of lines still to come, so that the list grows at most once more
+// and ends close to its size. The estimate is capped so that a huge file that is no
+// statistics file cannot reserve gigabytes before one of its lines fails.
+constexpr size_t SampleFrames = 4096;
 constexpr int64_t MaxReservedFrames = int64_t{1} << 22;
 
-void ReserveFor(std::vector<TFrameInfo>& frames, int64_t fileSize) {
-  const int64_t estimate = std::min(fileSize / TypicalLineBytes, MaxReservedFrames);
+void ReserveFromSample(std::vector<TFrameInfo>& frames, const TStatsReader& reader, int64_t recordsStart) {
+  const int64_t sampleBytes = reader.Position() - recordsStart;
+  if (sampleBytes <= 0) return;
+  const int64_t remaining =
+      (reader.FileSize() - reader.Position()) * static_cast<int64_t>(frames.size()) / sampleBytes;
+  const int64_t estimate =
+      std::min(static_cast<int64_t>(frames.size()) + remaining + remaining / 32 + 64, MaxReservedFrames);
   if (estimate > static_cast<int64_t>(frames.capacity())) frames.reserve(static_cast<size_t>(estimate));
 }
 
+// The records take at most 40 bytes a frame however the list grew.
 void TrimToSize(std::vector<TFrameInfo>& frames) {
   if (frames.capacity() > frames.size() + frames.size() / 4) frames.shrink_to_fit();
 }
@@ -47,14 +53,20 @@ void ReadStatsRecords(TStatsReader& reader, std::vector<TFrameInfo>& frames, TSt
   totals.MaxFrameSize = 1;
   frames.clear();
   totals.TotalSize = 0;
-  ReserveFor(frames, reader.FileSize());
+  const int64_t recordsStart = reader.Position();
   try {
-    while (!reader.AtEnd()) {
-      TFrameInfo info;
-      ReadStatsLine(info, reader);
+    const auto add = [&](const TFrameInfo& info) {
+      if (frames.size() == SampleFrames) ReserveFromSample(frames, reader, recordsStart);
       frames.push_back(info);
       totals.TotalSize += info.Length;
       totals.MaxFrameSize = std::max(totals.MaxFrameSize, info.Length);
+    };
+    for (;;) {
+      reader.ReadPlainLines(add);
+      if (reader.AtEnd()) break;
+      TFrameInfo info;
+      ReadStatsLine(info, reader);
+      add(info);
     }
   } catch (...) {
     TrimToSize(frames);

@@ -48,7 +48,11 @@ EInOutError OpenError(int err, const std::string& fileName) {
 
 }  // namespace
 
-TStatsReader::TStatsReader() : FBuffer(new unsigned char[BufferSize]) {}
+// Past the data: a 0 that ends every scan of digits, and initialised bytes for the 8-byte
+// reads of ReadPlainLines.
+constexpr size_t BufferSlack = 16;
+
+TStatsReader::TStatsReader() : FBuffer(new unsigned char[BufferSize + BufferSlack]()) {}
 
 TStatsReader::~TStatsReader() { Close(); }
 
@@ -73,7 +77,9 @@ void TStatsReader::Open(const std::string& fileName) {
   ::posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
   FFile = file;
   FFileSize = static_cast<int64_t>(st.st_size);
+  FBytesRead = 0;
   FPos = FEnd = 0;
+  FBuffer[0] = 0;
   FFileEnded = false;
   FErrorCode = 0;
   FErrorMessage.clear();
@@ -83,6 +89,7 @@ void TStatsReader::Close() {
   if (FFile >= 0) ::close(FFile);
   FFile = -1;
   FPos = FEnd = 0;
+  FBuffer[0] = 0;
   FFileEnded = true;
 }
 
@@ -109,13 +116,17 @@ bool TStatsReader::Fill() {
     // Ctrl+Z ends the file: nothing behind it is read.
     const void* eof = std::memchr(&FBuffer[FEnd], 26, static_cast<size_t>(n));
     if (eof) {
-      FEnd = static_cast<size_t>(static_cast<const unsigned char*>(eof) - &FBuffer[0]);
+      const size_t kept = static_cast<size_t>(static_cast<const unsigned char*>(eof) - &FBuffer[FEnd]);
+      FEnd += kept;
+      FBytesRead += static_cast<int64_t>(kept);
       FFileEnded = true;
       break;
     }
     FEnd += static_cast<size_t>(n);
+    FBytesRead += n;
     if (FEnd - FPos >= StatsTokenWindow) break;
   }
+  FBuffer[FEnd] = 0;
   return FPos < FEnd;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "stats/FrameInfo.h"
+
 class TStatsReader {
 public:
   TStatsReader();
@@ -21,6 +23,8 @@ public:
   bool IsOpen() const { return FFile >= 0; }
   // The size of the open file when it was opened.
   int64_t FileSize() const { return FFileSize; }
+  // The number of bytes consumed since the open.
+  int64_t Position() const { return FBytesRead - static_cast<int64_t>(FEnd - FPos); }
 
   // True when no byte remains or the next one is Ctrl+Z. Consumes nothing.
   bool AtEnd() { return FPos == FEnd && !Fill(); }
@@ -35,6 +39,13 @@ public:
   // Consumes everything up to and including the next LF.
   inline void SkipLine();
 
+  // The common case of ReadStatsLine, many lines in one go: passes to add, in file order, the
+  // record of every line that holds a type byte and six plain decimal numbers, and stops before
+  // the first line that does not (hex, a bad or long token, a line cut by the end of the data)
+  // or when an error is pending; that line then takes ReadStatsLine with the same result.
+  template <class TAdd>
+  inline void ReadPlainLines(TAdd&& add);
+
   bool HasError() const { return FErrorCode != 0; }
   // Raises the pending error, if any, and clears it.
   void RaisePendingError();
@@ -47,6 +58,7 @@ private:
 
   int FFile = -1;
   int64_t FFileSize = 0;
+  int64_t FBytesRead = 0;  // bytes taken into the buffer since the open
   std::unique_ptr<unsigned char[]> FBuffer;
   size_t FPos = 0;
   size_t FEnd = 0;
@@ -86,6 +98,87 @@ inline int32_t TStatsReader::ReadInteger() {
     return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
   }
   return ReadIntegerSlow(FEnd - FPos < 32 ? FEnd - FPos : 32);
+}
+
+// Look-ahead for ReadPlainLines: a line longer than this may take the general path.
+inline constexpr size_t StatsPlainLineWindow = 256;
+
+namespace StatsReaderDetail {
+
+// The number of leading decimal digits of the 8 bytes at p (8 when all are digits), and the
+// bytes less '0'. A byte is a digit when subtracting '0' leaves its top bit clear and adding
+// 0x46 does too; carries and borrows only run upwards from the first byte that is not a digit.
+inline unsigned LeadingDigits(const unsigned char* p, uint64_t& values) {
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  values = bytes - 0x3030303030303030u;
+  const uint64_t nonDigits = (values | (bytes + 0x4646464646464646u)) & 0x8080808080808080u;
+  return nonDigits ? static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8 : 8;
+}
+
+// The value of the first count (1 to 8) digits in values, the first digit in the lowest byte.
+inline uint32_t DigitsValue(uint64_t values, unsigned count) {
+  values <<= 8 * (8 - count);  // the missing digits become leading zeros
+  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+  values = ((values * ((uint64_t{100} << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>((values * ((uint64_t{10000} << 32) + 1)) >> 32);
+}
+
+// One blank-separated plain decimal number of at most 10 digits that ends before limit;
+// false for anything else. Eight bytes are read at a time: the buffer holds at least 8
+// initialised bytes after the data.
+inline bool ReadPlainNumber(const unsigned char*& p, const unsigned char* limit, int32_t& result) {
+  while (*p <= 32)  // p may start at limit, where the 0 after the data stands
+    if (++p >= limit) return false;
+  const bool negative = *p == '-';
+  p += negative || *p == '+';
+  uint64_t values;
+  const unsigned count = LeadingDigits(p, values);
+  if (count == 0) return false;
+  uint64_t value = DigitsValue(values, count);
+  p += count;
+  if (count == 8) {
+    for (int extra = 0; extra < 2 && static_cast<unsigned>(*p - '0') <= 9; ++extra)
+      value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  }
+  if (p >= limit || *p > 32 || value > 2147483647u + (negative ? 1u : 0u)) return false;
+  result = static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+  return true;
+}
+
+}  // namespace StatsReaderDetail
+
+template <class TAdd>
+inline void TStatsReader::ReadPlainLines(TAdd&& add) {
+  using StatsReaderDetail::ReadPlainNumber;
+  for (;;) {
+    if (FErrorCode != 0) return;
+    // More than a window of data, or all that is left: each round makes progress or stops.
+    if (FEnd - FPos <= StatsPlainLineWindow && !FFileEnded) {
+      Fill();
+      if (FEnd - FPos <= StatsPlainLineWindow && !FFileEnded) return;
+    }
+    const unsigned char* const base = &FBuffer[0];
+    const unsigned char* const limit = base + FEnd;
+    // Lines that start before refill lie wholly in the buffer unless they are very long.
+    const unsigned char* const refill = FFileEnded ? limit : limit - StatsPlainLineWindow;
+    const unsigned char* p = base + FPos;
+    while (p < refill) {
+      TFrameInfo line;
+      const unsigned char* q = p;
+      line.FrameType = static_cast<char>(*q++);
+      if (!ReadPlainNumber(q, limit, line.Quant) || !ReadPlainNumber(q, limit, line.KBlocks) ||
+          !ReadPlainNumber(q, limit, line.MBlocks) || !ReadPlainNumber(q, limit, line.UBlocks) ||
+          !ReadPlainNumber(q, limit, line.Length) || !ReadPlainNumber(q, limit, line.HLength))
+        return;
+      while (*q != '\n')
+        if (++q == limit) return;
+      p = q + 1;
+      FPos = static_cast<size_t>(p - base);
+      add(line);
+    }
+    if (FFileEnded) return;
+  }
 }
 
 inline void TStatsReader::SkipLine() {
