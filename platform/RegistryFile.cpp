@@ -212,7 +212,10 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
     // The editor itself exports UTF-16LE with a byte-order mark.
     QStringDecoder decoder(QStringDecoder::Utf16LE);
     text = decoder(Bytes.mid(2));
-    store.BadEncoding = decoder.hasError();
+    // A lone surrogate has no UTF-8 form; it is replaced as a broken byte would be.
+    const QString clean = QString::fromUtf8(text.toUtf8());
+    store.BadEncoding = decoder.hasError() || clean != text;
+    text = clean;
   } else {
     QStringDecoder decoder(QStringDecoder::Utf8);
     text = decoder(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes);

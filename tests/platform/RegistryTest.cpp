@@ -238,6 +238,19 @@ TEST(RegStore, BinaryGarbageParsesWithoutHarm) {
   }
 }
 
+TEST(RegStore, ALoneSurrogateCountsAsBrokenAndIsWrittenReplaced) {
+  QByteArray bytes = Utf16WithBom("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"");
+  bytes += QByteArray("\x00\xD8", 2);  // a high surrogate with no low one after it
+  bytes += Utf16WithBom("\"=dword:00000001\r\n").mid(2);
+  const TRegStore store = TRegStore::Parse(bytes);
+  EXPECT_TRUE(store.Damaged());
+  const TRegStore again = TRegStore::Parse(store.Serialize());
+  EXPECT_FALSE(again.Damaged());
+  ASSERT_EQ(again.Keys.size(), 1u);
+  ASSERT_EQ(again.Keys[0].Values.size(), 1u);
+  EXPECT_EQ(again.Keys[0].Values[0].Name, store.Keys[0].Values[0].Name);
+}
+
 // ---- Reading values ----
 
 std::string Outcome(const std::function<std::string()>& read) {
