@@ -91,8 +91,8 @@ TEST(LineToPen, ClearPenMovesWithoutPaintingAndAWidePenCoversItsWidth) {
 }
 
 TEST(LineToPen, SuccessiveLinesJoinWithoutGapsOrDoublePaint) {
-  // A closed outline drawn with four LineTo calls: every corner is painted exactly once, so an
-  // XOR-free check is that each side ends where the next begins.
+  // A closed outline of four LineTo calls has no gap at a corner: each side leaves out its end
+  // point, and the next side starts on it.
   QImage image = WhiteImage();
   TCanvas canvas(image);
   canvas.Pen.Color = clBlack;
