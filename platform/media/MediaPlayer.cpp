@@ -66,7 +66,7 @@ void TMediaPlayer::Open() {
   FStartPos.reset();
   FEndPos.reset();
   FDisplayRect = QRect(QPoint(0, 0), FInfo->FrameSize);
-  if (FInfo->Length > 0) RequestPicture(0);
+  if (FInfo->Length > 0) RequestPicture();
 }
 
 void TMediaPlayer::Close() {
@@ -108,19 +108,18 @@ double TMediaPlayer::FrameRate() const {
 
 void TMediaPlayer::SetPosition(int32_t f) {
   RequireOpen();
-  const int32_t previous = FPosition;
   FDueTimer->stop();
   FQueue.clear();
   FMode = mpStopped;
   FPosition = std::clamp(f, 0, std::max(0, FInfo->Length - 1));
-  if (FInfo->Length > 0) RequestPicture(previous);
+  if (FInfo->Length > 0) RequestPicture();
 }
 
 void TMediaPlayer::SetStartPos(int32_t f) { FStartPos = f; }
 void TMediaPlayer::SetEndPos(int32_t f) { FEndPos = f; }
 
-void TMediaPlayer::RequestPicture(int32_t Previous) {
-  FSerial = FWorker->Seek(FPosition, Previous);
+void TMediaPlayer::RequestPicture() {
+  FSerial = FWorker->Seek(FPosition);
   if (FPictureFrame != FPosition) {
     const QImage cached = FCache->Get(FPosition);
     if (!cached.isNull()) ShowPicture(FPosition, cached);
@@ -183,7 +182,7 @@ void TMediaPlayer::EndPlaying(TMPModes Mode) {
   FQueue.clear();
   FMode = Mode;
   // The position may be ahead of the picture when the play had not shown its first frame.
-  if (FPosition < FInfo->Length) RequestPicture(FPosition);
+  if (FPosition < FInfo->Length) RequestPicture();
 }
 
 void TMediaPlayer::OnSeekPicture(quint64 Serial, int Frame, const QImage& Image) {
@@ -234,7 +233,7 @@ void TMediaPlayer::ShowDuePictures() {
     FMode = mpStopped;
     FPosition = FPlayTo;
     // Stopped at the end of a range, the player shows the frame it stands on.
-    if (FPosition < FInfo->Length) RequestPicture(FPosition);
+    if (FPosition < FInfo->Length) RequestPicture();
     emit PlayFinished();
     return;
   }

@@ -82,7 +82,7 @@ private:
   void RequireOpen() const;
   void ShowPicture(int32_t Frame, const QImage& Image);
   // Asks for the picture of the position (from the cache at once when it is there).
-  void RequestPicture(int32_t Previous);
+  void RequestPicture();
   void OnSeekPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayEnded(quint64 Serial, int End);

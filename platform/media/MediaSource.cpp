@@ -112,6 +112,7 @@ void TMediaSource::SeekToKey(int32_t Key) {
   FCurrent.Image = QImage();
   FPrevious.Number = -1;
   FPrevious.Image = QImage();
+  FRecent.clear();
 }
 
 bool TMediaSource::DecodePicture() {
@@ -139,24 +140,40 @@ bool TMediaSource::DecodePicture() {
   std::swap(FCurrent.Frame, FScratch);
   FCurrent.Number = number;
   FCurrent.Image = QImage();
+  if (FRecentLimit > 0) {
+    FRecent[number].reset(av_frame_clone(FCurrent.Frame.get()));
+    while (static_cast<int32_t>(FRecent.size()) > FRecentLimit) FRecent.erase(FRecent.begin());
+  }
   return true;
 }
 
-QImage& TMediaSource::ImageOf(TPicture& Picture) {
-  if (Picture.Image.isNull()) {
-    const AVFrame* frame = Picture.Frame.get();
-    FSws.reset(sws_getCachedContext(FSws.release(), frame->width, frame->height,
-                                    static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                    AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    if (FSws && !image.isNull()) {
-      uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-      int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-      sws_scale(FSws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    }
-    Picture.Image = image;
+QImage TMediaSource::Convert(const AVFrame* Frame) {
+  FSws.reset(sws_getCachedContext(FSws.release(), Frame->width, Frame->height,
+                                  static_cast<AVPixelFormat>(Frame->format), Frame->width, Frame->height,
+                                  AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  QImage image(Frame->width, Frame->height, QImage::Format_RGB32);
+  if (FSws && !image.isNull()) {
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(FSws.get(), Frame->data, Frame->linesize, 0, Frame->height, planes, strides);
   }
+  return image;
+}
+
+QImage& TMediaSource::ImageOf(TPicture& Picture) {
+  if (Picture.Image.isNull()) Picture.Image = Convert(Picture.Frame.get());
   return Picture.Image;
+}
+
+void TMediaSource::SetRecentLimit(int32_t Count) {
+  FRecentLimit = std::max(0, Count);
+  while (static_cast<int32_t>(FRecent.size()) > FRecentLimit) FRecent.erase(FRecent.begin());
+}
+
+const AVFrame* TMediaSource::Recent(int32_t f) const {
+  if (FRecent.empty() || f < FRecent.begin()->first || f > FCurrent.Number) return nullptr;
+  auto it = FRecent.upper_bound(f);
+  return std::prev(it)->second.get();
 }
 
 QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
@@ -167,7 +184,14 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
   // between it and f.
   const bool onward = FCurrent.Number >= 0 && f >= FCurrent.Number && key <= FCurrent.Number + 1;
   const bool standing = FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number;
-  if (!onward && !standing) SeekToKey(key);
+  if (!onward && !standing) {
+    if (const AVFrame* recent = Recent(f)) {
+      FLastFrame = f;
+      FLastImage = Convert(recent);
+      return FLastImage;
+    }
+    SeekToKey(key);
+  }
   for (;;) {
     while (FCurrent.Number < f) {
       if (Cancelled && Cancelled()) return {};

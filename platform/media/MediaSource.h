@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "platform/media/FFmpegPtr.h"
 #include "platform/media/FrameTable.h"
@@ -52,6 +53,10 @@ public:
   // The last frame delivered (-1 before any).
   int32_t LastFrame() const { return FLastFrame; }
 
+  // Keeps up to Count of the latest decoded pictures (unconverted, the decoder's own
+  // buffers) since the last seek in the file, so that a step back costs a conversion only.
+  void SetRecentLimit(int32_t Count);
+
   // Decodes, without converting, from the keyframe at or before f up to the picture of f:
   // the cost of an exact seek without any cache. Returns the pictures decoded.
   int DecodeFromKeyframe(int32_t f);
@@ -68,6 +73,10 @@ private:
   // The next picture out of the decoder, numbered by the frame table; false at the end.
   bool DecodePicture();
   QImage& ImageOf(TPicture& Picture);
+  QImage Convert(const AVFrame* Frame);
+  // The picture standing for f among the recent ones (f itself, or the one before a frame
+  // coded without a picture), or null.
+  const AVFrame* Recent(int32_t f) const;
   void Fail(int Code) const;
 
   TMediaInfo FInfo;
@@ -82,6 +91,9 @@ private:
   // The picture last decoded and the one before it.
   TPicture FCurrent;
   TPicture FPrevious;
+  // The latest pictures decoded since the last seek, by number: one unbroken run.
+  std::map<int32_t, TFramePtr> FRecent;
+  int32_t FRecentLimit = 0;
   // The last frame delivered by Seek or Next, and the picture standing for it.
   int32_t FLastFrame = -1;
   QImage FLastImage;

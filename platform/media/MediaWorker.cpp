@@ -8,8 +8,8 @@
 namespace {
 // Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.
 constexpr int32_t PrefetchFrames = 6;
-// A seek at most this far back from the position is a step back.
-constexpr int32_t StepBackReach = 16;
+// Decoded pictures the source keeps behind the latest one, unconverted.
+constexpr int64_t RecentBudget = int64_t(192) << 20;
 }  // namespace
 
 TMediaWorker::TMediaWorker(std::shared_ptr<TFrameCache> Cache) : FCache(std::move(Cache)) {
@@ -21,12 +21,11 @@ TMediaWorker::~TMediaWorker() {
   FThread.join();
 }
 
-TMediaWorker::TRequest TMediaWorker::Request(TKind Kind, int32_t Frame, int32_t To, int32_t Previous) {
+TMediaWorker::TRequest TMediaWorker::Request(TKind Kind, int32_t Frame, int32_t To) {
   TRequest request;
   request.Kind = Kind;
   request.Frame = Frame;
   request.To = To;
-  request.Previous = Previous;
   return request;
 }
 
@@ -53,7 +52,7 @@ TOpenResult TMediaWorker::Open(const QString& FileName) {
 
 quint64 TMediaWorker::Close() { return Post(Request(rClose)); }
 
-quint64 TMediaWorker::Seek(int32_t f, int32_t Previous) { return Post(Request(rSeek, f, 0, Previous)); }
+quint64 TMediaWorker::Seek(int32_t f) { return Post(Request(rSeek, f)); }
 
 quint64 TMediaWorker::Play(int32_t From, int32_t To) { return Post(Request(rPlay, From, To)); }
 
@@ -108,17 +107,15 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
     auto source = std::make_unique<TMediaSource>();
     source->Open(Request.FileName);
     result.Info = source->Info();
+    // Planar 4:2:0 pictures, a byte and a half a pixel.
+    const QSize size = result.Info.FrameSize;
+    const int64_t pictureBytes = std::max<int64_t>(1, int64_t(size.width()) * size.height() * 3 / 2);
+    source->SetRecentLimit(static_cast<int32_t>(std::clamp<int64_t>(RecentBudget / pictureBytes, 2, 150)));
     FSource = std::move(source);
   } catch (const std::exception& e) {
     result.Error = QString::fromUtf8(e.what());
   }
   Request.Reply->set_value(result);
-}
-
-int32_t TMediaWorker::CacheFrames() const {
-  const QSize size = FSource->Info().FrameSize;
-  const int64_t frameBytes = std::max<int64_t>(1, int64_t(size.width()) * size.height() * 4);
-  return static_cast<int32_t>(std::min<int64_t>(FCache->Budget() / frameBytes, 1000));
 }
 
 void TMediaWorker::DoSeek(const TRequest& Request) {
@@ -130,9 +127,7 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
   auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
   QImage picture = FCache->Get(f);
   if (picture.isNull()) {
-    const bool stepBack = Request.Previous > f && Request.Previous - f <= StepBackReach;
-    const int32_t behind = stepBack ? std::clamp(CacheFrames() - PrefetchFrames - 4, 2, 120) : 2;
-    picture = FSource->Seek(f, f - behind, keep, cancelled);
+    picture = FSource->Seek(f, f - 2, keep, cancelled);
     if (picture.isNull()) return;
     FCache->Put(f, picture);
   }

@@ -38,9 +38,8 @@ public:
   TOpenResult Open(const QString& FileName);
   quint64 Close();
   // Decodes frame f and sends it as SeekPicture, then decodes a few frames ahead into the
-  // cache while nothing else is asked. Previous is the position before the seek: after a
-  // step back the cache keeps more of the frames before f.
-  quint64 Seek(int32_t f, int32_t Previous);
+  // cache while nothing else is asked.
+  quint64 Seek(int32_t f);
   // Decodes From up to To (exclusive) in order and sends each as PlayPicture, at most
   // PlayQueueLength ahead of what the display has consumed; then PlayEnded.
   quint64 Play(int32_t From, int32_t To);
@@ -59,19 +58,16 @@ private:
     quint64 Serial = 0;
     int32_t Frame = 0;
     int32_t To = 0;
-    int32_t Previous = 0;
     QString FileName;
     std::shared_ptr<std::promise<TOpenResult>> Reply;
   };
-  static TRequest Request(TKind Kind, int32_t Frame = 0, int32_t To = 0, int32_t Previous = 0);
+  static TRequest Request(TKind Kind, int32_t Frame = 0, int32_t To = 0);
   quint64 Post(TRequest Request);
   void Run();
   void DoOpen(const TRequest& Request);
   void DoSeek(const TRequest& Request);
   void DoPlay(const TRequest& Request);
   bool Superseded(quint64 Serial) const;
-  // How many frames of the video the cache holds.
-  int32_t CacheFrames() const;
 
   std::shared_ptr<TFrameCache> FCache;
   std::unique_ptr<TMediaSource> FSource;

@@ -115,6 +115,16 @@ TEST(MediaSourceTest, TruncatedFileIsCountedByItsPacketsAndSeeksExactly) {
   EXPECT_FALSE(source.Seek(length - 1).isNull());
 }
 
+TEST(MediaSourceTest, StepsBackAmongTheRecentPicturesAndBeyondThem) {
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
+  TMediaSource source;
+  source.SetRecentLimit(20);
+  source.Open(FixturePath(QStringLiteral("video_bf2.avi")));
+  ASSERT_FALSE(source.Seek(230).isNull());
+  for (int32_t f = 229; f >= 180; --f) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
+  for (int32_t f = 181; f <= 240; f += 2) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
+}
+
 TEST(MediaSourceTest, SkipsWorkOnlyWhenCancelled) {
   TMediaSource source;
   source.Open(FixturePath(QStringLiteral("video_bf2.avi")));
