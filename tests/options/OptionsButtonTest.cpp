@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "graph/DisplayModes.h"
+#include "graph/GraphForm.h"
+#include "options/GraphOptionsForm.h"
+#include "platform/FloatText.h"
+#include "platform/PaintScrollBox.h"
+#include "platform/core/Exceptions.h"
+#include "tests/tools/ScriptedDialogs.h"
+#include "ui_GraphOptionsForm.h"
+
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// The graph window's Options button over a window with frames.
+class OptionsButtonTest : public testing::Test {
+protected:
+  void SetUp() override {
+    Scripted().Reset();
+    FSeparator = FormatSettings().DecimalSeparator;
+    FormatSettings().DecimalSeparator = QLatin1Char('.');
+    FGraph.resize(700, 450);
+    FGraph.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FGraph));
+    SetFrames();
+    Settle();
+  }
+  void TearDown() override {
+    FormatSettings().DecimalSeparator = FSeparator;
+    Scripted().Reset();
+  }
+
+  // 250 frames of a rising size, as a load leaves them.
+  void SetFrames() {
+    FGraph.FFrames.clear();
+    for (int32_t i = 0; i < 250; ++i) {
+      TFrameInfo info;
+      info.FrameType = i % 25 == 0 ? 'i' : 'p';
+      info.Length = 1000 + 37 * i;
+      info.FilteredLength = info.Length;
+      FGraph.FFrames.push_back(info);
+      FGraph.FTotalSize += info.Length;
+      FGraph.FMaxFrameSize = std::max(FGraph.FMaxFrameSize, info.Length);
+    }
+    FGraph.FAverageSize = static_cast<int32_t>(FGraph.FTotalSize / FGraph.FrameCount());
+    FGraph.FThreshold = 15000;
+    FGraph.RedrawAxis();
+    FGraph.UpdateAverageBitrateText();
+  }
+
+  // Lets every pending paint happen.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  // Answers the next run of the dialog: edit is applied to the shown dialog, then it is
+  // confirmed or cancelled.
+  void Answer(std::function<void(TGraphOptionsForm&)> edit, bool confirm) {
+    Scripted().ModalAnswers.push_back([this, edit, confirm](QDialog* d) {
+      auto& dialog = *static_cast<TGraphOptionsForm*>(d);
+      FOwner = dialog.parentWidget();
+      dialog.show();
+      edit(dialog);
+      QTest::mouseClick(confirm ? dialog.FUi->OKButton : dialog.FUi->CancelButton, Qt::LeftButton);
+      const int result = dialog.result();
+      dialog.hide();
+      return result;
+    });
+  }
+
+  int PaintCount() { return FGraph.findChild<TPaintScrollBox*>()->PaintCount(); }
+  bool DialogsLeft() { return !FGraph.findChildren<TGraphOptionsForm*>().isEmpty(); }
+
+  TGraphForm FGraph;
+  QWidget* FOwner = nullptr;
+  QChar FSeparator;
+};
+
+void EditEverything(TGraphOptionsForm& dialog) {
+  dialog.FUi->BackgroundColorBox->SetSelected(0x00123456);
+  dialog.FUi->DataColorBox->SetSelected(clBtnFace);
+  dialog.FUi->BitrateThresholdEdit->setText(QStringLiteral("1234.5"));
+  dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("50"));
+}
+
+TEST_F(OptionsButtonTest, OkCopiesBackAndRedraws) {
+  FGraph.SetDisplayMode(DisplayBitrate);
+  Settle();
+  const QString averageBefore = FGraph.StatusPanelText(8);
+  const QImage axisBefore = FGraph.FAxisBitmap.copy();
+  const int paintsBefore = PaintCount();
+
+  Answer(EditEverything, true);
+  FGraph.OptionsButtonClick(nullptr);
+  Settle();
+
+  EXPECT_EQ(FOwner, &FGraph);
+  EXPECT_FALSE(DialogsLeft());
+  EXPECT_EQ(FGraph.FColors->Background, 0x00123456u);
+  EXPECT_EQ(FGraph.FColors->Data, clBtnFace);
+  EXPECT_EQ(FGraph.FColors->Axes, clBlack);
+  EXPECT_EQ(FGraph.FThreshold, 1234);  // 1234.5 rounds to the even 1234
+  EXPECT_EQ(FGraph.FFps, 50);
+
+  // The average bitrate is rewritten with the new rate at once.
+  const int64_t mean = FGraph.FTotalSize / FGraph.FrameCount();
+  EXPECT_NE(FGraph.StatusPanelText(8), averageBefore);
+  EXPECT_EQ(FGraph.StatusPanelText(8), QStringLiteral("Average bitrate: %1 kbps")
+                                           .arg(FormatFixed2(static_cast<Extended>(mean) * 50 * 8 / 1000)));
+  // The strip is drawn again in the new background, with labels for the new rate, and the plot
+  // is repainted.
+  EXPECT_EQ(FGraph.FAxisBitmap.pixel(0, 0) & 0xFFFFFF, 0x563412u);
+  EXPECT_NE(FGraph.FAxisBitmap, axisBefore);
+  EXPECT_GT(PaintCount(), paintsBefore);
+}
+
+TEST_F(OptionsButtonTest, CancelChangesNothingAndDoesNotRepaint) {
+  FGraph.FThreshold = 777;
+  const Extended fps = FGraph.FFps;
+  const QString averageBefore = FGraph.StatusPanelText(8);
+  const QImage axisBefore = FGraph.FAxisBitmap.copy();
+  const int paintsBefore = PaintCount();
+
+  Answer(EditEverything, false);
+  FGraph.OptionsButtonClick(nullptr);
+  Settle();
+
+  EXPECT_FALSE(DialogsLeft());
+  EXPECT_EQ(FGraph.FColors->Background, clWhite);
+  EXPECT_EQ(FGraph.FColors->Data, clBlack);
+  EXPECT_EQ(FGraph.FThreshold, 777);
+  EXPECT_EQ(FGraph.FFps, fps);
+  EXPECT_EQ(FGraph.StatusPanelText(8), averageBefore);
+  EXPECT_EQ(FGraph.FAxisBitmap, axisBefore);
+  EXPECT_EQ(PaintCount(), paintsBefore);
+}
+
+TEST_F(OptionsButtonTest, TheDialogShowsTheGraphsValues) {
+  FGraph.FThreshold = 4321;
+  FGraph.FFps = 24;
+  FGraph.FColors->Threshold = 0x00ABCDEF;
+  QString threshold, rate;
+  TColor thresholdColor = 0;
+  Answer(
+      [&](TGraphOptionsForm& dialog) {
+        threshold = dialog.FUi->BitrateThresholdEdit->text();
+        rate = dialog.FUi->FpsComboBox->currentText();
+        thresholdColor = dialog.FUi->ThresholdColorBox->Selected();
+      },
+      false);
+  FGraph.OptionsButtonClick(nullptr);
+  EXPECT_EQ(threshold, "4321");
+  EXPECT_EQ(rate, "24");
+  EXPECT_EQ(thresholdColor, 0x00ABCDEFu);
+}
+
+TEST_F(OptionsButtonTest, AFailureInExecuteKeepsTheGraphsSettingsAndFreesTheDialog) {
+  FGraph.FThreshold = 15000;
+  const Extended fps = FGraph.FFps;
+  const int paintsBefore = PaintCount();
+  Answer(
+      [](TGraphOptionsForm& dialog) {
+        QComboBox* unit = dialog.FUi->BitrateUnitComboBox;
+        unit->setFocus();
+        QTest::keyClick(unit, Qt::Key_Down);  // kbps
+        dialog.FUi->BackgroundColorBox->SetSelected(clNavy);
+        dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("0"));
+      },
+      true);
+  try {
+    FGraph.OptionsButtonClick(nullptr);
+    FAIL() << "no failure";
+  } catch (const EZeroDivide& e) {
+    EXPECT_EQ(e.Message, "Floating point division by zero");
+  }
+  Settle();
+  EXPECT_FALSE(DialogsLeft());
+  EXPECT_EQ(FGraph.FThreshold, 15000);
+  EXPECT_EQ(FGraph.FFps, fps);
+  EXPECT_EQ(FGraph.FColors->Background, clWhite);
+  EXPECT_EQ(PaintCount(), paintsBefore);
+}
+
+// The button of the tool bar runs the handler, and a failure reaches the default error handler.
+TEST_F(OptionsButtonTest, TheToolBarButtonRunsTheDialog) {
+  Answer([](TGraphOptionsForm& dialog) { dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("30")); },
+         true);
+  QTest::mouseClick(FGraph.findChild<QWidget*>(QStringLiteral("OptionsButton")), Qt::LeftButton);
+  EXPECT_EQ(Scripted().ModalCount, 1);
+  EXPECT_EQ(FGraph.FFps, 30);
+  EXPECT_TRUE(Scripted().Messages.empty());
+}
+
+}  // namespace
