@@ -16,7 +16,14 @@
 #include "ui_GraphForm.h"
 
 TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::GraphForm>()) {
+  // The surface leads the Tab order: made before the form's controls, it stands first in the
+  // window's focus chain and keeps that place when it moves into GraphPanel below (a widget
+  // keeps its place when it changes parent within its window; setTabOrder cannot put a
+  // widget first).
+  FPaintBox = new TPaintScrollBox(this);
   FUi->setupUi(this);
+  // The form description places the window; uic applies only its size to a top-level form.
+  move(191, 108);
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
   setFont(font);
@@ -30,7 +37,6 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
   FColors = std::make_unique<TGraphColors>();
   FDisplayMode = DisplayFrameSize;
 
-  FPaintBox = new TPaintScrollBox(FUi->GraphPanel);
   FPaintBox->setObjectName(QStringLiteral("FPaintBox"));
   FPaintBox->setFrameShape(QFrame::NoFrame);
   // A Tab stop that a click does not focus: a click on the plot leaves the focus in GotoEdit.
@@ -70,7 +76,6 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
     connect(button, &QToolButton::clicked, this,
             Guarded([this, button, handler](bool) { (this->*handler)(button); }));
   }
-  setTabOrder(FPaintBox, FUi->GotoEdit);
 
   FUi->GraphPanel->installEventFilter(this);
   FUi->AxisImage->installEventFilter(this);

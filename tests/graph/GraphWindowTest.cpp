@@ -1,0 +1,182 @@
+// The graph window as a whole: its controls, defaults, show and hide events, resizing, the
+// status bar and the keyboard focus with the access keys.
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "graph/DisplayModes.h"
+#include "graph/GraphForm.h"
+#include "platform/FloatText.h"
+#include "tests/graph/GraphTestSupport.h"
+
+namespace {
+
+TEST(GraphWindow, StartsHiddenWithItsDefaults) {
+  TGraphForm form;
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.isWindow());
+  EXPECT_EQ(form.windowTitle(), "Graph");
+  EXPECT_EQ(form.geometry(), QRect(191, 108, 1088, 750));
+  EXPECT_EQ(form.font().family(), "MS Shell Dlg");
+  EXPECT_EQ(form.font().pixelSize(), 11);
+  EXPECT_EQ(form.FMaxFrameSize, 1);
+  EXPECT_EQ(form.FFps, 23.976L);
+  EXPECT_EQ(form.FZoom, 1);
+  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  EXPECT_EQ(form.FTotalSize, 0);
+  EXPECT_EQ(form.FAverageSize, 0);
+  EXPECT_EQ(form.FThreshold, 0);
+  EXPECT_EQ(form.FCursor, 0);
+  EXPECT_EQ(form.FSelStart, 0);
+  EXPECT_EQ(form.FSelEnd, 0);
+  EXPECT_FALSE(form.FSelecting);
+  EXPECT_EQ(form.FrameCount(), 0);
+  ASSERT_TRUE(form.FColors);
+  EXPECT_EQ(form.FColors->Background, clWhite);
+  EXPECT_EQ(form.FColors->Filtered, clTeal);
+  ASSERT_NE(form.FPaintBox, nullptr);
+  EXPECT_EQ(form.FPaintBox->objectName(), "FPaintBox");
+  EXPECT_EQ(form.FPaintBox->parentWidget(), Control(form, "GraphPanel"));
+  EXPECT_EQ(form.FPaintBox->focusPolicy(), Qt::TabFocus);
+  EXPECT_TRUE(form.FPaintBox->OnPaint);
+  EXPECT_FALSE(form.FPaintBox->OnKeyUp);
+  EXPECT_FALSE(form.FPaintBox->OnKeyPress);
+}
+
+TEST(GraphWindow, ToolBarHoldsItsItemsInOrder) {
+  TGraphForm form;
+  auto* layout = Control(form, "ToolBar")->layout();
+  ASSERT_NE(layout, nullptr);
+  const std::pair<const char*, const char*> items[] = {
+      {"ZoomInButton", "Zoom In"},
+      {"ZoomOutButton", "Zoom Out"},
+      {"ToolbarSeparator1", nullptr},
+      {"GotoLabel", "&Go to:"},
+      {"GotoEdit", ""},
+      {"GoButton", "Go"},
+      {"ToolbarSeparator2", nullptr},
+      {"OptionsButton", "&Options"},
+      {"ToolbarSeparator3", nullptr},
+      {"FrameSizeModeButton", "Frame &size"},
+      {"BitrateModeButton", "&Bitrate"},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(items)); ++i) {
+    QWidget* w = layout->itemAt(i)->widget();
+    ASSERT_NE(w, nullptr) << i;
+    EXPECT_EQ(w->objectName(), items[i].first);
+    if (auto* button = qobject_cast<QToolButton*>(w)) {
+      EXPECT_EQ(button->text(), items[i].second);
+      EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+      EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_EQ(label->text(), items[i].second);
+      EXPECT_EQ(label->buddy(), Control(form, "GotoEdit"));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_EQ(edit->text(), items[i].second);
+      EXPECT_EQ(edit->maximumSize(), QSize(53, 21));
+    } else {
+      EXPECT_EQ(w->maximumWidth(), 8) << items[i].first;
+    }
+  }
+  auto* frameSize = Control<QToolButton>(form, "FrameSizeModeButton");
+  auto* bitrate = Control<QToolButton>(form, "BitrateModeButton");
+  EXPECT_TRUE(frameSize->isChecked());
+  EXPECT_FALSE(bitrate->isChecked());
+  ASSERT_NE(frameSize->group(), nullptr);
+  EXPECT_EQ(frameSize->group(), bitrate->group());
+  EXPECT_TRUE(frameSize->group()->exclusive());
+}
+
+TEST(GraphWindow, ShowAndCloseFireTheEventsAndClosingOnlyHides) {
+  TGraphForm form;
+  std::vector<std::string> events;
+  form.OnShow = [&](QObject* sender) {
+    EXPECT_EQ(sender, &form);
+    events.push_back("show");
+  };
+  form.OnHide = [&](QObject* sender) {
+    EXPECT_EQ(sender, &form);
+    events.push_back("hide");
+  };
+  form.show();
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(events, (std::vector<std::string>{"show", "hide"}));
+  form.show();
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST(GraphWindow, ResizingRedrawsTheStripAtTheNewHeightAndRepaintsThePlot) {
+  TGraphForm form;
+  SetPlotSize(form, 700, 679);
+  SetFrames(form, {{60000, 60000}});
+  EXPECT_EQ(form.FAxisBitmap.size(), QSize(50, 679));
+  Picture(form);
+  const int paints = form.FPaintBox->PaintCount();
+  SetPlotSize(form, 700, 400);
+  EXPECT_EQ(form.FAxisBitmap.size(), QSize(50, 400));
+  EXPECT_EQ(Px(form.FAxisBitmap, 48, 350), Rgb(clBlack));  // the tick of label 0 on the new baseline
+  Picture(form);
+  EXPECT_GT(form.FPaintBox->PaintCount(), paints);
+  EXPECT_EQ(form.FPaintBox->ClientHeight(), 400);
+}
+
+TEST(GraphStatusBar, ShowsSampleTextsUntilTheFirstUpdate) {
+  TGraphForm form;
+  const char* const samples[] = {"888888", "B", "31", "8888", "8888", "8888", "1920000", "1920000", ""};
+  const int widths[] = {50, 15, 20, 35, 35, 35, 50, 50};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(form.StatusPanelText(i), samples[i]) << i;
+    auto* panel = Control<QLabel>(form, ("StatusPanel" + std::to_string(i)).c_str());
+    EXPECT_EQ(bool(panel->alignment() & Qt::AlignRight), i < 8) << i;
+    if (i < 8) {
+      EXPECT_EQ(panel->maximumWidth(), widths[i]) << i;
+    }
+  }
+}
+
+TEST(GraphStatusBar, ShowsEveryColumnOfTheFrameAndKeepsThemOutsideTheFile) {
+  TGraphForm form;
+  SetFrames(form, {{1000, 900}, {1200, 1100}, {1001, 1000}});
+  form.FFrames[1].FrameType = 'b';
+  form.FFrames[2].FrameType = '#';
+  form.ShowFrameInfo(1);
+  const char* const frame1[] = {"1", "B", "3", "1", "101", "201", "1200", "7"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(form.StatusPanelText(i), frame1[i]) << i;
+  form.ShowFrameInfo(2);
+  EXPECT_EQ(form.StatusPanelText(1), "#");
+  form.ShowFrameInfo(1);
+  // The end of a drag at FrameCount, or any frame outside: only the number changes.
+  for (int outside : {3, -1}) {
+    form.ShowFrameInfo(outside);
+    EXPECT_EQ(form.StatusPanelText(0), QString::number(outside));
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(form.StatusPanelText(i), frame1[i]) << i;
+  }
+}
+
+TEST(GraphStatusBar, AverageBitrateUsesTheWholeByteMeanAndTheUsersSeparator) {
+  TGraphForm form;
+  form.FFps = 25;
+  SetFrames(form, {{1000, 0}, {1000, 0}, {1001, 0}});
+  form.UpdateAverageBitrateText();
+  EXPECT_EQ(form.StatusPanelText(8), "Average bitrate: 200.00 kbps");
+  const QChar separator = FormatSettings().DecimalSeparator;
+  FormatSettings().DecimalSeparator = QLatin1Char(',');
+  form.FFps = 23.976L;
+  form.UpdateAverageBitrateText();
+  EXPECT_EQ(form.StatusPanelText(8), "Average bitrate: 191,81 kbps");
+  FormatSettings().DecimalSeparator = separator;
+  // Switching the mode does not rewrite it; a file without frames empties it.
+  Control<QToolButton>(form, "BitrateModeButton")->click();
+  EXPECT_EQ(form.StatusPanelText(8), "Average bitrate: 191,81 kbps");
+  SetFrames(form, {});
+  form.UpdateAverageBitrateText();
+  EXPECT_EQ(form.StatusPanelText(8), "");
+}
+
+}  // namespace
