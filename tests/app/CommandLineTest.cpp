@@ -17,6 +17,8 @@ struct TCommandLineCase {
   bool InFolder = false;  // run from the temporary folder
 };
 
+void PrintTo(const TCommandLineCase& c, std::ostream* os) { *os << c.Name; }
+
 class CommandLine : public MainWindowTest, public testing::WithParamInterface<TCommandLineCase> {
 protected:
   QString Expand(const char* Text) {

@@ -30,6 +30,8 @@ struct TLookupCase {
   const char* Expected;              // relative to the folder, or empty
 };
 
+void PrintTo(const TLookupCase& c, std::ostream* os) { *os << c.Name; }
+
 class FindStatsForVideo : public MainWindowTest, public testing::WithParamInterface<TLookupCase> {};
 
 TEST_P(FindStatsForVideo, TriesBesideThenTheSiblingStatsFolder) {
@@ -41,8 +43,9 @@ TEST_P(FindStatsForVideo, TriesBesideThenTheSiblingStatsFolder) {
     else
       Put(QString::fromUtf8(name), "i 2 300 0 0 12719 1225\n");
   }
+  const QString video = Put(QStringLiteral("enc/movie/video.avi"), "RIFF");
   Start();
-  const QString found = Form->FindStatsForVideo(Dir.filePath(QStringLiteral("enc/movie/video.avi")));
+  const QString found = Form->FindStatsForVideo(video);
   EXPECT_EQ(found, *c.Expected ? Dir.filePath(QString::fromUtf8(c.Expected)) : QString());
 }
 
@@ -106,6 +109,8 @@ struct TSelectionRow {
   int32_t SelStart, SelEnd;
   int AnchorLine, CaretLine;  // file lines; -1 for the end of the text
 };
+
+void PrintTo(const TSelectionRow& r, std::ostream* os) { *os << r.Name; }
 
 class ListingSelection : public MainWindowTest, public testing::WithParamInterface<TSelectionRow> {};
 

@@ -22,6 +22,8 @@
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
+static void PrintTo(const QString& Text, std::ostream* Os) { *Os << '"' << Text.toStdString() << '"'; }
+
 class MainWindowTest : public testing::Test {
 protected:
   void SetUp() override {

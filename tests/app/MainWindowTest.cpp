@@ -115,6 +115,8 @@ struct TViewCase {
   std::vector<bool> Shown;  // after each step
 };
 
+void PrintTo(const TViewCase& c, std::ostream* os) { *os << c.Name; }
+
 class ViewMenu : public MainWindowTest, public testing::WithParamInterface<std::tuple<bool, TViewCase>> {};
 
 // The check marks follow the windows' visibility, whoever shows or hides them.

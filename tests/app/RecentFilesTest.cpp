@@ -11,6 +11,8 @@ struct TRecentCase {
   std::vector<const char*> Captions;
 };
 
+void PrintTo(const TRecentCase& c, std::ostream* os) { *os << c.Name; }
+
 class RecentFiles : public MainWindowTest, public testing::WithParamInterface<TRecentCase> {};
 
 TEST_P(RecentFiles, ListsTheFilesMostRecentFirst) {
