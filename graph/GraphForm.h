@@ -121,6 +121,7 @@ public:
   TPaintScrollBox* FPaintBox = nullptr;  // owned as a child widget
   std::unique_ptr<TGraphColors> FColors;
   bool FSelecting = false;
+  bool FLoading = false;  // LoadStats is running (its progress handler pumps events)
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
 
