@@ -71,6 +71,7 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   };
 
   // Start-up step 5: the settings store (bounds, listing font, recent files, graph values).
+  LoadSettings();
 
   show();
   FUi->StatsMemo->setFocus();
@@ -127,6 +128,7 @@ void TBrevantisForm::HelpAboutCommandClick(QObject*) {
 
 void TBrevantisForm::FormClose(QObject*) {
   // Closing writes the settings store.
+  SaveSettings();
 }
 
 void TBrevantisForm::closeEvent(QCloseEvent* event) {

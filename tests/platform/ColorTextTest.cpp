@@ -13,6 +13,8 @@ struct WriteCase {
   const char* text;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.text; }
+
 class ColorToStringTest : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(ColorToStringTest, NamesOrEightHexDigits) {
@@ -32,6 +34,8 @@ struct ReadCase {
   const char* text;
   TColor color;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class StringToColorTest : public testing::TestWithParam<ReadCase> {};
 

@@ -15,6 +15,8 @@ struct RoundTripCase {
   const char* text;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+
 class CommaTextRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(CommaTextRoundTrip, WritesExactlyAndReadsBack) {
@@ -39,6 +41,8 @@ struct ReadCase {
   const char* text;
   QStringList list;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class CommaTextRead : public testing::TestWithParam<ReadCase> {};
 

@@ -157,6 +157,8 @@ struct EncodingCase {
   std::function<QByteArray(const QByteArray&)> encode;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
 class HandWrittenFileTest : public RegistryTest, public testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(HandWrittenFileTest, ReadsEveryValueTypeAndSkipsBrokenLines) {
@@ -266,6 +268,8 @@ struct ReadCase {
   const char* name;
   const char* outcome;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.method << ' ' << c.name; }
 
 class ReadBehaviourTest : public RegistryTest, public testing::WithParamInterface<ReadCase> {};
 
@@ -496,6 +500,8 @@ struct DamagedCase {
   const char* name;
   QByteArray bytes;
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public RegistryTest, public testing::WithParamInterface<DamagedCase> {};
 

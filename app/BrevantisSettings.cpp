@@ -1,0 +1,101 @@
+// The settings store: read once at start-up, before the command line, and written once when
+// the main window closes. The main window drives it and keeps its own values on the main key.
+
+#include "app/BrevantisForm.h"
+#include "graph/GraphForm.h"
+#include "platform/ColorText.h"
+#include "platform/Registry.h"
+#include "platform/StringList.h"
+#include "platform/TextView.h"
+#include "platform/WindowSettings.h"
+#include "platform/core/Numbers.h"
+#include "ui_BrevantisForm.h"
+#include "video/VideoPlayerForm.h"
+
+namespace {
+
+const char* const MainKey = "\\Software\\Tamberlow\\Brevantis";
+const char* const GraphKey = "\\Software\\Tamberlow\\Brevantis\\Graph";
+const char* const VideoKey = "\\Software\\Tamberlow\\Brevantis\\Video";
+constexpr int32_t MaxFontPoints = 1000;
+
+// The listing font's size in points; a font given in pixels is converted at the screen's
+// resolution.
+int FontPoints(const QWidget& Widget) {
+  const QFont font = Widget.font();
+  if (font.pointSize() > 0) return font.pointSize();
+  return static_cast<int>(RoundTiesEven(static_cast<Extended>(font.pixelSize()) * 72 / Widget.logicalDpiY()));
+}
+
+}  // namespace
+
+void TBrevantisForm::SaveSettings() {
+  TRegistry registry(KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  // A key that cannot be opened makes each of its writes fail, and the next key is tried.
+  registry.OpenKey(QString::fromLatin1(MainKey), true);
+  SettingsStep([&] { WriteSettings(registry); });
+  registry.CloseKey();
+  registry.OpenKey(QString::fromLatin1(GraphKey), true);
+  SettingsStep([&] { GraphForm->SaveSettings(registry); });
+  registry.CloseKey();
+  registry.OpenKey(QString::fromLatin1(VideoKey), true);
+  SettingsStep([&] { VideoPlayerForm->SaveSettings(registry); });
+  registry.CloseKey();
+}
+
+void TBrevantisForm::LoadSettings() {
+  TRegistry registry(KEY_QUERY_VALUE);
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  if (registry.OpenKey(QString::fromLatin1(MainKey), false)) {
+    ReadSettings(registry);
+    registry.CloseKey();
+  }
+  if (registry.OpenKey(QString::fromLatin1(GraphKey), false)) {
+    GraphForm->LoadSettings(registry);
+    registry.CloseKey();
+  }
+  if (registry.OpenKey(QString::fromLatin1(VideoKey), false)) {
+    VideoPlayerForm->LoadSettings(registry);
+    registry.CloseKey();
+  }
+}
+
+void TBrevantisForm::WriteSettings(TRegistry& Registry) {
+  TTextView* memo = FUi->StatsMemo;
+  WriteBounds(Registry, *this);
+  SettingsStep([&] { Registry.WriteString(QStringLiteral("RecentFiles"), CommaTextOf(FRecentFiles)); });
+  SettingsStep([&] { Registry.WriteString(QStringLiteral("Font.Name"), memo->font().family()); });
+  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Font.Charset"), memo->FontCharset()); });
+  SettingsStep([&] { Registry.WriteString(QStringLiteral("Font.Color"), ColorToString(memo->FontColor())); });
+  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Font.Size"), FontPoints(*memo)); });
+}
+
+void TBrevantisForm::ReadSettings(TRegistry& Registry) {
+  TTextView* memo = FUi->StatsMemo;
+  ReadBounds(Registry, *this);
+  SettingsStep([&] { FMaxRecentFiles = Registry.ReadInteger(QStringLiteral("MaxRecentFiles")); });
+  SettingsStep([&] { SetCommaText(FRecentFiles, Registry.ReadString(QStringLiteral("RecentFiles"))); });
+  SettingsStep([&] {
+    const QString name = Registry.ReadString(QStringLiteral("Font.Name"));
+    if (name.isEmpty()) return;
+    QFont font = memo->font();
+    font.setFamily(name);
+    memo->setFont(font);
+  });
+  SettingsStep([&] {
+    // A character set is one byte; anything else is no character set.
+    const int32_t charset = Registry.ReadInteger(QStringLiteral("Font.Charset"));
+    if (charset >= 0 && charset <= 255) memo->SetFontCharset(charset);
+  });
+  SettingsStep([&] { memo->SetFontColor(StringToColor(Registry.ReadString(QStringLiteral("Font.Color")))); });
+  SettingsStep([&] {
+    // A size beyond any font dialog's list would make the listing unusable.
+    const int32_t points = Registry.ReadInteger(QStringLiteral("Font.Size"));
+    if (points <= 0 || points > MaxFontPoints) return;
+    QFont font = memo->font();
+    font.setPointSize(points);
+    memo->setFont(font);
+  });
+  UpdateRecentFilesMenu();
+}
