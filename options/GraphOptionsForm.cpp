@@ -26,6 +26,11 @@ TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
   setFixedSize(465, 199);
   // The rate is typed freely: no completion from the list, and a typed rate is not added to it.
   FUi->FpsComboBox->setCompleter(nullptr);
+  // The preset rates are read back with StrToFloat, so they are written with its separator.
+  const QChar separator = FormatSettings().DecimalSeparator;
+  for (int i = 0; i < FUi->FpsComboBox->count(); ++i)
+    FUi->FpsComboBox->setItemText(i, FUi->FpsComboBox->itemText(i).replace(QLatin1Char('.'), separator));
+  FUi->FpsComboBox->setCurrentText(FUi->FpsComboBox->currentText().replace(QLatin1Char('.'), separator));
 
   connect(FUi->OKButton, &QPushButton::clicked, this,
           Guarded([this](bool) { OKButtonClick(FUi->OKButton); }));

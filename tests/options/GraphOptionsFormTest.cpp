@@ -203,6 +203,23 @@ TEST_F(GraphOptionsTest, NumbersFollowTheDecimalSeparator) {
   EXPECT_EQ(dialog->FThreshold, 14104);  // 2877.12 kbps at 25.5 frames per second
 }
 
+TEST_F(GraphOptionsTest, PresetRatesUseTheDecimalSeparator) {
+  FormatSettings().DecimalSeparator = QLatin1Char(',');
+  auto dialog = MakeDialog(15000, 23.976L);
+  QStringList items;
+  Scripted().ModalAnswers.push_back([&](QDialog* d) {
+    QComboBox* fps = static_cast<TGraphOptionsForm*>(d)->FUi->FpsComboBox;
+    for (int i = 0; i < fps->count(); ++i) items << fps->itemText(i);
+    fps->setCurrentIndex(fps->findText("29,970"));
+    static_cast<TGraphOptionsForm*>(d)->FUi->OKButton->click();
+    return d->result();
+  });
+  ASSERT_TRUE(dialog->Execute());
+  EXPECT_EQ(items, QStringList({"23,976", "24,000", "25,000", "29,970", "30,000"}));
+  EXPECT_EQ(dialog->FFps, 29.97L);
+  EXPECT_TRUE(Scripted().Messages.empty());
+}
+
 struct InvalidCase {
   const char* name;
   std::vector<Step> steps;
