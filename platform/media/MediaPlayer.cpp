@@ -12,6 +12,7 @@
 
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/FrameCache.h"
 #include "platform/media/MediaWorker.h"
 
@@ -35,6 +36,9 @@ TMediaPlayer::TMediaPlayer(QObject* Owner)
           Qt::QueuedConnection);
   connect(FWorker.get(), &TMediaWorker::PlayEnded, this,
           Guarded([this](quint64 serial, int end) { OnPlayEnded(serial, end); }), Qt::QueuedConnection);
+  connect(FWorker.get(), &TMediaWorker::SoundData, this,
+          Guarded([this](quint64 serial, const QByteArray& data) { OnSoundData(serial, data); }),
+          Qt::QueuedConnection);
   FDueTimer = new QTimer(this);
   FDueTimer->setSingleShot(true);
   FDueTimer->setTimerType(Qt::PreciseTimer);
@@ -66,11 +70,16 @@ void TMediaPlayer::Open() {
   FStartPos.reset();
   FEndPos.reset();
   FDisplayRect = QRect(QPoint(0, 0), FInfo->FrameSize);
+  if (FInfo->AudioStream >= 0 && !FSoundChecked) {
+    FSoundChecked = true;
+    FSound = TAudioOutput::Create();
+  }
   if (FInfo->Length > 0) RequestPicture();
 }
 
 void TMediaPlayer::Close() {
   if (!FInfo) return;
+  StopSound();
   FDueTimer->stop();
   FQueue.clear();
   FSerial = FWorker->Close();
@@ -108,6 +117,7 @@ double TMediaPlayer::FrameRate() const {
 
 void TMediaPlayer::SetPosition(int32_t f) {
   RequireOpen();
+  StopSound();
   FDueTimer->stop();
   FQueue.clear();
   FMode = mpStopped;
@@ -151,7 +161,8 @@ void TMediaPlayer::StartPlaying(int32_t From, int32_t To) {
   FPosition = From;
   FClockStarted = false;
   FDecodeEnded = false;
-  FSerial = FWorker->Play(From, To);
+  StopSound();
+  FSerial = FWorker->Play(From, To, SoundActive() ? std::optional(FSound->Format()) : std::nullopt);
 }
 
 void TMediaPlayer::Pause() {
@@ -178,6 +189,7 @@ void TMediaPlayer::Stop() {
 }
 
 void TMediaPlayer::EndPlaying(TMPModes Mode) {
+  StopSound();
   FDueTimer->stop();
   FQueue.clear();
   FMode = Mode;
@@ -197,6 +209,7 @@ void TMediaPlayer::OnPlayPicture(quint64 Serial, int Frame, const QImage& Image)
     FClockStarted = true;
     FClock.start();
     FPlayFrom = Frame;
+    if (SoundActive()) FSound->Start();
   }
   FQueue.push_back({Frame, Image});
   ShowDuePictures();
@@ -213,6 +226,16 @@ void TMediaPlayer::OnPlayEnded(quint64 Serial, int End) {
   ShowDuePictures();
 }
 
+void TMediaPlayer::OnSoundData(quint64 Serial, const QByteArray& Data) {
+  if (Serial == FSerial && FMode == mpPlaying && SoundActive()) FSound->Write(Data);
+}
+
+bool TMediaPlayer::SoundActive() const { return FSound != nullptr && FInfo && FInfo->AudioStream >= 0; }
+
+void TMediaPlayer::StopSound() {
+  if (FSound) FSound->Stop();
+}
+
 int64_t TMediaPlayer::DueNs(int32_t Frame) const {
   return static_cast<int64_t>((Frame - FPlayFrom) * 1e9 / FInfo->FrameRate);
 }
@@ -220,6 +243,7 @@ int64_t TMediaPlayer::DueNs(int32_t Frame) const {
 void TMediaPlayer::ShowDuePictures() {
   if (FMode != mpPlaying || !FClockStarted) return;
   const int64_t now = FClock.nsecsElapsed();
+  if (SoundActive()) FSound->Follow(now / 1e9);
   while (!FQueue.empty() && DueNs(FQueue.front().Frame) <= now) {
     TQueued item = std::move(FQueue.front());
     FQueue.pop_front();
@@ -232,6 +256,7 @@ void TMediaPlayer::ShowDuePictures() {
   if (FQueue.empty() && FDecodeEnded && now >= DueNs(FPlayTo)) {
     FMode = mpStopped;
     FPosition = FPlayTo;
+    StopSound();
     // Stopped at the end of a range, the player shows the frame it stands on.
     if (FPosition < FInfo->Length) RequestPicture();
     emit PlayFinished();

@@ -19,6 +19,7 @@ class QTimer;
 class QWidget;
 class TMediaWorker;
 class TFrameCache;
+class TAudioOutput;
 struct TMediaInfo;
 
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
@@ -63,6 +64,8 @@ public:
   void Stop();
   TMPModes Mode() const { return FMode; }
 
+  // True when the video's sound track plays through a sound device.
+  bool SoundActive() const;
   // The frame rate of the video, frames per second.
   double FrameRate() const;
   // The picture now drawn (null before the first picture of a video arrives).
@@ -86,6 +89,7 @@ private:
   void OnSeekPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayEnded(quint64 Serial, int End);
+  void OnSoundData(quint64 Serial, const QByteArray& Data);
   void StartPlaying(int32_t From, int32_t To);
   // Ends playing (mode Mode) at the position, and shows its picture.
   void EndPlaying(TMPModes Mode);
@@ -93,12 +97,16 @@ private:
   void ScheduleNext();
   void PaintDisplay();
   void FitDisplayRect();
+  void StopSound();
   // When Frame is due on the play clock, in nanoseconds.
   int64_t DueNs(int32_t Frame) const;
 
   QWidget* FDisplay = nullptr;
   std::unique_ptr<TMediaWorker> FWorker;
   std::shared_ptr<TFrameCache> FCache;
+  // The sound device, looked for once, at the first video with a sound track.
+  std::unique_ptr<TAudioOutput> FSound;
+  bool FSoundChecked = false;
   std::unique_ptr<TMediaInfo> FInfo;
   TMPModes FMode = mpNotReady;
   int32_t FPosition = 0;

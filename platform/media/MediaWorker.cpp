@@ -8,6 +8,8 @@
 namespace {
 // Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.
 constexpr int32_t PrefetchFrames = 6;
+// The sound runs this many frames ahead of the pictures sent, so the device never waits.
+constexpr int32_t SoundLead = 8;
 // Decoded pictures the source keeps behind the latest one, unconverted.
 constexpr int64_t RecentBudget = int64_t(192) << 20;
 }  // namespace
@@ -54,7 +56,11 @@ quint64 TMediaWorker::Close() { return Post(Request(rClose)); }
 
 quint64 TMediaWorker::Seek(int32_t f) { return Post(Request(rSeek, f)); }
 
-quint64 TMediaWorker::Play(int32_t From, int32_t To) { return Post(Request(rPlay, From, To)); }
+quint64 TMediaWorker::Play(int32_t From, int32_t To, std::optional<TAudioFormat> Sound) {
+  TRequest request = Request(rPlay, From, To);
+  request.Sound = Sound;
+  return Post(std::move(request));
+}
 
 void TMediaWorker::Consumed(quint64 Serial) {
   std::lock_guard lock(FMutex);
@@ -85,6 +91,7 @@ void TMediaWorker::Run() {
         break;
       case rClose:
         FSource.reset();
+        FSound.reset();
         FCache->Clear();
         break;
       case rSeek:
@@ -102,6 +109,8 @@ void TMediaWorker::Run() {
 void TMediaWorker::DoOpen(const TRequest& Request) {
   TOpenResult result;
   FSource.reset();
+  FSound.reset();
+  FSoundFailed = false;
   FCache->Clear();
   try {
     auto source = std::make_unique<TMediaSource>();
@@ -146,6 +155,9 @@ void TMediaWorker::DoPlay(const TRequest& Request) {
   const quint64 serial = Request.Serial;
   auto cancelled = [this, serial] { return Superseded(serial); };
   const int32_t to = std::min(Request.To, FSource->Info().Length);
+  const double rate = FSource->Info().FrameRate;
+  const bool sound = PrepareSound(Request);
+  if (sound) FSound->Start(Request.Frame / rate);
   int32_t f = Request.Frame;
   for (; f < to; ++f) {
     {
@@ -163,6 +175,26 @@ void TMediaWorker::DoPlay(const TRequest& Request) {
       FCache->Put(f, picture);
     }
     emit PlayPicture(serial, f, picture);
+    if (sound) {
+      const QByteArray data = FSound->ReadUntil((f + 1 + SoundLead) / rate);
+      if (!data.isEmpty()) emit SoundData(serial, data);
+    }
   }
   if (!Superseded(serial)) emit PlayEnded(serial, f);
+}
+
+bool TMediaWorker::PrepareSound(const TRequest& Request) {
+  if (!Request.Sound || FSource->Info().AudioStream < 0) return false;
+  if (FSound && FSound->Format() == *Request.Sound) return true;
+  if (FSoundFailed) return false;
+  FSound.reset();
+  try {
+    auto sound = std::make_unique<TAudioSource>();
+    sound->Open(FSource->Info().FileName, *Request.Sound);
+    FSound = std::move(sound);
+  } catch (const std::exception&) {
+    // A sound track that cannot be decoded leaves the video playing silently.
+    FSoundFailed = true;
+  }
+  return FSound != nullptr;
 }

@@ -13,8 +13,10 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "platform/media/AudioSource.h"
 #include "platform/media/MediaSource.h"
 
 class TFrameCache;
@@ -41,8 +43,9 @@ public:
   // cache while nothing else is asked.
   quint64 Seek(int32_t f);
   // Decodes From up to To (exclusive) in order and sends each as PlayPicture, at most
-  // PlayQueueLength ahead of what the display has consumed; then PlayEnded.
-  quint64 Play(int32_t From, int32_t To);
+  // PlayQueueLength ahead of what the display has consumed; then PlayEnded. With a sound
+  // format, the sound track follows each picture as SoundData, a little ahead of it.
+  quint64 Play(int32_t From, int32_t To, std::optional<TAudioFormat> Sound);
   // The display has taken one picture of the play with this serial.
   void Consumed(quint64 Serial);
 
@@ -50,6 +53,7 @@ signals:
   void SeekPicture(quint64 Serial, int Frame, const QImage& Picture);
   void PlayPicture(quint64 Serial, int Frame, const QImage& Picture);
   void PlayEnded(quint64 Serial, int End);
+  void SoundData(quint64 Serial, const QByteArray& Data);
 
 private:
   enum TKind { rNone, rOpen, rClose, rSeek, rPlay, rQuit };
@@ -58,6 +62,7 @@ private:
     quint64 Serial = 0;
     int32_t Frame = 0;
     int32_t To = 0;
+    std::optional<TAudioFormat> Sound;
     QString FileName;
     std::shared_ptr<std::promise<TOpenResult>> Reply;
   };
@@ -67,10 +72,14 @@ private:
   void DoOpen(const TRequest& Request);
   void DoSeek(const TRequest& Request);
   void DoPlay(const TRequest& Request);
+  bool PrepareSound(const TRequest& Request);
   bool Superseded(quint64 Serial) const;
 
   std::shared_ptr<TFrameCache> FCache;
   std::unique_ptr<TMediaSource> FSource;
+  // The sound track, opened at the first play that asks for it.
+  std::unique_ptr<TAudioSource> FSound;
+  bool FSoundFailed = false;
   mutable std::mutex FMutex;
   std::condition_variable FWake;
   TRequest FPending;

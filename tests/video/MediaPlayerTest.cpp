@@ -284,6 +284,19 @@ TEST_F(TMediaPlayerTest, PauseKeepsThePositionAndPauseAgainPlaysOn) {
   EXPECT_TRUE(WrongPictures.empty());
 }
 
+TEST_F(TMediaPlayerTest, VideoWithSoundPlaysWithOrWithoutADevice) {
+  Open("video_audio");
+  RecordPictures();
+  Player.SetStartPos(60);
+  Player.SetEndPos(72);
+  Player.Play();
+  ASSERT_TRUE(WaitForPlayEnd(Player));
+  EXPECT_EQ(Player.Position(), 72);
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_EQ(Shown.front(), 60);
+  EXPECT_TRUE(WrongPictures.empty());
+}
+
 TEST_F(TMediaPlayerTest, SeekWhilePlayingStopsThePlay) {
   Open("video_bf0");
   Player.Play();

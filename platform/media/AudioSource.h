@@ -1,0 +1,51 @@
+#pragma once
+// The sound track of an AVI, decoded and converted to the sound device's format. The
+// worker thread alone uses it, with a demuxer of its own so that the exact video seek is
+// untouched by it.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "platform/media/FFmpegPtr.h"
+
+struct TAudioFormat {
+  int SampleRate = 44100;
+  int Channels = 2;
+  AVSampleFormat SampleFormat = AV_SAMPLE_FMT_S16;
+  int BytesPerFrame() const { return Channels * av_get_bytes_per_sample(SampleFormat); }
+  bool operator==(const TAudioFormat&) const = default;
+};
+
+class TAudioSource {
+public:
+  TAudioSource();
+  ~TAudioSource();
+  TAudioSource(const TAudioSource&) = delete;
+  TAudioSource& operator=(const TAudioSource&) = delete;
+
+  // Opens the first sound track of FileName; fails with EMCIDeviceError.
+  void Open(const QString& FileName, const TAudioFormat& Format);
+  const TAudioFormat& Format() const { return FFormatOut; }
+
+  // The next read starts with the sound of this instant.
+  void Start(double Seconds);
+  // The sound from where the last read ended up to this instant (less at the end of the track).
+  QByteArray ReadUntil(double Seconds);
+
+private:
+  bool DecodeFrame();
+  TAudioFormat FFormatOut;
+  TFormatContextPtr FFormat;
+  TCodecContextPtr FCodec;
+  TSwrContextPtr FSwr;
+  TPacketPtr FPacket;
+  TFramePtr FFrame;
+  int FStream = -1;
+  double FStartSeconds = 0;
+  int64_t FDelivered = 0;  // sample frames returned since Start
+  int64_t FDecoded = 0;    // sample frames placed since Start (delivered + pending)
+  QByteArray FPending;
+  bool FDraining = false;
+  bool FEnded = false;
+};
