@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 
 #include "graph/DisplayModes.h"
 #include "platform/Application.h"
@@ -27,6 +28,8 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
   setFont(font);
+  // 29 pixels hold "Go to:" in the font of its design; a wider substitute font must not clip it.
+  FUi->GotoLabel->setFixedWidth(std::max(29, FUi->GotoLabel->sizeHint().width()));
   // Closing the graph only hides it; the program ends with the main window.
   setAttribute(Qt::WA_QuitOnClose, false);
 
