@@ -35,9 +35,15 @@ private:
 template <typename... Args>
 std::string CFormat(const char* format, Args... args) {
   TCLocaleScope scope;
-  char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  // Fixed notation of a large extended value runs to thousands of digits.
+  std::string text(64, '\0');
+  int n = std::snprintf(text.data(), text.size() + 1, format, args...);
+  if (n > static_cast<int>(text.size())) {
+    text.resize(static_cast<size_t>(n));
+    n = std::snprintf(text.data(), text.size() + 1, format, args...);
+  }
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
 }
 
 QString NonFiniteText(Extended value) {

@@ -161,6 +161,15 @@ TEST(FloatText, WrittenTextsReadBackUnchanged) {
   }
 }
 
+TEST(FormatFixed2, WritesEveryDigitOfALargeValue) {
+  SeparatorScope scope(QLatin1Char(','));
+  const QString text = FormatFixed2(-1e300L);
+  ASSERT_EQ(text.size(), 1 + 301 + 3);
+  EXPECT_TRUE(text.startsWith("-1000000000000000000")) << text.left(30).toStdString();
+  EXPECT_TRUE(text.endsWith(",00"));
+  EXPECT_EQ(FormatFixed2(1e4000L).size(), 4001 + 3);
+}
+
 struct FixedCase {
   Extended value;
   const char* text;
