@@ -167,7 +167,7 @@ TEST(FormatFixed2, WritesEveryDigitOfALargeValue) {
   ASSERT_EQ(text.size(), 1 + 301 + 3);
   EXPECT_TRUE(text.startsWith("-1000000000000000000")) << text.left(30).toStdString();
   EXPECT_TRUE(text.endsWith(",00"));
-  EXPECT_EQ(FormatFixed2(1e4000L).size(), 4001 + 3);
+  EXPECT_EQ(FormatFixed2(1.5e4000L).size(), 4001 + 3);
 }
 
 struct FixedCase {
