@@ -125,6 +125,19 @@ TEST(MediaSourceTest, StepsBackAmongTheRecentPicturesAndBeyondThem) {
   for (int32_t f = 181; f <= 240; f += 2) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
 }
 
+TEST(MediaSourceTest, ShortestVideos) {
+  TMediaSource zero;
+  zero.Open(FixturePath(QStringLiteral("video_zero.avi")));
+  EXPECT_EQ(zero.Info().Length, 0);
+  EXPECT_TRUE(zero.Seek(0).isNull());
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_one"));
+  ASSERT_EQ(golden.size(), 1u);
+  TMediaSource one;
+  one.Open(FixturePath(QStringLiteral("video_one.avi")));
+  EXPECT_EQ(one.Info().Length, 1);
+  EXPECT_EQ(PictureHash(one.Seek(0)), golden[0]);
+}
+
 TEST(MediaSourceTest, SkipsWorkOnlyWhenCancelled) {
   TMediaSource source;
   source.Open(FixturePath(QStringLiteral("video_bf2.avi")));

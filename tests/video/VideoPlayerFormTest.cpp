@@ -174,6 +174,22 @@ TEST_F(TVideoFormTest, FailedOpenAfterAVideoLeavesAWindowWithoutVideo) {
   EXPECT_TRUE(Form.FOpened);
 }
 
+TEST_F(TVideoFormTest, VideoWithoutFramesOpensAndItsCommandsClampToFrameZero) {
+  Open("video_zero");
+  EXPECT_EQ(Form.MediaPlayer->Length(), 0);
+  Form.SeekFrame(5);
+  EXPECT_EQ(Form.FCurrentFrame, 0);
+  Form.SetPlayStart(5);
+  Form.SetPlayEnd(5);
+  EXPECT_EQ(Form.FPlayStart, 0);
+  EXPECT_EQ(Form.FPlayEnd, 0);
+  Form.PlayButtonClick(Ui().PlayButton);
+  ASSERT_TRUE(WaitForPollToEnd());
+  EXPECT_EQ(Form.MediaPlayer->Mode(), mpStopped);
+  EXPECT_TRUE(Form.MediaPlayer->Picture().isNull());
+  EXPECT_TRUE(Reported.empty());
+}
+
 TEST_F(TVideoFormTest, SeekFrameClampsAndReportsOnce) {
   Open();
   const int32_t length = Form.MediaPlayer->Length();

@@ -36,6 +36,11 @@ golden video_audio
 # A file cut short, as by an interrupted copy: the index at its end is missing.
 head -c $(( $(stat -c %s "$out/video_bf2.avi") * 6 / 10 )) "$out/video_bf2.avi" > "$out/video_truncated.avi"
 
+# The shortest videos: no frame at all, and one frame held back by the B-frame delay.
+ff -f lavfi -i "$(numbered 320x240)" -frames:v 0 -c:v libxvid "$out/video_zero.avi"
+ff -f lavfi -i "$(numbered 320x240)" -frames:v 1 -c:v libxvid -bf 2 "$out/video_one.avi"
+golden video_one
+
 # Files that are not videos the player can show.
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -c:a pcm_s16le "$out/video_sound_only.avi"
 printf 'This is a text file, not a video.\n' > "$out/video_not_avi.avi"
