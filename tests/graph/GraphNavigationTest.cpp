@@ -308,6 +308,28 @@ TEST(GraphCursor, MoveCursorDoesNothingOnTheSameFrameAndClamps) {
   EXPECT_EQ(nav.Events, std::vector<std::string>{"cursor 99"});
 }
 
+// A load moves the cursor of a window that may be hidden (closed by the user, or never shown).
+TEST(GraphCursor, MovesInAHiddenWindow) {
+  for (bool everShown : {false, true}) {
+    TGraphForm form;
+    if (everShown) {
+      SetPlotSize(form, 600, 300);
+      form.hide();
+    }
+    SetFrames(form, UniformFrames(500, 100));
+    form.MoveCursor(50);
+    form.JumpTo(70);
+    uint16_t key = VK_RIGHT;
+    form.PaintBoxKeyDown(form.FPaintBox, key, ssShift);
+    form.MoveCursor(0);
+    EXPECT_EQ(form.FCursor, 0) << everShown;
+    EXPECT_EQ(form.FSelStart, 70) << everShown;
+    form.show();
+    const QImage p = Picture(form);
+    EXPECT_EQ(p, (form.FPaintBox->Invalidate(), Picture(form))) << everShown;
+  }
+}
+
 TEST(GraphCursor, JumpToCollapsesTheSelectionWithoutScrolling) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
