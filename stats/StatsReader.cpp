@@ -48,9 +48,8 @@ EInOutError OpenError(int err, const std::string& fileName) {
 
 }  // namespace
 
-// Past the data: a 0 that ends every scan of digits, and initialised bytes for the 8-byte
-// reads of ReadPlainLines.
-constexpr size_t BufferSlack = 16;
+// Past the data: a 0 that ends every scan of digits.
+constexpr size_t BufferSlack = 1;
 
 TStatsReader::TStatsReader() : FBuffer(new unsigned char[BufferSize + BufferSlack]()) {}
 

@@ -105,43 +105,20 @@ inline constexpr size_t StatsPlainLineWindow = 256;
 
 namespace StatsReaderDetail {
 
-// The number of leading decimal digits of the 8 bytes at p (8 when all are digits), and the
-// bytes less '0'. A byte is a digit when subtracting '0' leaves its top bit clear and adding
-// 0x46 does too; carries and borrows only run upwards from the first byte that is not a digit.
-inline unsigned LeadingDigits(const unsigned char* p, uint64_t& values) {
-  uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  values = bytes - 0x3030303030303030u;
-  const uint64_t nonDigits = (values | (bytes + 0x4646464646464646u)) & 0x8080808080808080u;
-  return nonDigits ? static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8 : 8;
-}
-
-// The value of the first count (1 to 8) digits in values, the first digit in the lowest byte.
-inline uint32_t DigitsValue(uint64_t values, unsigned count) {
-  values <<= 8 * (8 - count);  // the missing digits become leading zeros
-  values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-  values = ((values * ((uint64_t{100} << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFu;
-  return static_cast<uint32_t>((values * ((uint64_t{10000} << 32) + 1)) >> 32);
-}
-
-// One blank-separated plain decimal number of at most 10 digits that ends before limit;
-// false for anything else. Eight bytes are read at a time: the buffer holds at least 8
-// initialised bytes after the data.
+// One blank-separated plain decimal number that ends before limit; false for anything else.
+// The digit loop needs no bounds check: the byte after the data is always a 0 (see Fill).
+// Bytes one at a time with early exits measured faster here than eight-byte tricks or
+// checks without branches: the lengths of real numbers repeat and predict well.
 inline bool ReadPlainNumber(const unsigned char*& p, const unsigned char* limit, int32_t& result) {
   while (*p <= 32)  // p may start at limit, where the 0 after the data stands
     if (++p >= limit) return false;
   const bool negative = *p == '-';
   p += negative || *p == '+';
-  uint64_t values;
-  const unsigned count = LeadingDigits(p, values);
-  if (count == 0) return false;
-  uint64_t value = DigitsValue(values, count);
-  p += count;
-  if (count == 8) {
-    for (int extra = 0; extra < 2 && static_cast<unsigned>(*p - '0') <= 9; ++extra)
-      value = value * 10 + static_cast<unsigned>(*p++ - '0');
-  }
-  if (p >= limit || *p > 32 || value > 2147483647u + (negative ? 1u : 0u)) return false;
+  const unsigned char* const digits = p;
+  uint64_t value = 0;
+  while (static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  if (p == digits || p - digits > 10 || p >= limit || *p > 32 || value > 2147483647u + (negative ? 1u : 0u))
+    return false;
   result = static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
   return true;
 }
