@@ -197,4 +197,24 @@ TEST_F(OptionsButtonTest, TheToolBarButtonRunsTheDialog) {
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
+TEST_F(OptionsButtonTest, AFailureFromTheButtonReachesTheDefaultErrorHandler) {
+  FGraph.FThreshold = 15000;
+  Answer(
+      [](TGraphOptionsForm& dialog) {
+        QComboBox* unit = dialog.FUi->BitrateUnitComboBox;
+        unit->setFocus();
+        QTest::keyClick(unit, Qt::Key_Down);  // kbps, then 0 kbps at 0 frames per second
+        dialog.FUi->BitrateThresholdEdit->setText(QStringLiteral("0"));
+        dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("0"));
+      },
+      true);
+  QTest::mouseClick(FGraph.findChild<QWidget*>(QStringLiteral("OptionsButton")), Qt::LeftButton);
+  ASSERT_EQ(Scripted().Messages.size(), 1u);
+  EXPECT_EQ(Scripted().Messages[0].Text, "Invalid floating point operation.");
+  EXPECT_EQ(Scripted().Messages[0].Caption, "Brevantis");
+  EXPECT_EQ(FGraph.FThreshold, 15000);
+  EXPECT_EQ(FGraph.FFps, 23.976L);
+  EXPECT_FALSE(DialogsLeft());
+}
+
 }  // namespace
