@@ -125,6 +125,21 @@ TEST(MediaSourceTest, StepsBackAmongTheRecentPicturesAndBeyondThem) {
   for (int32_t f = 181; f <= 240; f += 2) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
 }
 
+TEST(MediaSourceTest, DamagedPicturesNeitherHangNorSpoilTheFramesBeforeThem) {
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
+  TMediaSource source;
+  source.Open(FixturePath(QStringLiteral("video_damaged.avi")));
+  ASSERT_EQ(source.Info().Length, static_cast<int32_t>(golden.size()));
+  for (int32_t f = source.Info().Length - 1; f >= 0; f -= 5) (void)source.Seek(f);
+  for (int32_t f = 0; f < 100; f += 9) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
+  int32_t frame = -1;
+  QImage picture;
+  source.Seek(0);
+  int32_t count = 1;
+  while (source.Next(frame, picture)) ++count;
+  EXPECT_EQ(count, source.Info().Length);
+}
+
 TEST(MediaSourceTest, ShortestVideos) {
   TMediaSource zero;
   zero.Open(FixturePath(QStringLiteral("video_zero.avi")));

@@ -141,6 +141,17 @@ TEST_F(TVideoFormTest, OpenFitsThePanelToTheFrameAndStartsThePoll) {
   EXPECT_TRUE(Reported.empty());
 }
 
+TEST_F(TVideoFormTest, PictureScalesToTheResizedPanelKeepingItsShape) {
+  Open();
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(0, 0, 320, 240));
+  Form.resize(Form.width() + 200, Form.height());
+  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(100, 0, 320, 240));
+  Form.resize(Form.width() - 200 + 320, Form.height() + 240);
+  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(0, 0, 640, 480));
+}
+
 TEST_F(TVideoFormTest, FailedFirstOpenChangesNothing) {
   const QSize size = Form.size();
   try {

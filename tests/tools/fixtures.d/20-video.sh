@@ -41,6 +41,11 @@ ff -f lavfi -i "$(numbered 320x240)" -frames:v 0 -c:v libxvid "$out/video_zero.a
 ff -f lavfi -i "$(numbered 320x240)" -frames:v 1 -c:v libxvid -bf 2 "$out/video_one.avi"
 golden video_one
 
+# Damage in the middle: 16 KiB of the picture data overwritten, the index intact.
+cp "$out/video_bf2.avi" "$out/video_damaged.avi"
+head -c 16384 /dev/zero | tr '\0' '\125' |
+  dd of="$out/video_damaged.avi" bs=1 seek=$(( $(stat -c %s "$out/video_bf2.avi") / 2 )) conv=notrunc status=none
+
 # Files that are not videos the player can show.
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -c:a pcm_s16le "$out/video_sound_only.avi"
 printf 'This is a text file, not a video.\n' > "$out/video_not_avi.avi"
