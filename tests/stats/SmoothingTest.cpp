@@ -93,6 +93,32 @@ TEST(Smoothing, MatchesTheDefinitionForEveryFrameCount) {
   }
 }
 
+// In the middle of a file the pass takes the mean in double precision first and sums again in
+// extended precision only when the mean lies near a half; such means must still round as the
+// definition says. Frame 20 of 41 with a at its centre and b next to it, zeros elsewhere.
+TEST(Smoothing, MeansNearAHalfRoundAsTheDefinitionSays) {
+  std::vector<Extended> w;
+  Extended weightSum = 0;
+  for (int j = -15; j <= 15; ++j) {
+    w.push_back(Gaussian(j, 0, 5));
+    weightSum += w.back();
+  }
+  int found = 0;
+  for (int32_t a = 1; a < 20000 && found < 20; ++a) {
+    for (int32_t b = 0; b < 40 && found < 20; ++b) {
+      const Extended mean = (Extended{0} + a * w[15] + b * w[16]) / weightSum;
+      if (std::fabs(mean - std::floor(mean) - 0.5L) > 2e-5L) continue;
+      ++found;
+      std::vector<int32_t> lengths(41, 0);
+      lengths[20] = a;
+      lengths[21] = b;
+      EXPECT_EQ(Smoothed(FramesOfLengths(lengths))[20], static_cast<int32_t>(std::nearbyint(mean)))
+          << "a " << a << " b " << b;
+    }
+  }
+  EXPECT_GT(found, 0);
+}
+
 struct TProgressCase {
   const char* Name;
   int Frames;
