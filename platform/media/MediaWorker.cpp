@@ -82,26 +82,34 @@ void TMediaWorker::Run() {
         FInFlight = 0;
       }
     }
-    switch (request.Kind) {
-      case rQuit:
-        FSource.reset();
-        return;
-      case rOpen:
-        DoOpen(request);
-        break;
-      case rClose:
-        FSource.reset();
-        FSound.reset();
-        FCache->Clear();
-        break;
-      case rSeek:
-        DoSeek(request);
-        break;
-      case rPlay:
-        DoPlay(request);
-        break;
-      case rNone:
-        break;
+    if (request.Kind == rQuit) {
+      FSound.reset();
+      FSource.reset();
+      return;
+    }
+    // Nothing may escape the thread: a seek or play that fails (out of memory) is dropped,
+    // and the player keeps the position it has; an open answers with its error.
+    try {
+      switch (request.Kind) {
+        case rOpen:
+          DoOpen(request);
+          break;
+        case rClose:
+          FSource.reset();
+          FSound.reset();
+          FCache->Clear();
+          break;
+        case rSeek:
+          DoSeek(request);
+          break;
+        case rPlay:
+          DoPlay(request);
+          break;
+        case rQuit:
+        case rNone:
+          break;
+      }
+    } catch (...) {
     }
   }
 }
@@ -123,6 +131,8 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
     FSource = std::move(source);
   } catch (const std::exception& e) {
     result.Error = QString::fromUtf8(e.what());
+  } catch (...) {
+    result.Error = QStringLiteral("Unknown error code");
   }
   Request.Reply->set_value(result);
 }
