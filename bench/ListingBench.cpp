@@ -107,7 +107,7 @@ public:
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::string folder = (std::filesystem::temp_directory_path() / "brevantis-bench-XXXXXX").string();
+  std::string folder = (std::filesystem::temp_directory_path() / "brevantis-listing-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   // The settings store of this run is its own, so the user's is neither read nor written.
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "/config"));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/FileNames.h"
@@ -64,8 +65,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"Mixed", "a\r\nb\nc\rd", {0, 3, 5, 7}},
                     TLineCase{"CrBeforeCrLf", "a\r\r\nb", {0, 2, 4}},
                     TLineCase{"LfCrIsTwoEnds", "a\n\rb", {0, 2, 3}},
-                    TLineCase{"EmptyLines", "\n\n\r\n\r", {0, 1, 2, 4, 5}}),
+                    TLineCase{"EmptyLines", "\n\n\r\n\r", {0, 1, 2, 4, 5}},
+                    TLineCase{"CrLfAcrossSixteenBytes", "0123456789abcde\r\nx", {0, 17}},
+                    TLineCase{"LoneCrEndingSixteenBytes", "0123456789abcde\rx\n", {0, 16, 18}}),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+
+// The line ends of a text, found one byte at a time.
+std::vector<int64_t> ReferenceLineStarts(const QByteArray& Text) {
+  std::vector<int64_t> starts{0};
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+    if (Text[i] == '\r' || Text[i] == '\n') starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+TEST(TextView, FindsTheSameLinesAsAByteByByteScan) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'\r', '\n', 'a', ' ', '\0', '\xFF'};
+  TTextView view;
+  for (int round = 0; round < 300; ++round) {
+    QByteArray text;
+    const int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) text += alphabet[random() % sizeof alphabet];
+    view.SetText(text);
+    ASSERT_EQ(LineStarts(view), ReferenceLineStarts(text)) << text.toHex().toStdString();
+  }
+}
 
 TEST(TextView, ShowsTheBytesOneToOne) {
   QByteArray bytes;
