@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "graph/GraphForm.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
@@ -54,17 +55,6 @@ void FillFrames(TGraphForm& form) {
   form.MoveCursor(0);
 }
 
-void ShowView(TGraphForm& form) {
-  form.show();
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    QCoreApplication::processEvents();
-    const int dw = ViewWidth - form.FPaintBox->ClientWidth();
-    const int dh = ViewHeight - form.FPaintBox->ClientHeight();
-    if (dw == 0 && dh == 0) return;
-    form.resize(form.width() + dw, form.height() + dh);
-  }
-}
-
 void SendKey(QWidget* target, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
@@ -73,10 +63,7 @@ void SendKey(QWidget* target, int key) {
 }
 
 void BM_FullRepaint(benchmark::State& state) {
-  for (auto _ : state) {
-    Form->FPaintBox->Invalidate();
-    QCoreApplication::processEvents();
-  }
+  for (auto _ : state) RepaintView(*Form);
 }
 
 // Right held down: every key event moves the cursor by one frame and the surface shows it;
@@ -94,18 +81,6 @@ void BM_CursorMove(benchmark::State& state) {
   }
 }
 
-// Keeps the mean wall time per iteration of every benchmark for the ratio.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,9 +89,9 @@ int main(int argc, char** argv) {
   TGuardedApplication app(argc, argv);
   TGraphForm form;
   Form = &form;
-  ShowView(form);
+  ShowView(form, ViewWidth, ViewHeight);
   FillFrames(form);
-  ShowView(form);
+  ShowView(form, ViewWidth, ViewHeight);
   QCoreApplication::processEvents();
   std::printf("view: %d x %d, %d frames, zoom %d\n", form.FPaintBox->ClientWidth(),
               form.FPaintBox->ClientHeight(), form.FrameCount(), form.FZoom);
