@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
@@ -58,7 +60,14 @@ public:
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial, const QColor& initialColor,
                                   std::function<void(const QFont&, const QColor&)> onApply,
                                   QColor* chosenColor) override {
-    QFontDialog dialog(initial, owner);
+    // The dialog lists installed families and sizes in points: a family that fontconfig
+    // substitutes ("Courier New") and a size in pixels are offered as they are resolved, so
+    // that confirming the dialog unchanged keeps the look.
+    QFont shown = initial;
+    const QFontInfo resolved(initial);
+    if (!QFontDatabase::families().contains(initial.family())) shown.setFamily(resolved.family());
+    if (initial.pointSizeF() <= 0) shown.setPointSizeF(resolved.pointSizeF());
+    QFontDialog dialog(shown, owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     // Qt's font dialog has underline and strike-out but no colour: a colour button adds it.
     QColor color = initialColor;
