@@ -84,17 +84,22 @@ QByteArray ReadWholeFile(const QString& FileName) {
   if (S_ISDIR(info.st_mode)) RaiseCannotOpen(full, EISDIR);
   QByteArray bytes;
   try {
+    // A regular file is read into a buffer of its size; what lies beyond (a file that grew, or
+    // a pipe) is read through a small one, so that the end of the file costs no reallocation.
     int64_t used = 0;
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<qsizetype>(info.st_size) : 65536);
+    bytes.resize(S_ISREG(info.st_mode) ? static_cast<qsizetype>(info.st_size) : 0);
     AdviseHugePages(bytes);
+    char more[65536];
     for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 65536));
-      const ssize_t got = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+      const bool filled = used == bytes.size();
+      const ssize_t got = filled ? ::read(fd, more, sizeof more)
+                                 : ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
       if (got < 0) {
         if (errno == EINTR) continue;
         RaiseCannotOpen(full, errno);
       }
       if (got == 0) break;
+      if (filled) bytes.append(more, got);
       used += got;
     }
     bytes.resize(used);

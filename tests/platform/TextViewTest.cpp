@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/FileNames.h"
@@ -115,6 +117,24 @@ TEST(TextView, LoadsARealStatisticsFile) {
   // Three header lines and 250 frame lines, each ended by a line end.
   EXPECT_EQ(view.LineCount(), bytes.count('\n') + 1);
   EXPECT_EQ(view.LineIndex(3), bytes.indexOf('\n', bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1) + 1);
+}
+
+// A source whose size is not known up front, such as a pipe, is read to its end.
+TEST(TextView, ReadsAPipeToItsEnd) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("stats.pass"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QByteArray bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "p 2 0 87 213 " + QByteArray::number(i) + " 197\n";
+  std::thread writer([&] {
+    QFile out(fifo);
+    if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+  });
+  TTextView view;
+  view.LoadFromFile(fifo);
+  writer.join();
+  EXPECT_EQ(view.Text(), bytes);
+  EXPECT_EQ(view.LineCount(), 20001);
 }
 
 struct TOpenFailure {
