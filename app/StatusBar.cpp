@@ -39,15 +39,6 @@ QWidget* TStatusBar::Panel(int Index) const {
   return Index == 0 ? static_cast<QWidget*>(FDrawnPanel) : Index == 1 ? FTextPanel : nullptr;
 }
 
-void TStatusBar::SetPanelText(int Index, const QString& Text) {
-  if (Index == 1) FTextPanel->setText(Text);
-}
-
-void TStatusBar::Repaint() {
-  FDrawnPanel->repaint();
-  FTextPanel->repaint();
-}
-
 void TStatusBar::DrawPanel(int Index, QImage& Image) {
   if (!OnDrawPanel) return;
   TCanvas canvas(Image);

@@ -22,11 +22,7 @@ public:
 
   // The canvas of the panel being drawn; valid only inside OnDrawPanel.
   TCanvas& Canvas() { return *FCanvas; }
-  int PanelCount() const { return 2; }
   QWidget* Panel(int Index) const;
-  void SetPanelText(int Index, const QString& Text);
-  // Repaints every panel at once.
-  void Repaint();
 
 private:
   friend class TStatusPanel;

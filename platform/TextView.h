@@ -31,7 +31,6 @@ public:
   void LoadFromFile(const QString& FileName);
   // Replaces the text; the caret goes to the start and the view to the top.
   void SetText(QByteArray Bytes);
-  void Clear() { SetText(QByteArray()); }
   const QByteArray& Text() const { return FBytes; }
 
   int64_t TextLength() const { return FBytes.size(); }
