@@ -37,8 +37,7 @@ bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
 
 void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   if (FileName.isEmpty()) return;
-  // The progress handler pumps events, so a second load could start inside this one.
-  if (FLoading) throw Exception("Another statistics file is still loading");
+  RefuseWhileLoading();
   FUi->StatsMemo->LoadFromFile(FileName);
   FLoading = true;
   FLoadProgress = 0;
@@ -51,6 +50,10 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   }
   LoadFinished();
   GraphForm->show();
+}
+
+void TBrevantisForm::RefuseWhileLoading() const {
+  if (FLoading) throw Exception("Another statistics file is still loading");
 }
 
 void TBrevantisForm::LoadFinished() {
@@ -91,7 +94,7 @@ QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
 }
 
 void TBrevantisForm::FileOpenStatsCommandClick(QObject*) {
-  if (FLoading) throw Exception("Another statistics file is still loading");
+  RefuseWhileLoading();
   TOpenDialogOptions options;
   options.Filter = StatsFilter;
   options.DefaultExt = QStringLiteral("pass");
@@ -102,7 +105,7 @@ void TBrevantisForm::FileOpenStatsCommandClick(QObject*) {
 }
 
 void TBrevantisForm::FileOpenVideoCommandClick(QObject*) {
-  if (FLoading) throw Exception("Another statistics file is still loading");
+  RefuseWhileLoading();
   TOpenDialogOptions options;
   options.Filter = VideoFilter;
   options.DefaultExt = QStringLiteral("avi");

@@ -93,8 +93,10 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  // The commands that start a load are off while one runs, since the load pumps events.
+  // A load pumps events, so a command could start a second load inside it: the commands that
+  // load are off while one runs, and a load asked for then fails with a clear message.
   void SetOpenCommandsEnabled(bool Enabled);
+  void RefuseWhileLoading() const;
   void LoadFinished();
 };
 

@@ -58,7 +58,7 @@ void TBrevantisForm::RecentFileClick(QObject* Sender) {
   if (index < 0 || index >= FRecentFiles.size())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   const QString entry = FRecentFiles[index];
-  if (FLoading) throw Exception("Another statistics file is still loading");
+  RefuseWhileLoading();
   if (IsStatsFile(entry)) {
     LoadStatsFile(entry);
   } else {
