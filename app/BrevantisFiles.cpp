@@ -81,12 +81,14 @@ void TBrevantisForm::OpenVideoFile(const QString& FileName) {
 }
 
 QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
-  const QString sibling = ExtractFilePath(FileName) + QStringLiteral("../stats/") + ExtractFileName(FileName);
+  // The sibling folder is written as it is built, ".." and all.
+  const QString sibling = ExtractFilePath(FileName) + QStringLiteral("../stats/");
+  const QString name = ExtractFileName(FileName);
   const QString candidates[] = {
       ChangeFileExt(FileName, QStringLiteral(".pass")),
       ChangeFileExt(FileName, QStringLiteral(".stats")),
-      ChangeFileExt(sibling, QStringLiteral(".pass")),
-      ChangeFileExt(sibling, QStringLiteral(".stats")),
+      sibling + ChangeFileExt(name, QStringLiteral(".pass")),
+      sibling + ChangeFileExt(name, QStringLiteral(".stats")),
   };
   for (const QString& candidate : candidates)
     if (FileExists(candidate)) return candidate;
