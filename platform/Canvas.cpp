@@ -29,12 +29,17 @@ bool Clip(const QImage& image, int64_t& left, int64_t& top, int64_t& right, int6
 void FillPixels(QImage& image, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t pixel,
                 QRect& changed) {
   if (!Clip(image, left, top, right, bottom, changed)) return;
-  uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  for (int64_t y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(bits + y * stride);
-    std::fill(line + left, line + right, pixel);
+  uchar* first = image.bits() + top * stride + left * qsizetype{sizeof(uint32_t)};
+  if (right - left == 1) {
+    // A vertical run (a bar, a frame-number line): one pixel a row, stepping by the stride.
+    for (int64_t y = top; y < bottom; ++y, first += stride) *reinterpret_cast<uint32_t*>(first) = pixel;
+    return;
   }
+  // Wider rectangles go through Qt's vectorised fill, on an image that views just this part of
+  // the picture's pixels.
+  QImage(first, static_cast<int>(right - left), static_cast<int>(bottom - top), stride, QImage::Format_RGB32)
+      .fill(pixel);
 }
 
 // Points are pixel centres; the pen covers the pixels -before ... +after around each of them.
