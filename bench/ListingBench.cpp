@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -74,8 +75,27 @@ void BM_ListingOpen(benchmark::State& state) {
   for (auto _ : state) OpenAndScroll();
 }
 
+double ChildrenSeconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The wall time includes starting the shell and wc, as a user pays it; their own processor
+// time is kept beside it.
+double WcOwnSeconds = 0;
+
 void BM_WcLines(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(WcLines());
+  const double before = ChildrenSeconds();
+  int64_t runs = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(WcLines());
+    ++runs;
+  }
+  WcOwnSeconds = (ChildrenSeconds() - before) / static_cast<double>(std::max<int64_t>(runs, 1));
 }
 
 // Alternates between two selections far apart, so that every iteration moves and scrolls.
@@ -146,6 +166,8 @@ int main(int argc, char** argv) {
   std::printf(
       "open and scroll: %.2f ms, wc -l: %.2f ms, highlight %d frames: %.3f ms, 60 Hz frame: %.1f ms\n",
       open * 1e3, wcSeconds * 1e3, SelectedFrames, highlight * 1e3, frame * 1e3);
+  std::printf("wc -l processor time of its own processes: %.2f ms (open against it: %.2f)\n",
+              WcOwnSeconds * 1e3, open / WcOwnSeconds);
   std::printf("listing_open_vs_wc: ratio=%.2f (limit 5.0)\n", open / wcSeconds);
   std::printf("listing_highlight_vs_frame: ratio=%.3f (limit 1.0)\n", highlight / frame);
   std::printf("listing_memory_vs_file: ratio=%.3f (limit 2.0)\n", memory / static_cast<double>(fileSize));
