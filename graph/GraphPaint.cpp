@@ -10,25 +10,27 @@
 
 namespace {
 
-// The truncated mean of one field over frames a ... b - 1, summed in 64 bits so that a wide
-// column of large frames never wraps; nothing when the range holds no frames.
-template <int32_t TFrameInfo::*Field>
-bool AverageOf(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
+// The truncated means of FilteredLength and Length over frames a ... b - 1, both summed in one
+// pass over the records and in 64 bits, so that a wide column of large frames never wraps;
+// nothing when the range holds no frames.
+struct TColumnMeans {
+  int32_t Filtered = 0;
+  int32_t Length = 0;
+};
+
+bool ColumnMeans(const TGraphForm& Form, int64_t a, int64_t b, TColumnMeans& Means) {
   const int64_t lo = std::max<int64_t>(0, a);
   const int64_t hi = std::min<int64_t>(Form.LastFrame() + 1, b);
   if (hi <= lo) return false;
-  int64_t sum = 0;
-  for (int64_t f = lo; f < hi; ++f) sum += Form.FFrames[static_cast<size_t>(f)].*Field;
-  Mean = static_cast<int32_t>(sum / (hi - lo));
+  int64_t filtered = 0, length = 0;
+  const TFrameInfo* frame = Form.FFrames.data() + lo;
+  for (const TFrameInfo* const last = Form.FFrames.data() + hi; frame != last; ++frame) {
+    filtered += frame->FilteredLength;
+    length += frame->Length;
+  }
+  Means.Filtered = static_cast<int32_t>(filtered / (hi - lo));
+  Means.Length = static_cast<int32_t>(length / (hi - lo));
   return true;
-}
-
-bool AverageFiltered(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
-  return AverageOf<&TFrameInfo::FilteredLength>(Form, a, b, Mean);
-}
-
-bool AverageLength(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) {
-  return AverageOf<&TFrameInfo::Length>(Form, a, b, Mean);
 }
 
 // The two bars of view column c: the smoothed mean first, the frame-size mean over it. A
@@ -37,17 +39,14 @@ bool AverageLength(const TGraphForm& Form, int64_t a, int64_t b, int32_t& Mean) 
 void DrawColumn(TGraphForm& Form, TCanvas& Canvas, int32_t c, int32_t B) {
   const int64_t a = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c);
   const int64_t b = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c + 1);
-  int32_t mean = 0;
-  if (AverageFiltered(Form, a, b, mean)) {
-    Canvas.Pen.Color = Form.FColors->Filtered;
-    Canvas.MoveTo(c, B);
-    Canvas.LineTo(c, Form.ValueToY(mean));
-  }
-  if (AverageLength(Form, a, b, mean)) {
-    Canvas.Pen.Color = Form.FColors->Data;
-    Canvas.MoveTo(c, B);
-    Canvas.LineTo(c, Form.ValueToY(mean));
-  }
+  TColumnMeans means;
+  if (!ColumnMeans(Form, a, b, means)) return;
+  Canvas.Pen.Color = Form.FColors->Filtered;
+  Canvas.MoveTo(c, B);
+  Canvas.LineTo(c, Form.ValueToY(means.Filtered));
+  Canvas.Pen.Color = Form.FColors->Data;
+  Canvas.MoveTo(c, B);
+  Canvas.LineTo(c, Form.ValueToY(means.Length));
 }
 
 }  // namespace
