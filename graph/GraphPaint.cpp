@@ -33,20 +33,30 @@ bool ColumnMeans(const TGraphForm& Form, int64_t a, int64_t b, TColumnMeans& Mea
   return true;
 }
 
-// The two bars of view column c: the smoothed mean first, the frame-size mean over it. A
-// column without frames (the scroll state and the frame list disagree during a load) draws
-// no bars.
+// The two bars of view column c: the smoothed mean first, the frame-size mean over it. A bar
+// from B to y covers the rows y + 1 ... B (y above B) or B ... y - 1 (y below B). Where the
+// data bar reaches as far on the same side, it hides the smoothed bar, so only the part of the
+// smoothed bar beyond the data bar is drawn. A column without frames (the scroll state and the
+// frame list disagree during a load) draws no bars.
 void DrawColumn(TGraphForm& Form, TCanvas& Canvas, int32_t c, int32_t B) {
   const int64_t a = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c);
   const int64_t b = Form.PixelToFrame(static_cast<int64_t>(Form.ScrollPos()) + c + 1);
   TColumnMeans means;
   if (!ColumnMeans(Form, a, b, means)) return;
-  Canvas.Pen.Color = Form.FColors->Filtered;
-  Canvas.MoveTo(c, B);
-  Canvas.LineTo(c, Form.ValueToY(means.Filtered));
+  const int32_t filteredY = Form.ValueToY(means.Filtered), dataY = Form.ValueToY(means.Length);
+  const bool sameSide = (filteredY < B && dataY <= B) || (filteredY > B && dataY >= B);
+  if (!sameSide) {
+    Canvas.Pen.Color = Form.FColors->Filtered;
+    Canvas.MoveTo(c, B);
+    Canvas.LineTo(c, filteredY);
+  } else if (filteredY < B ? filteredY < dataY : filteredY > dataY) {
+    Canvas.Pen.Color = Form.FColors->Filtered;
+    Canvas.MoveTo(c, dataY);
+    Canvas.LineTo(c, filteredY);
+  }
   Canvas.Pen.Color = Form.FColors->Data;
   Canvas.MoveTo(c, B);
-  Canvas.LineTo(c, Form.ValueToY(means.Length));
+  Canvas.LineTo(c, dataY);
 }
 
 }  // namespace
