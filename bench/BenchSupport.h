@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "graph/GraphForm.h"
 #include "platform/PaintScrollBox.h"
 
@@ -35,14 +36,3 @@ inline void RepaintView(TGraphForm& form) {
   QCoreApplication::processEvents();
 }
 
-// Keeps the mean wall time per iteration of every benchmark, by function name, in seconds.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Seconds;
-};

@@ -31,28 +31,6 @@ constexpr int ViewHeight = 1000;
 
 TGraphForm* Form = nullptr;
 
-// A libxvid first pass of a 1280x720 encode: a keyframe every 250 frames, two B-frames between
-// P-frames, sizes and block splits from a fixed seed.
-void WriteStatsFile(const std::string& path) {
-  std::mt19937 random(20261222);
-  std::ofstream out(path, std::ios::binary);
-  out << "# ffmpeg 2-pass log file, using xvid codec\n# Do not modify. libxvidcore version: 1.3.7\n\n";
-  constexpr int blocks = 3600;
-  char line[96];
-  for (int i = 0; i < FrameCount; ++i) {
-    const int inGop = i % 250;
-    const char type = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
-    const int k = type == 'i' ? blocks : type == 'p' ? static_cast<int>(random() % 400) : 0;
-    const int m = type == 'i' ? 0 : static_cast<int>(random() % (blocks - k));
-    const int length = type == 'i'   ? 40000 + static_cast<int>(random() % 60000)
-                       : type == 'p' ? 6000 + static_cast<int>(random() % 30000)
-                                     : 1500 + static_cast<int>(random() % 9000);
-    const int n = std::snprintf(line, sizeof line, "%c %d %d %d %d %d %d\n", type, type == 'b' ? 4 : 2, k, m,
-                                blocks - k - m, length, 100 + static_cast<int>(random() % 1000));
-    out.write(line, n);
-  }
-}
-
 // The view as the window shows it after a load and zoom commands from zoom 1 with the cursor
 // on frame 0, and what the peer needs to draw the same one.
 struct TView {
@@ -159,7 +137,7 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "brevantis-graph-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   const std::string statsPath = folder + "/million.pass";
-  WriteStatsFile(statsPath);
+  WriteStatsFile(statsPath, FrameCount);
 
   TGraphForm form;
   Form = &form;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/BrevantisForm.h"
+#include "bench/BenchFiles.h"
 #include "graph/GraphForm.h"
 #include "platform/Application.h"
 #include "platform/TextView.h"
@@ -32,22 +33,6 @@ constexpr int FrameLines = 1000000;
 constexpr int SelectedFrames = 100000;
 std::string StatsPath;
 TBrevantisForm* Form = nullptr;
-
-void WriteStatsFile(const std::string& path) {
-  std::mt19937 random(2026);
-  std::ofstream out(path, std::ios::binary);
-  out << "# ffmpeg 2-pass log file, using xvid codec\n# Do not modify. libxvidcore version: 1.3.7\n\n";
-  char line[96];
-  for (int i = 0; i < FrameLines; ++i) {
-    const char type = i % 250 == 0 ? 'i' : i % 3 == 0 ? 'p' : 'b';
-    const int m = static_cast<int>(random() % 3600);
-    const int n =
-        std::snprintf(line, sizeof line, "%c %d %d %d %d %d %d\n", type, 2 + static_cast<int>(random() % 4),
-                      type == 'i' ? 3600 : 0, m, 3600 - m, 1500 + static_cast<int>(random() % 60000),
-                      80 + static_cast<int>(random() % 1500));
-    out.write(line, n);
-  }
-}
 
 TTextView& Listing() { return *Form->FUi->StatsMemo; }
 
@@ -112,16 +97,6 @@ void BM_Highlight(benchmark::State& state) {
   }
 }
 
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Seconds;
-};
 
 }  // namespace
 
@@ -132,7 +107,7 @@ int main(int argc, char** argv) {
   // The settings store of this run is its own, so the user's is neither read nor written.
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "/config"));
   StatsPath = folder + "/million.pass";
-  WriteStatsFile(StatsPath);
+  WriteStatsFile(StatsPath, FrameLines);
   const auto fileSize = std::filesystem::file_size(StatsPath);
   std::printf("file: %s, %d frame lines, %ju bytes\n", StatsPath.c_str(), FrameLines,
               static_cast<uintmax_t>(fileSize));

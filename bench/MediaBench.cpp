@@ -27,6 +27,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MediaSource.h"
 #include "video/VideoPlayerForm.h"
@@ -142,17 +143,6 @@ BENCHMARK(BM_PlayerSeek)->UseManualTime()->Iterations(40)->Unit(benchmark::kMill
 BENCHMARK(BM_KeyframeDecode)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->UseManualTime()->Iterations(80)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of every benchmark for the ratios.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        Seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Seconds;
-};
 
 struct TPlayback {
   double WorstLateness = 0;  // in frame intervals

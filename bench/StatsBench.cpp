@@ -18,50 +18,13 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchFiles.h"
 #include "stats/StatsFile.h"
 
 namespace {
 
 constexpr int FrameCount = 1000000;
 std::string StatsPath;
-
-// A libxvid first pass of a 1280x720 encode (3600 macroblocks a frame): key frames every 250
-// frames, two B-frames between P-frames, sizes and block splits varying from frame to frame.
-void WriteStatsFile(const std::string& path) {
-  std::mt19937 random(2026);
-  std::ofstream out(path, std::ios::binary);
-  out << "# ffmpeg 2-pass log file, using xvid codec\n# Do not modify. libxvidcore version: 1.3.7\n\n";
-  constexpr int blocks = 3600;
-  char line[96];
-  for (int i = 0; i < FrameCount; ++i) {
-    const int inGop = i % 250;
-    const char type = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
-    int quant, k, m, u, length, header;
-    if (type == 'i') {
-      quant = 2 + static_cast<int>(random() % 2);
-      k = blocks, m = 0, u = 0;
-      length = 40000 + static_cast<int>(random() % 60000);
-      header = 1200 + static_cast<int>(random() % 900);
-    } else if (type == 'p') {
-      quant = 2 + static_cast<int>(random() % 3);
-      k = static_cast<int>(random() % 400);
-      m = static_cast<int>(random() % (blocks - k));
-      u = blocks - k - m;
-      length = 6000 + static_cast<int>(random() % 30000);
-      header = 150 + static_cast<int>(random() % 1200);
-    } else {
-      quant = 3 + static_cast<int>(random() % 3);
-      k = 0;
-      m = static_cast<int>(random() % blocks);
-      u = blocks - m;
-      length = 1500 + static_cast<int>(random() % 9000);
-      header = 80 + static_cast<int>(random() % 500);
-    }
-    const int n =
-        std::snprintf(line, sizeof line, "%c %d %d %d %d %d %d\n", type, quant, k, m, u, length, header);
-    out.write(line, n);
-  }
-}
 
 // The floor: read the file in 1 MiB blocks and sum the six integers of every frame line,
 // assuming the well-formed blank-separated lines of this file and checking nothing. (Byte loops
@@ -133,7 +96,7 @@ void BM_BareParse(benchmark::State& state) {
 
 // Keeps the best wall time per iteration over the repetitions of every benchmark: the same
 // statistic as the peer's best of three, and the one least disturbed by other load.
-class TRecordingReporter : public benchmark::ConsoleReporter {
+class TBestReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
@@ -169,7 +132,7 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "brevantis-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   StatsPath = folder + "/million.pass";
-  WriteStatsFile(StatsPath);
+  WriteStatsFile(StatsPath, FrameCount);
   std::printf("file: %s, %d frames, %jd bytes\n", StatsPath.c_str(), FrameCount,
               static_cast<intmax_t>(std::filesystem::file_size(StatsPath)));
 
@@ -196,7 +159,7 @@ int main(int argc, char** argv) {
         ->Repetitions(8)
         ->ComputeStatistics("min", Minimum)
         ->ReportAggregatesOnly(true);
-  TRecordingReporter reporter;
+  TBestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
