@@ -9,8 +9,13 @@
 
 namespace {
 
-// A pixel of a Format_RGB32 image: the alpha byte must be 0xFF.
-uint32_t PixelOf(TColor color) { return 0xFF000000u | ColorToRgb(color); }
+// A pixel of a Format_RGB32 image: the alpha byte must be 0xFF. A plain 0x00BBGGRR colour needs
+// only its bytes swapped; system colours and the special values go through the palette.
+uint32_t PixelOf(TColor color) {
+  if ((color & 0xFF000000u) == 0)
+    return 0xFF000000u | ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+  return 0xFF000000u | ColorToRgb(color);
+}
 
 // Clips left <= x < right, top <= y < bottom to the image and adds it to the changed area; false
 // when nothing is left. 64-bit bounds, so that far-off coordinates and a wide pen around them
