@@ -141,9 +141,13 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   }
   if (Brush.Style == bsSolid) FillRect({left, top, left + width, top + height});
   if (text.isEmpty()) return;
-  // Glyphs may overhang their advance box (italics, a leading bearing).
-  const QRect ink = metrics.boundingRect(text).translated(left, top + ascent).adjusted(-1, -1, 1, 1);
-  FChanged |= ink.intersected(FImage.rect());
+  // Glyphs may overhang their advance box (italics, a leading bearing). Measuring their ink
+  // shapes the text once more, which is skipped once the changed area is the whole picture
+  // (as after a paint's background fill).
+  if (!FChanged.contains(FImage.rect())) {
+    const QRect ink = metrics.boundingRect(text).translated(left, top + ascent).adjusted(-1, -1, 1, 1);
+    FChanged |= ink.intersected(FImage.rect());
+  }
   QPainter painter(&FImage);
   painter.setFont(font);
   painter.setPen(ColorToQColor(Font.Color));
