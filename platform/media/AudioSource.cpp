@@ -12,22 +12,7 @@ TAudioSource::~TAudioSource() = default;
 void TAudioSource::Open(const QString& FileName, const TAudioFormat& Format) {
   auto fail = [](int code) { throw EMCIDeviceError(TMediaSource::ErrorText(code).toStdString()); };
   FFormatOut = Format;
-  AVFormatContext* format = nullptr;
-  const QByteArray path = FileName.toUtf8();
-  if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
-    fail(r);
-  FFormat.reset(format);
-  if (int r = avformat_find_stream_info(format, nullptr); r < 0) fail(r);
-  FStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (FStream < 0) fail(FStream);
-  AVStream* stream = format->streams[FStream];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (codec == nullptr) fail(AVERROR_DECODER_NOT_FOUND);
-  FCodec.reset(avcodec_alloc_context3(codec));
-  if (!FCodec) fail(AVERROR(ENOMEM));
-  if (int r = avcodec_parameters_to_context(FCodec.get(), stream->codecpar); r < 0) fail(r);
-  FCodec->pkt_timebase = stream->time_base;
-  if (int r = avcodec_open2(FCodec.get(), codec, nullptr); r < 0) fail(r);
+  TMediaSource::OpenStream(FileName, AVMEDIA_TYPE_AUDIO, 0, FFormat, FCodec, FStream);
   AVChannelLayout out;
   av_channel_layout_default(&out, Format.Channels);
   SwrContext* swr = nullptr;

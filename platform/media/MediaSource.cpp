@@ -31,6 +31,28 @@ QString TMediaSource::ErrorText(int Code) {
 
 void TMediaSource::Fail(int Code) const { throw EMCIDeviceError(ErrorText(Code).toStdString()); }
 
+void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount, TFormatContextPtr& Format,
+                              TCodecContextPtr& Codec, int& Stream) {
+  auto fail = [](int code) { throw EMCIDeviceError(ErrorText(code).toStdString()); };
+  AVFormatContext* format = nullptr;
+  const QByteArray path = FileName.toUtf8();
+  if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
+    fail(r);
+  Format.reset(format);
+  if (int r = avformat_find_stream_info(format, nullptr); r < 0) fail(r);
+  Stream = av_find_best_stream(format, Type, -1, -1, nullptr, 0);
+  if (Stream < 0) fail(Stream);
+  AVStream* stream = format->streams[Stream];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) fail(AVERROR_DECODER_NOT_FOUND);
+  Codec.reset(avcodec_alloc_context3(codec));
+  if (!Codec) fail(AVERROR(ENOMEM));
+  if (int r = avcodec_parameters_to_context(Codec.get(), stream->codecpar); r < 0) fail(r);
+  Codec->pkt_timebase = stream->time_base;
+  if (ThreadCount > 0) Codec->thread_count = ThreadCount;
+  if (int r = avcodec_open2(Codec.get(), codec, nullptr); r < 0) fail(r);
+}
+
 void TMediaSource::Open(const QString& FileName) {
   FInfo = TMediaInfo();
   FTable.Clear();
@@ -38,24 +60,10 @@ void TMediaSource::Open(const QString& FileName) {
   // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data".
   if (QFileInfo(FileName).isDir()) Fail(AVERROR(EISDIR));
 
-  AVFormatContext* format = nullptr;
-  const QByteArray path = FileName.toUtf8();
-  if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
-    Fail(r);
-  FFormat.reset(format);
-  if (int r = avformat_find_stream_info(format, nullptr); r < 0) Fail(r);
-  FStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (FStream < 0) Fail(FStream);
-  AVStream* stream = format->streams[FStream];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (codec == nullptr) Fail(AVERROR_DECODER_NOT_FOUND);
-  FCodec.reset(avcodec_alloc_context3(codec));
-  if (!FCodec) Fail(AVERROR(ENOMEM));
-  if (int r = avcodec_parameters_to_context(FCodec.get(), stream->codecpar); r < 0) Fail(r);
-  FCodec->pkt_timebase = stream->time_base;
   // One decoding thread: frame threads add delay and slow B-frame files down.
-  FCodec->thread_count = 1;
-  if (int r = avcodec_open2(FCodec.get(), codec, nullptr); r < 0) Fail(r);
+  OpenStream(FileName, AVMEDIA_TYPE_VIDEO, 1, FFormat, FCodec, FStream);
+  AVFormatContext* format = FFormat.get();
+  AVStream* stream = format->streams[FStream];
   if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) Fail(AVERROR_INVALIDDATA);
 
   FInfo.FrameSize = QSize(stream->codecpar->width, stream->codecpar->height);

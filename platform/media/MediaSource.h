@@ -32,6 +32,11 @@ public:
 
   // FFmpeg's text for an error code, or "Unknown error code" when it has none.
   static QString ErrorText(int Code);
+  // Opens an AVI read-only with the AVI demuxer, finds its best stream of the given type and
+  // opens a decoder for it (ThreadCount 0 leaves FFmpeg's choice); fails with EMCIDeviceError
+  // carrying FFmpeg's text.
+  static void OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount, TFormatContextPtr& Format,
+                         TCodecContextPtr& Codec, int& Stream);
 
   // Opens an AVI read-only; fails with EMCIDeviceError carrying FFmpeg's text.
   void Open(const QString& FileName);
