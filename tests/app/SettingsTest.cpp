@@ -23,21 +23,6 @@
 
 namespace {
 
-// Every test of this binary starts with an empty settings folder of its own: a main window
-// that closes writes the store, and no test may read or write the user's own store.
-class TFreshConfigFolder : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", FDir->path().toLocal8Bit());
-  }
-  void OnTestEnd(const testing::TestInfo&) override { FDir.reset(); }
-  std::unique_ptr<QTemporaryDir> FDir;
-};
-
-const bool FreshConfigFolders = [] {
-  testing::UnitTest::GetInstance()->listeners().Append(new TFreshConfigFolder);
-  return true;
-}();
 
 const QString MainPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis");
 const QString GraphPath = MainPath + QStringLiteral("\\Graph");

@@ -6,18 +6,32 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/Application.h"
 #include "tests/tools/ScriptedDialogs.h"
+
+namespace {
+
+// Every test starts with an empty settings folder of its own: a main window that closes writes
+// the store, and no test may read or write the user's own store or another test's.
+class TFreshConfigFolder : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    FDir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", FDir->path().toLocal8Bit());
+  }
+  void OnTestEnd(const testing::TestInfo&) override { FDir.reset(); }
+  std::unique_ptr<QTemporaryDir> FDir;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qputenv("QT_SCALE_FACTOR", "1");
   testing::InitGoogleTest(&argc, argv);
-  // No test reads or writes the user's own settings store.
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  testing::UnitTest::GetInstance()->listeners().Append(new TFreshConfigFolder);
   TGuardedApplication app(argc, argv);
   QLocale::setDefault(QLocale::c());
   SetDialogService(std::make_unique<TScriptedDialogs>());
