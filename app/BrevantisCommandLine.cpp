@@ -3,7 +3,7 @@
 #include "app/BrevantisForm.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 void TBrevantisForm::OpenFile(const QString& FileName) {
   if (IsStatsFile(FileName))

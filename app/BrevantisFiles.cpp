@@ -11,7 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "platform/TextView.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 

@@ -6,7 +6,7 @@
 #include "app/BrevantisForm.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "ui_BrevantisForm.h"
 
 namespace {

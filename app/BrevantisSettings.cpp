@@ -8,7 +8,7 @@
 #include "platform/StringList.h"
 #include "platform/TextView.h"
 #include "platform/WindowSettings.h"
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
-#include "platform/media/MediaPlayer.h"
-#include "platform/media/MediaSource.h"
+#include "media/MediaPlayer.h"
+#include "media/MediaSource.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 
 class TCanvas;
 class TGraphForm;

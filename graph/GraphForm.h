@@ -11,7 +11,7 @@
 #include "options/GraphColors.h"
 #include "platform/Events.h"
 #include "platform/Keys.h"
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 #include "stats/FrameInfo.h"
 
 class TCanvas;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "graph/GraphForm.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsReader.h"
 

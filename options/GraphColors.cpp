@@ -1,6 +1,6 @@
 #include "options/GraphColors.h"
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 void TGraphColors::Assign(const TPersistent* Source) {
   if (!Source) {

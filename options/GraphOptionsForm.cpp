@@ -6,7 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FloatText.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "ui_GraphOptionsForm.h"
 
 TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)

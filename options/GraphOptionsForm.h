@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "options/GraphColors.h"
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 
 namespace Ui {
 class GraphOptionsForm;

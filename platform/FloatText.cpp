@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 
 struct TFormatSettings {
   QChar DecimalSeparator = QLatin1Char('.');

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "platform/Application.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 TPaintScrollBox::TPaintScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);

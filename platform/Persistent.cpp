@@ -1,6 +1,6 @@
 #include "platform/Persistent.h"
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 void TPersistent::Assign(const TPersistent* Source) {
   const std::string from = Source ? Source->ClassName() : std::string("nil");

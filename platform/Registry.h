@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 using HKEY = uint32_t;
 using REGSAM = uint32_t;

@@ -28,7 +28,7 @@
 
 #include "platform/Application.h"
 #include "platform/FileNames.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 #include "stats/FrameInfo.h"
 
 class TStatsReader;

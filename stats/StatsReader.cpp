@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/core/Exceptions.h"
-#include "platform/core/Numbers.h"
+#include "core/Exceptions.h"
+#include "core/Numbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/media/MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
 

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "platform/Application.h"
-#include "platform/media/MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "ui_VideoPlayerForm.h"
 
 TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)

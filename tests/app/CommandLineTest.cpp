@@ -1,5 +1,5 @@
 #include "platform/Application.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 

@@ -4,7 +4,7 @@
 #include "app/StatusBar.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 

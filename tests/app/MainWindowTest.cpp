@@ -7,7 +7,7 @@
 #include "app/AboutForm.h"
 #include "app/StatusBar.h"
 #include "platform/Application.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_AboutForm.h"
 #include "ui_BrevantisForm.h"

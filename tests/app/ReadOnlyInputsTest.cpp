@@ -16,8 +16,8 @@
 
 #include "graph/GraphForm.h"
 #include "platform/PaintScrollBox.h"
-#include "platform/core/Exceptions.h"
-#include "platform/media/MediaPlayer.h"
+#include "core/Exceptions.h"
+#include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 #include "ui_VideoPlayerForm.h"

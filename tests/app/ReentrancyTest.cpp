@@ -15,7 +15,7 @@
 #include "options/GraphOptionsForm.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
-#include "platform/media/MediaPlayer.h"
+#include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 #include "ui_GraphForm.h"

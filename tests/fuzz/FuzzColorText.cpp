@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/ColorText.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Exceptions.h"
-#include "platform/core/Numbers.h"
+#include "core/Exceptions.h"
+#include "core/Numbers.h"
 #include "stats/StatsFile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "graph/GraphForm.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "tests/graph/GraphTestSupport.h"
 #include "tests/stats/StatsTestFiles.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "options/GraphColors.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

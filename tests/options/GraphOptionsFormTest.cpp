@@ -10,7 +10,7 @@
 #include "options/GraphOptionsForm.h"
 #include "platform/ColorBox.h"
 #include "platform/FloatText.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/tools/ScriptedDialogs.h"
 #include "ui_GraphOptionsForm.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/FileNames.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/tools/ScriptedDialogs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ColorText.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 

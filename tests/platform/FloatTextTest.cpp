@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/FloatText.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/tools/Fixtures.h"
 
 // Readable QString values in failure messages.

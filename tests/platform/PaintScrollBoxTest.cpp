@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/PaintScrollBox.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/tools/ScriptedDialogs.h"
 
 namespace {

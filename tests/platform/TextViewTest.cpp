@@ -17,7 +17,7 @@
 
 #include "platform/FileNames.h"
 #include "platform/TextView.h"
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "tests/tools/Fixtures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "tests/stats/StatsTestFiles.h"
 #include "tests/tools/Fixtures.h"

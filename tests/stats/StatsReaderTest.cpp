@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsReader.h"
 #include "tests/stats/StatsTestFiles.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/core/Exceptions.h"
-#include "platform/media/AudioOutput.h"
-#include "platform/media/AudioSource.h"
+#include "core/Exceptions.h"
+#include "media/AudioOutput.h"
+#include "media/AudioSource.h"
 #include "tests/tools/Fixtures.h"
 
 namespace {

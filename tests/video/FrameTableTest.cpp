@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/media/FrameTable.h"
+#include "media/FrameTable.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/core/Exceptions.h"
-#include "platform/media/MediaPlayer.h"
+#include "core/Exceptions.h"
+#include "media/MediaPlayer.h"
 #include "tests/video/VideoFixtures.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"

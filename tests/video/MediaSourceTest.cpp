@@ -10,8 +10,8 @@
 #include <numeric>
 #include <random>
 
-#include "platform/core/Exceptions.h"
-#include "platform/media/MediaSource.h"
+#include "core/Exceptions.h"
+#include "media/MediaSource.h"
 #include "tests/video/VideoFixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/media/FrameTable.h"
+#include "media/FrameTable.h"
 
 #include <algorithm>
 

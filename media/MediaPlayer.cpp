@@ -2,7 +2,7 @@
 // range, asks the worker for pictures and shows them, while playing each at its due time on
 // a steady clock.
 
-#include "platform/media/MediaPlayer.h"
+#include "media/MediaPlayer.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "platform/Application.h"
-#include "platform/core/Exceptions.h"
-#include "platform/media/AudioOutput.h"
-#include "platform/media/FrameCache.h"
-#include "platform/media/MediaWorker.h"
+#include "core/Exceptions.h"
+#include "media/AudioOutput.h"
+#include "media/FrameCache.h"
+#include "media/MediaWorker.h"
 
 namespace {
 // Decoded pictures kept around the position: about 70 frames at 1280 x 720.

@@ -1,10 +1,10 @@
-#include "platform/media/AudioSource.h"
+#include "media/AudioSource.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Exceptions.h"
-#include "platform/media/MediaSource.h"
+#include "core/Exceptions.h"
+#include "media/MediaSource.h"
 
 TAudioSource::TAudioSource() : FPacket(av_packet_alloc()), FFrame(av_frame_alloc()) {}
 TAudioSource::~TAudioSource() = default;

@@ -1,4 +1,4 @@
-#include "platform/media/AudioOutput.h"
+#include "media/AudioOutput.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

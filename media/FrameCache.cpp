@@ -1,4 +1,4 @@
-#include "platform/media/FrameCache.h"
+#include "media/FrameCache.h"
 
 void TFrameCache::Put(int32_t Frame, const QImage& Picture) {
   std::lock_guard lock(FMutex);

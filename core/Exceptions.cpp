@@ -1,4 +1,4 @@
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 EInOutError MakeInOutError(int code) {
   switch (code) {

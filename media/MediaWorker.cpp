@@ -1,9 +1,9 @@
-#include "platform/media/MediaWorker.h"
+#include "media/MediaWorker.h"
 
 #include <algorithm>
 
-#include "platform/core/Exceptions.h"
-#include "platform/media/FrameCache.h"
+#include "core/Exceptions.h"
+#include "media/FrameCache.h"
 
 namespace {
 // Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.

@@ -1,8 +1,8 @@
-#include "platform/core/Numbers.h"
+#include "core/Numbers.h"
 
 #include <cmath>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 int64_t RoundTiesEven(Extended value) { return static_cast<int64_t>(std::nearbyintl(value)); }
 

@@ -1,9 +1,9 @@
-#include "platform/media/MediaSource.h"
+#include "media/MediaSource.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
-#include "platform/core/Exceptions.h"
+#include "core/Exceptions.h"
 
 namespace {
 // An index this much shorter than the frame count of the header belongs to a truncated file

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/media/AudioSource.h"
+#include "media/AudioSource.h"
 
 class QAudioSink;
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/media/AudioSource.h"
-#include "platform/media/MediaSource.h"
+#include "media/AudioSource.h"
+#include "media/MediaSource.h"
 
 class TFrameCache;
 

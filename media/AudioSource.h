@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/media/FFmpegPtr.h"
+#include "media/FFmpegPtr.h"
 
 struct TAudioFormat {
   int SampleRate = 44100;

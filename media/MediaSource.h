@@ -10,8 +10,8 @@
 #include <functional>
 #include <map>
 
-#include "platform/media/FFmpegPtr.h"
-#include "platform/media/FrameTable.h"
+#include "media/FFmpegPtr.h"
+#include "media/FrameTable.h"
 
 struct TMediaInfo {
   QString FileName;
