@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree into a fresh folder and checks it with
+# dpkg-deb: the files it installs, the dependencies it declares, and that the packaged program
+# answers --version.
+set -uo pipefail
+build=${1:?usage: check_deb.sh BUILD_DIR WORK_DIR VERSION}
+work=${2:?usage: check_deb.sh BUILD_DIR WORK_DIR VERSION}
+version=${3:?usage: check_deb.sh BUILD_DIR WORK_DIR VERSION}
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work"
+mkdir -p "$work"
+if ! (cd "$work" && "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack -G DEB failed"
+  exit 1
+fi
+deb="$work/brevantis_${version}_amd64.deb"
+[ -f "$deb" ] || { ls "$work"; echo "FAIL: no $deb"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = brevantis ] || fail "package name is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "version is $(field Version)"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ -n "$(field Description)" ] || fail "no description"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/brevantis ./usr/share/applications/brevantis.desktop \
+            ./usr/share/mime/packages/brevantis.xml ./usr/share/icons/hicolor/scalable/apps/brevantis.svg; do
+  grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
+done
+# Caches are the package manager's to build; a package that ships them breaks other packages.
+grep -q 'mime/mime.cache\|mimeinfo.cache' <<<"$contents" && fail "the package ships a desktop cache"
+
+# Every shared library the program links is declared by its package, none is bundled.
+depends=$(field Depends)
+names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
+for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libavcodec59 libavformat59 \
+           libavutil57 libswscale6 libswresample4 libstdc++6 libc6 fonts-dejavu-core; do
+  grep -qxF "$pkg" <<<"$names" || fail "Depends lacks $pkg: $depends"
+done
+grep -qE '\.so(\.|$)' <<<"$contents" && fail "the package bundles a shared library"
+
+dpkg-deb -x "$deb" "$work/root"
+out=$("$work/root/usr/bin/brevantis" --version 2>&1) || fail "the packaged program failed: $out"
+[ "$out" = "Brevantis $version" ] || fail "the packaged program says \"$out\""
+file "$work/root/usr/bin/brevantis" 2>/dev/null | grep -q 'not stripped' && fail "the program is not stripped"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "Debian package checked: $deb"
