@@ -1,0 +1,210 @@
+#include "stats/RangeStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+TFrameClass FrameClassOf(char FrameType) {
+  switch (FrameType) {
+    case 'i':
+    case 'I':
+      return TFrameClass::I;
+    case 'p':
+    case 'P':
+      return TFrameClass::P;
+    case 'b':
+    case 'B':
+      return TFrameClass::B;
+    default:
+      return TFrameClass::Other;
+  }
+}
+
+namespace {
+
+void AddSize(TClassStats& Class, int32_t Size, double Quant) {
+  if (Class.Count == 0) {
+    Class.MinSize = Size;
+    Class.MaxSize = Size;
+  } else {
+    Class.MinSize = std::min(Class.MinSize, Size);
+    Class.MaxSize = std::max(Class.MaxSize, Size);
+  }
+  ++Class.Count;
+  Class.Bytes += Size;
+  Class.QuantSum += Quant;
+}
+
+void Merge(TClassStats& Into, const TClassStats& From) {
+  if (From.Count == 0) return;
+  if (Into.Count == 0) {
+    Into = From;
+    return;
+  }
+  Into.Count += From.Count;
+  Into.Bytes += From.Bytes;
+  Into.MinSize = std::min(Into.MinSize, From.MinSize);
+  Into.MaxSize = std::max(Into.MaxSize, From.MaxSize);
+  Into.QuantSum += From.QuantSum;
+}
+
+}  // namespace
+
+int32_t TRangeIndex::WindowForRate(double Fps) {
+  if (!(Fps > 0) || !std::isfinite(Fps)) return 1;
+  const double frames = std::nearbyint(Fps);
+  if (frames < 1) return 1;
+  if (frames > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(frames);
+}
+
+void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFrames) {
+  FFrames = &Frames;
+  const int32_t count = FrameCount();
+  FBlocks.assign((static_cast<size_t>(count) + BlockSize - 1) >> BlockShift, TBlock{});
+  FKeyframes.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const TFrameInfo& info = Frames[i];
+    TBlock& block = FBlocks[i >> BlockShift];
+    AddSize(block.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, info.Quant);
+    block.IntraBlocks += info.KBlocks;
+    block.InterBlocks += info.MBlocks;
+    block.SkippedBlocks += info.UBlocks;
+    if (block.LargestFrame < 0 || info.Length > Frames[block.LargestFrame].Length) block.LargestFrame = i;
+    if (block.SmallestFrame < 0 || info.Length < Frames[block.SmallestFrame].Length) block.SmallestFrame = i;
+    if (IsKeyframe(info.FrameType)) FKeyframes.push_back(i);
+  }
+  SetWindow(WindowFrames);
+}
+
+void TRangeIndex::SetWindow(int32_t WindowFrames) {
+  FWindow = std::max<int32_t>(1, WindowFrames);
+  for (TBlock& block : FBlocks) {
+    block.PeakBytes = 0;
+    block.PeakStart = -1;
+  }
+  const int32_t count = FrameCount();
+  if (!FFrames || count < FWindow) return;
+  const std::vector<TFrameInfo>& frames = *FFrames;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < FWindow; ++i) sum += frames[i].Length;
+  for (int32_t start = 0;; ++start) {
+    TBlock& block = FBlocks[start >> BlockShift];
+    if (block.PeakStart < 0 || sum > block.PeakBytes) {
+      block.PeakBytes = sum;
+      block.PeakStart = start;
+    }
+    if (start + FWindow >= count) break;
+    sum += frames[start + FWindow].Length - frames[start].Length;
+  }
+}
+
+void TRangeIndex::AddFrame(TRangeStats& Stats, int32_t Index) const {
+  const TFrameInfo& info = (*FFrames)[Index];
+  AddSize(Stats.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, info.Quant);
+  Stats.IntraBlocks += info.KBlocks;
+  Stats.InterBlocks += info.MBlocks;
+  Stats.SkippedBlocks += info.UBlocks;
+  if (Stats.LargestFrame < 0 || info.Length > Stats.LargestSize) {
+    Stats.LargestFrame = Index;
+    Stats.LargestSize = info.Length;
+  }
+  if (Stats.SmallestFrame < 0 || info.Length < Stats.SmallestSize) {
+    Stats.SmallestFrame = Index;
+    Stats.SmallestSize = info.Length;
+  }
+}
+
+void TRangeIndex::AddBlock(TRangeStats& Stats, const TBlock& Block) const {
+  for (int c = 0; c < FrameClassCount; ++c) Merge(Stats.Classes[c], Block.Classes[c]);
+  Stats.IntraBlocks += Block.IntraBlocks;
+  Stats.InterBlocks += Block.InterBlocks;
+  Stats.SkippedBlocks += Block.SkippedBlocks;
+  const int32_t largest = (*FFrames)[Block.LargestFrame].Length;
+  if (Stats.LargestFrame < 0 || largest > Stats.LargestSize) {
+    Stats.LargestFrame = Block.LargestFrame;
+    Stats.LargestSize = largest;
+  }
+  const int32_t smallest = (*FFrames)[Block.SmallestFrame].Length;
+  if (Stats.SmallestFrame < 0 || smallest < Stats.SmallestSize) {
+    Stats.SmallestFrame = Block.SmallestFrame;
+    Stats.SmallestSize = smallest;
+  }
+}
+
+void TRangeIndex::AddIntervals(TRangeStats& Stats, int32_t First, int32_t Last) const {
+  const auto begin = std::lower_bound(FKeyframes.begin(), FKeyframes.end(), First);
+  const auto end = std::upper_bound(begin, FKeyframes.end(), Last);
+  if (begin == end) return;
+  const int32_t count = FrameCount();
+  Stats.Intervals = end - begin;
+  // The lengths telescope: from the first keyframe to where the last interval ends.
+  Stats.IntervalFrames = (end == FKeyframes.end() ? count : *end) - *begin;
+  Stats.ShortestInterval = std::numeric_limits<int32_t>::max();
+  for (auto k = begin; k != end; ++k) {
+    const int32_t next = k + 1 == FKeyframes.end() ? count : k[1];
+    const int32_t length = next - *k;
+    Stats.ShortestInterval = std::min(Stats.ShortestInterval, length);
+    Stats.LongestInterval = std::max(Stats.LongestInterval, length);
+  }
+}
+
+void TRangeIndex::ScanWindows(TRangeStats& Stats, int32_t FirstStart, int32_t LastStart) const {
+  if (LastStart < FirstStart) return;
+  const std::vector<TFrameInfo>& frames = *FFrames;
+  int64_t sum = 0;
+  for (int32_t i = FirstStart; i < FirstStart + FWindow; ++i) sum += frames[i].Length;
+  for (int32_t start = FirstStart;; ++start) {
+    if (Stats.PeakStart < 0 || sum > Stats.PeakBytes) {
+      Stats.PeakBytes = sum;
+      Stats.PeakStart = start;
+    }
+    if (start == LastStart) break;
+    sum += frames[start + FWindow].Length - frames[start].Length;
+  }
+}
+
+void TRangeIndex::FindPeak(TRangeStats& Stats, int32_t First, int32_t Last) const {
+  const int64_t length = static_cast<int64_t>(Last) - First + 1;
+  if (length <= FWindow) {
+    Stats.PeakStart = First;
+    Stats.PeakFrames = static_cast<int32_t>(length);
+    Stats.PeakBytes = Stats.TotalBytes;
+    return;
+  }
+  Stats.PeakFrames = FWindow;
+  // Windows start from First to lastStart; whole blocks of starts take their stored maximum.
+  const int32_t lastStart = Last - FWindow + 1;
+  int32_t start = First;
+  const int32_t firstWhole = std::min<int64_t>(lastStart + 1LL, (static_cast<int64_t>(First) + BlockSize - 1) & ~int64_t{BlockSize - 1});
+  ScanWindows(Stats, start, firstWhole - 1);
+  start = firstWhole;
+  while (static_cast<int64_t>(start) + BlockSize - 1 <= lastStart) {
+    const TBlock& block = FBlocks[start >> BlockShift];
+    if (block.PeakStart >= 0 && (Stats.PeakStart < 0 || block.PeakBytes > Stats.PeakBytes)) {
+      Stats.PeakBytes = block.PeakBytes;
+      Stats.PeakStart = block.PeakStart;
+    }
+    start += BlockSize;
+  }
+  ScanWindows(Stats, start, lastStart);
+}
+
+TRangeStats TRangeIndex::Query(int32_t First, int32_t Last) const {
+  TRangeStats stats;
+  const int32_t count = FrameCount();
+  First = std::max<int32_t>(First, 0);
+  Last = std::min<int32_t>(Last, count - 1);
+  stats.First = First;
+  stats.Last = Last;
+  if (Last < First) return stats;
+  stats.Frames = static_cast<int64_t>(Last) - First + 1;
+  int64_t i = First;
+  for (; i <= Last && (i & (BlockSize - 1)) != 0; ++i) AddFrame(stats, static_cast<int32_t>(i));
+  for (; i + BlockSize - 1 <= Last; i += BlockSize) AddBlock(stats, FBlocks[i >> BlockShift]);
+  for (; i <= Last; ++i) AddFrame(stats, static_cast<int32_t>(i));
+  for (const TClassStats& c : stats.Classes) stats.TotalBytes += c.Bytes;
+  AddIntervals(stats, First, Last);
+  FindPeak(stats, First, Last);
+  return stats;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// What a range of frames holds: sizes, frame classes, keyframe intervals, block mix and the
+// peak one-second window, answered for any range of a file of millions of frames in well under
+// a millisecond from an index of small per-block summaries built once after a load.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "stats/FrameInfo.h"
+
+enum class TFrameClass : uint8_t { I = 0, P = 1, B = 2, Other = 3 };
+constexpr int FrameClassCount = 4;
+
+// The class a frame's type letter stands for; letters of either case; anything else is Other.
+TFrameClass FrameClassOf(char FrameType);
+// A frame that starts a keyframe interval: an intra frame.
+inline bool IsKeyframe(char FrameType) { return FrameClassOf(FrameType) == TFrameClass::I; }
+
+struct TClassStats {
+  int64_t Count = 0;
+  int64_t Bytes = 0;
+  int32_t MinSize = 0;  // of the frames counted; 0 when Count is 0
+  int32_t MaxSize = 0;
+  double QuantSum = 0;  // the mean quantizer is QuantSum / Count
+};
+
+struct TRangeStats {
+  int32_t First = 0;  // the range, both ends included; Frames is 0 for an empty range
+  int32_t Last = -1;
+  int64_t Frames = 0;
+  int64_t TotalBytes = 0;
+  int32_t LargestFrame = -1;  // the first frame of the largest size; -1 when Frames is 0
+  int32_t LargestSize = 0;
+  int32_t SmallestFrame = -1;
+  int32_t SmallestSize = 0;
+  std::array<TClassStats, FrameClassCount> Classes{};
+  // Keyframe intervals that start in the range; each runs to the frame before the next
+  // keyframe of the file, or to its last frame.
+  int64_t Intervals = 0;
+  int64_t IntervalFrames = 0;  // their lengths summed; the mean is IntervalFrames / Intervals
+  int32_t ShortestInterval = 0;
+  int32_t LongestInterval = 0;
+  int64_t IntraBlocks = 0;
+  int64_t InterBlocks = 0;
+  int64_t SkippedBlocks = 0;
+  // The window of WindowFrames consecutive frames inside the range with the most bytes (the
+  // first such); a range shorter than the window is one window of all its frames.
+  int32_t PeakStart = -1;
+  int32_t PeakFrames = 0;
+  int64_t PeakBytes = 0;
+};
+
+class TRangeIndex {
+public:
+  // Summarises the frames; the frames must stay alive and unchanged while queries run.
+  // WindowFrames (at least 1) is the length of the peak window.
+  void Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFrames);
+  // A new window length: the window maxima are summed anew, the rest is kept.
+  void SetWindow(int32_t WindowFrames);
+  int32_t WindowFrames() const { return FWindow; }
+  int32_t FrameCount() const { return static_cast<int32_t>(FFrames ? FFrames->size() : 0); }
+
+  // First and Last are clamped to the file; a range with Last < First is empty.
+  TRangeStats Query(int32_t First, int32_t Last) const;
+
+  // The frames of a window: one second at Fps, at least one frame.
+  static int32_t WindowForRate(double Fps);
+
+private:
+  static constexpr int32_t BlockShift = 6;
+  static constexpr int32_t BlockSize = 1 << BlockShift;
+
+  struct TBlock {
+    std::array<TClassStats, FrameClassCount> Classes{};
+    int64_t IntraBlocks = 0, InterBlocks = 0, SkippedBlocks = 0;
+    int32_t LargestFrame = -1, SmallestFrame = -1;
+    // The best window starting in the block over the whole file (windows reaching past the
+    // file's end are not windows).
+    int64_t PeakBytes = -1;
+    int32_t PeakStart = -1;
+  };
+
+  void AddFrame(TRangeStats& Stats, int32_t Index) const;
+  void AddBlock(TRangeStats& Stats, const TBlock& Block) const;
+  void AddIntervals(TRangeStats& Stats, int32_t First, int32_t Last) const;
+  void FindPeak(TRangeStats& Stats, int32_t First, int32_t Last) const;
+  void ScanWindows(TRangeStats& Stats, int32_t FirstStart, int32_t LastStart) const;
+
+  const std::vector<TFrameInfo>* FFrames = nullptr;
+  std::vector<TBlock> FBlocks;
+  std::vector<int32_t> FKeyframes;  // positions of the keyframes, ascending
+  int32_t FWindow = 1;
+};
