@@ -3,6 +3,8 @@
 
 #include "graph/DisplayModes.h"
 
+#include <QFontMetrics>
+#include <QLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -50,43 +52,74 @@ int32_t TickStep(Extended X) {
   return static_cast<int32_t>(p / 5);
 }
 
+namespace {
+
+// The smallest value whose height (ValueToHeight, truncated toward zero, so a strip of 100
+// pixels or less counts its rows below the baseline alike) is further from the baseline than
+// Height's: the value of the next distinct row of lines.
+int64_t NextRowValue(int64_t Height, int64_t PlotHeight, int64_t MaxSize) {
+  const int64_t rows = PlotHeight < 0 ? -PlotHeight : PlotHeight;
+  const int64_t h = Height < 0 ? -Height : Height;
+  return ((h + 1) * MaxSize + rows - 1) / rows;
+}
+
+}  // namespace
+
+// Every 10000 bytes, or every label step where the labels stand further apart (frames of a
+// megabyte and more would otherwise turn the lines into a hatch). Lines that fall on a row
+// already drawn change nothing, so the loop goes on from each line drawn with the first line
+// on another row.
 void TDisplayFrameSize::DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) {
-  for (int64_t v = 0; v <= Form.FMaxFrameSize; v += FrameSizeGridSpacing)
+  const int64_t plotHeight = Form.PlotHeight();
+  const int64_t maxSize = Form.FMaxFrameSize;
+  int64_t spacing = FrameSizeGridSpacing;
+  if (plotHeight > 0) spacing = std::max<int64_t>(spacing, TickStep(static_cast<Extended>(maxSize) * 32 / plotHeight));
+  for (int64_t v = 0; v <= maxSize;) {
     Form.DrawGridline(Canvas, static_cast<int32_t>(v), Left, Right);
+    if (plotHeight == 0) break;
+    const int64_t higher = NextRowValue(Form.ValueToHeight(v), plotHeight, maxSize);
+    v = std::max(v + spacing, (higher + spacing - 1) / spacing * spacing);
+  }
 }
 
 // A strip of 100 pixels or less has no plot to label: no labels then.
 void TDisplayFrameSize::DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) {
-  if (PlotHeight <= 0) return;
-  const int32_t step = TickStep(static_cast<Extended>(Form.FMaxFrameSize) * 32 / PlotHeight);
-  for (int64_t v = 0; v < Form.FMaxFrameSize; v += step)
-    Form.DrawAxisLabel(Canvas, X, static_cast<int32_t>(v), QString::number(v));
+  for (const TAxisLabel& label : AxisLabels(Form, PlotHeight)) Form.DrawAxisLabel(Canvas, X, label.Value, label.Text);
 }
 
-// Gridlines every 1000 kbps. Lines that fall on a row already drawn change nothing, so from
-// each line drawn the loop goes on with the first line that lies higher; that keeps a very
-// high frame rate (millions of lines within one pixel row) from stalling the paint.
+std::vector<TAxisLabel> TDisplayFrameSize::AxisLabels(TGraphForm& Form, int32_t PlotHeight) {
+  std::vector<TAxisLabel> labels;
+  if (PlotHeight <= 0) return labels;
+  const int32_t step = TickStep(static_cast<Extended>(Form.FMaxFrameSize) * 32 / PlotHeight);
+  for (int64_t v = 0; v < Form.FMaxFrameSize; v += step)
+    labels.push_back({static_cast<int32_t>(v), QString::number(v)});
+  return labels;
+}
+
+// Every 1000 kbps, or every label step where the labels stand further apart. Lines on a row
+// already drawn are skipped as in the frame-size mode, so a very high frame rate (millions of
+// lines within one pixel row) cannot stall the paint.
 void TDisplayBitrate::DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) {
   const Extended topKbps = Form.BytesToKbps(Form.FMaxFrameSize);
   const int64_t plotHeight = Form.PlotHeight();
   const int64_t maxSize = Form.FMaxFrameSize;
-  for (int64_t i = 0; static_cast<Extended>(i) * BitrateGridSpacing <= topKbps;) {
-    const int32_t bytes = Form.KbpsToBytes(static_cast<Extended>(i) * BitrateGridSpacing);
+  int64_t spacing = BitrateGridSpacing;
+  if (plotHeight > 0 && Form.FFps > 0)
+    spacing = std::max<int64_t>(spacing, TickStep(topKbps * 32 / static_cast<Extended>(plotHeight)));
+  for (int64_t i = 0; static_cast<Extended>(i) * spacing <= topKbps;) {
+    const int32_t bytes = Form.KbpsToBytes(static_cast<Extended>(i) * spacing);
     Form.DrawGridline(Canvas, bytes, Left, Right);
-    // A strip of 100 pixels or less: every line would sit on or below the baseline.
-    if (plotHeight <= 0) break;
-    // The smallest byte value whose height is greater than this line's.
-    const int64_t height = std::max<int64_t>(0, Form.ValueToHeight(bytes));
-    const int64_t higher = ((height + 1) * maxSize + plotHeight - 1) / plotHeight;
+    // A strip of exactly 100 pixels: every line sits on the baseline.
+    if (plotHeight == 0) break;
+    const int64_t higher = NextRowValue(Form.ValueToHeight(bytes), plotHeight, maxSize);
     if (higher > maxSize) break;
     // The first line at or above it rounds from (higher - 0.5) bytes or more; the guess starts a
     // little below that, clear of rounding in the conversion, and steps up to it.
-    const Extended guess =
-        std::ceil((static_cast<Extended>(higher) - 0.5L) * Form.FFps * 8 / 1000 / BitrateGridSpacing) - 2;
+    const Extended guess = std::ceil((static_cast<Extended>(higher) - 0.5L) * Form.FFps * 8 / 1000 / spacing) - 2;
     if (!(guess < 9e18L)) break;
     int64_t next = std::max(i + 1, static_cast<int64_t>(guess));
-    while (static_cast<Extended>(next) * BitrateGridSpacing <= topKbps &&
-           Form.KbpsToBytes(static_cast<Extended>(next) * BitrateGridSpacing) < higher)
+    while (static_cast<Extended>(next) * spacing <= topKbps &&
+           Form.KbpsToBytes(static_cast<Extended>(next) * spacing) < higher)
       ++next;
     i = next;
   }
@@ -94,7 +127,12 @@ void TDisplayBitrate::DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t L
 
 // No labels for a strip of 100 pixels or less, nor for a frame rate of 0 or less.
 void TDisplayBitrate::DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) {
-  if (PlotHeight <= 0 || !(Form.FFps > 0)) return;
+  for (const TAxisLabel& label : AxisLabels(Form, PlotHeight)) Form.DrawAxisLabel(Canvas, X, label.Value, label.Text);
+}
+
+std::vector<TAxisLabel> TDisplayBitrate::AxisLabels(TGraphForm& Form, int32_t PlotHeight) {
+  std::vector<TAxisLabel> labels;
+  if (PlotHeight <= 0 || !(Form.FFps > 0)) return labels;
   const Extended topKbps = Form.BytesToKbps(Form.FMaxFrameSize);
   const Extended step = TickStep(topKbps * 32 / PlotHeight);
   // Labels stand at least 32 pixels apart; more than one per pixel row only comes from a step
@@ -102,8 +140,9 @@ void TDisplayBitrate::DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t 
   for (int64_t i = 0; i <= PlotHeight; ++i) {
     const Extended k = static_cast<Extended>(i) * step;
     if (!(k < topKbps)) break;
-    Form.DrawAxisLabel(Canvas, X, Form.KbpsToBytes(k), FloatToStr(k));
+    labels.push_back({Form.KbpsToBytes(k), FloatToStr(k)});
   }
+  return labels;
 }
 
 void TGraphForm::SetDisplayMode(TDisplayMode* Mode) {
@@ -116,8 +155,10 @@ void TGraphForm::FrameSizeModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(
 void TGraphForm::BitrateModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(DisplayBitrate); }
 
 void TGraphForm::RedrawAxis() {
-  const int w = FUi->AxisImage->width();
   const int h = FUi->AxisImage->height();
+  const std::vector<TAxisLabel> labels = FDisplayMode->AxisLabels(*this, h - 100);
+  FitAxisWidth(labels);
+  const int w = FUi->AxisImage->width();
   if (FAxisBitmap.size() != QSize(w, h))
     FAxisBitmap = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
   SetScrollRange(FramesToPixels(FrameCount()));
@@ -135,10 +176,25 @@ void TGraphForm::RedrawAxis() {
     canvas.Font.Size = 10;
     canvas.Font.Color = FColors->Text;
     canvas.SetTextAlign(TA_RIGHT | TA_BOTTOM);
-    FDisplayMode->DrawAxisLabels(*this, canvas, w - 1, h - 100);
+    for (const TAxisLabel& label : labels) DrawAxisLabel(canvas, w - 1, label.Value, label.Text);
   }
   FUi->AxisImage->update();
   FPaintBox->Invalidate();
+}
+
+// A label's right edge stands 6 pixels left of the strip's right edge; the strip keeps its
+// design width of 50 pixels unless a label needs more in the font in use.
+void TGraphForm::FitAxisWidth(const std::vector<TAxisLabel>& Labels) {
+  TFont font;
+  font.Name = QStringLiteral("MS Shell Dlg");
+  font.Size = 10;
+  const QFontMetrics metrics(ToQFont(font));
+  int widest = 0;
+  for (const TAxisLabel& label : Labels) widest = std::max(widest, metrics.horizontalAdvance(label.Text));
+  const int width = std::max(50, widest + 6);
+  if (FUi->AxisImage->minimumWidth() == width && FUi->AxisImage->maximumWidth() == width) return;
+  FUi->AxisImage->setFixedWidth(width);
+  FUi->GraphPanelLayout->activate();
 }
 
 void TGraphForm::DrawGridline(TCanvas& Canvas, int32_t Value, int32_t Left, int32_t Right) {

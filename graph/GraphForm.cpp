@@ -30,6 +30,7 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
   setFont(font);
   // 29 pixels hold "Go to:" in the font of its design; a wider substitute font must not clip it.
   FUi->GotoLabel->setFixedWidth(std::max(29, FUi->GotoLabel->sizeHint().width()));
+  FitStatusPanels();
   // Closing the graph only hides it; the program ends with the main window.
   setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -119,6 +120,8 @@ bool TGraphForm::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::Resize:
       // The panel's layout has already given AxisImage its new size.
       if (Watched == FUi->GraphPanel) Guard([this] { GraphPanelResize(FUi->GraphPanel); });
+      // A strip widened for its labels after the panel was laid out.
+      if (Watched == FUi->AxisImage && FUi->AxisImage->width() != FAxisBitmap.width()) Guard([this] { RedrawAxis(); });
       break;
     case QEvent::Paint:
       if (Watched == FUi->AxisImage) {

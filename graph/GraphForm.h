@@ -17,6 +17,7 @@
 class TCanvas;
 class TPaintScrollBox;
 class TDisplayMode;
+struct TAxisLabel;
 class TRegistry;
 class QKeyEvent;
 namespace Ui {
@@ -138,6 +139,9 @@ protected:
 
 private:
   void PaintAxisImage();
+  void FitStatusPanels();
+  void SetPanelText(int Index, const QString& Text);
+  void FitAxisWidth(const std::vector<TAxisLabel>& Labels);
   bool AccessKeyAlone(QKeyEvent* Event);
 };
 

@@ -59,6 +59,16 @@ void DrawColumn(TGraphForm& Form, TCanvas& Canvas, int32_t c, int32_t B) {
   Canvas.LineTo(c, dataY);
 }
 
+// The least distance in pixels between frame numbers: 32, or the widest number of the file
+// (as many of the widest digit as its last frame has digits) and one digit more.
+int32_t FrameNumberSpacing(const TCanvas& Canvas, int32_t LastFrame) {
+  int digits = 1;
+  for (int64_t f = std::max(0, LastFrame); f >= 10; f /= 10) ++digits;
+  int digit = 0;
+  for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, Canvas.TextWidth(QString(QLatin1Char(c))));
+  return std::max(32, (digits + 1) * digit);
+}
+
 }  // namespace
 
 void TGraphForm::PaintGraph(QObject* /*Sender*/) {
@@ -90,10 +100,11 @@ void TGraphForm::PaintGraph(QObject* /*Sender*/) {
   canvas.Font.Color = FColors->Text;
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
 
-  // Frame numbers at least 32 pixels apart; the first may stand left of the view, its text
-  // reaching into it.
-  const int64_t S =
-      TickStep(std::max<Extended>(1, static_cast<Extended>(FrameCount()) * 32 / std::max(1, ScrollRange())));
+  // Frame numbers at least 32 pixels apart, and further where the widest number with a digit
+  // between them needs it; the first may stand left of the view, its text reaching into it.
+  const int32_t spacing = FrameNumberSpacing(canvas, LastFrame());
+  const int64_t S = TickStep(
+      std::max<Extended>(1, static_cast<Extended>(FrameCount()) * spacing / std::max(1, ScrollRange())));
   const int64_t end = std::min<int64_t>(PixelToFrame(static_cast<int64_t>(scrollPos) + W), LastFrame() + 1);
   for (int64_t f = (PixelToFrame(scrollPos) / S) * S; f < end; f += S) {
     const int32_t x = frameX(f);

@@ -1,6 +1,8 @@
 // The status bar: every column of one frame, and the average bitrate of the file.
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 #include "graph/GraphForm.h"
 #include "platform/FloatText.h"
@@ -21,30 +23,63 @@ QString UpperCaseLetter(char Letter) {
   return QString(QChar::fromLatin1(upper));
 }
 
+// The widest text a panel can be given: a frame letter is any one character, every other
+// panel a 32-bit number with its sign.
+QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
+  QChar widest = QLatin1Char('0');
+  const char first = Index == 1 ? '!' : '0', last = Index == 1 ? '~' : '9';
+  for (char c = first; c <= last; ++c)
+    if (Metrics.horizontalAdvance(QLatin1Char(c)) > Metrics.horizontalAdvance(widest)) widest = QLatin1Char(c);
+  return Index == 1 ? QString(widest) : QStringLiteral("-") + QString(10, widest);
+}
+
 }  // namespace
+
+// Panels 0 to 7 keep their design widths unless the font in use needs more for the widest text
+// they can show. Their size is fixed in both directions, so a new text repaints the panel alone
+// and asks for no new layout of the bar.
+void TGraphForm::FitStatusPanels() {
+  const int designWidths[] = {50, 15, 20, 35, 35, 35, 50, 50};
+  for (int i = 0; i < 8; ++i) {
+    QLabel* panel = Panel(*FUi, i);
+    const QString sample = panel->text();
+    panel->setText(WidestPanelText(panel->fontMetrics(), i));
+    const int width = std::max(designWidths[i], panel->sizeHint().width());
+    panel->setText(sample);
+    panel->setFixedSize(width, FUi->StatusBar->maximumHeight() - FUi->StatusBarLayout->contentsMargins().top());
+  }
+  // The panels do not set the window's least width: a narrow window cuts the bar off at its right.
+  FUi->StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+// Sets a panel's text only when it changes: a cursor move repaints just the panels it alters.
+void TGraphForm::SetPanelText(int Index, const QString& Text) {
+  QLabel* panel = Panel(*FUi, Index);
+  if (panel->text() != Text) panel->setText(Text);
+}
 
 QString TGraphForm::StatusPanelText(int Index) const { return Panel(*FUi, Index)->text(); }
 
 // Frame may lie outside the file (the end of a drag at FrameCount): then only its number changes.
 void TGraphForm::ShowFrameInfo(int32_t Frame) {
-  Panel(*FUi, 0)->setText(QString::number(Frame));
+  SetPanelText(0, QString::number(Frame));
   if (Frame < 0 || Frame > LastFrame()) return;
   const TFrameInfo& info = FFrames[static_cast<size_t>(Frame)];
-  Panel(*FUi, 1)->setText(UpperCaseLetter(info.FrameType));
-  Panel(*FUi, 2)->setText(QString::number(info.Quant));
-  Panel(*FUi, 3)->setText(QString::number(info.KBlocks));
-  Panel(*FUi, 4)->setText(QString::number(info.MBlocks));
-  Panel(*FUi, 5)->setText(QString::number(info.UBlocks));
-  Panel(*FUi, 6)->setText(QString::number(info.Length));
-  Panel(*FUi, 7)->setText(QString::number(info.HLength));
+  SetPanelText(1, UpperCaseLetter(info.FrameType));
+  SetPanelText(2, QString::number(info.Quant));
+  SetPanelText(3, QString::number(info.KBlocks));
+  SetPanelText(4, QString::number(info.MBlocks));
+  SetPanelText(5, QString::number(info.UBlocks));
+  SetPanelText(6, QString::number(info.Length));
+  SetPanelText(7, QString::number(info.HLength));
 }
 
 // The mean is taken in whole bytes first, then converted.
 void TGraphForm::UpdateAverageBitrateText() {
   if (FrameCount() == 0) {
-    Panel(*FUi, 8)->setText(QString());
+    SetPanelText(8, QString());
     return;
   }
   const int64_t average = FTotalSize / FrameCount();
-  Panel(*FUi, 8)->setText(QStringLiteral("Average bitrate: %1 kbps").arg(FormatFixed2(BytesToKbps(average))));
+  SetPanelText(8, QStringLiteral("Average bitrate: %1 kbps").arg(FormatFixed2(BytesToKbps(average))));
 }

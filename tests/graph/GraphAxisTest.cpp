@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QToolButton>
 
 #include "graph/DisplayModes.h"
@@ -119,6 +120,82 @@ TEST(Gridlines, AVeryHighFrameRateFillsThePlotWithoutStalling) {
   std::vector<int> all;
   for (int y = 250; y >= 50; --y) all.push_back(y);
   EXPECT_EQ(GridRows(form), all);
+}
+
+// Frames of a megabyte and more: the gridlines keep the labels' own step instead of one line
+// every 10000 bytes, in both modes, and the strip widens so that every label shows whole.
+TEST(Gridlines, AreNoDenserThanTheLabelsOnFilesWithMegabyteFrames) {
+  for (bool bitrate : {false, true}) {
+    TGraphForm form;
+    SetPlotSize(form, 600, 679);
+    SetFrames(form, PeakThenZeros(2000000));
+    form.FThreshold = -1000000;
+    form.FAverageSize = -1000000;
+    if (bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
+    QCoreApplication::processEvents();
+    // Raw intervals 110535 bytes (step 200000) and 21215 kbps (step 50000): every label row has
+    // its gridline, and no gridline stands between two labels.
+    std::vector<int> ticks = TickRows(form.FAxisBitmap, form.FColors->Axes);
+    std::vector<int> grid = GridRows(form);
+    ASSERT_FALSE(ticks.empty()) << bitrate;
+    EXPECT_EQ(std::vector<int>(grid.begin(), grid.begin() + static_cast<long>(ticks.size())), ticks) << bitrate;
+    EXPECT_LE(grid.size(), ticks.size() + 1) << bitrate;
+  }
+}
+
+// A label's ink lies within the strip and left of its right edge less 6 pixels; nothing of it
+// is cut at the strip's left edge.
+TEST(AxisStrip, WidensForLabelsOfSixAndMoreDigitsAndKeepsFiftyOtherwise) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 679);
+  SetFrames(form, PeakThenZeros(60000));
+  EXPECT_EQ(form.FAxisBitmap.width(), 50);
+  SetFrames(form, PeakThenZeros(1500000));
+  QCoreApplication::processEvents();
+  const QImage& strip = form.FAxisBitmap;
+  const int w = strip.width();
+  ASSERT_GT(w, 50);
+  EXPECT_EQ(AxisHeight(form), 679);
+  EXPECT_EQ(Control(form, "AxisImage")->width(), w);
+  // Labels every 100000 bytes; "1400000" is the widest. Column 0 holds no ink, the label rows do.
+  for (int y = 0; y < strip.height(); ++y) EXPECT_EQ(Px(strip, 0, y), Rgb(clWhite)) << y;
+  int ink = 0;
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < w - 6; ++x) ink += Px(strip, x, y) != Rgb(clWhite);
+  EXPECT_GT(ink, 0);
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = w - 6; x < w - 2; ++x) EXPECT_EQ(Px(strip, x, y), Rgb(clWhite)) << x << "," << y;
+  // The plot moves right by the widening and keeps its pixels; a smaller file narrows it again.
+  SetFrames(form, PeakThenZeros(60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.FAxisBitmap.width(), 50);
+  EXPECT_EQ(Control(form, "AxisImage")->width(), 50);
+}
+
+// In a strip of 100 pixels or less the plot height is 0 or negative: both modes draw their
+// gridlines where the geometry puts them, on and below the baseline.
+TEST(Gridlines, BothModesDrawThemInAStripUnderOneHundredPixels) {
+  for (bool bitrate : {false, true}) {
+    TGraphForm form;
+    SetPlotSize(form, 600, 90);
+    ASSERT_EQ(AxisHeight(form), 90);
+    SetFrames(form, PeakThenZeros(60000));
+    form.FThreshold = -1000000;
+    form.FAverageSize = -1000000;
+    if (bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
+    // Plot height -10: a value v lies v x 10 div 60000 rows below the baseline at 40.
+    std::vector<int> expected;
+    if (bitrate) {
+      for (int k = 11000; k >= 0; k -= 1000) {
+        const int row = 40 + form.KbpsToBytes(k) * 10 / 60000;
+        if (expected.empty() || expected.back() != row) expected.push_back(row);
+      }
+    } else {
+      for (int v = 60000; v >= 0; v -= 10000) expected.push_back(40 + v * 10 / 60000);
+    }
+    EXPECT_EQ(GridRows(form), expected) << bitrate;
+    EXPECT_GT(expected.size(), 5u);
+  }
 }
 
 TEST(AxisLabels, StopBelowTheMaximumWhileGridlinesReachIt) {

@@ -187,6 +187,30 @@ TEST(GraphPaint, FrameNumbersFollowTheZoomAndTheScrollPosition) {
   for (int x : {31, 63, 124}) EXPECT_EQ(Px(p, x, 100), Rgb(clWhite)) << x;
 }
 
+// Seven-digit frame numbers stand further apart than the 32-pixel least distance: the widest
+// number with a digit between them, so neighbours never touch.
+TEST(GraphPaint, FrameNumbersOfSevenDigitsKeepAGapBetweenThem) {
+  TGraphForm form;
+  SetPlotSize(form, 600, 300);
+  SetFrames(form, UniformFrames(1200000, 0));
+  form.FCursor = 1199999;
+  form.SetScrollPos(1000000);
+  const QImage p = Picture(form);
+  // Interval 100 at zoom 1 (50 with the 32-pixel distance alone).
+  EXPECT_EQ(Px(p, 0, 100), Rgb(clSilver));
+  EXPECT_EQ(Px(p, 50, 100), Rgb(clWhite));
+  EXPECT_EQ(Px(p, 100, 100), Rgb(clSilver));
+  // Along the numbers' rows, each number's ink ends with blank columns before the next line.
+  for (int line = 0; line + 100 < 600; line += 100) {
+    int lastInk = -1;
+    for (int x = line; x < line + 100; ++x)
+      for (int y = 255; y < 270; ++y)
+        if (Px(p, x, y) != Rgb(clWhite)) lastInk = x;
+    EXPECT_GT(lastInk, line + 30) << line;
+    EXPECT_LT(lastInk, line + 95) << line;
+  }
+}
+
 TEST(GraphPaint, ColumnsBeyondTheFramesDrawNoBars) {
   // The frame list shrinks while the scroll state still covers the old file (a load in
   // progress): the paint draws what the records hold and does not fail.

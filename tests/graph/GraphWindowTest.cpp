@@ -135,8 +135,49 @@ TEST(GraphStatusBar, ShowsSampleTextsUntilTheFirstUpdate) {
     auto* panel = Control<QLabel>(form, ("StatusPanel" + std::to_string(i)).c_str());
     EXPECT_EQ(bool(panel->alignment() & Qt::AlignRight), i < 8) << i;
     if (i < 8) {
-      EXPECT_EQ(panel->maximumWidth(), widths[i]) << i;
+      EXPECT_GE(panel->width(), widths[i]) << i;
     }
+  }
+}
+
+// The columns of ink a panel shows, from the first to the last, within its contents.
+std::pair<int, int> InkColumns(QLabel& Panel) {
+  const QImage image = Panel.grab().toImage();
+  const QRect inside = Panel.contentsRect();
+  const QRgb background = image.pixel(inside.left(), inside.top());
+  int first = -1, last = -1;
+  for (int x = inside.left(); x <= inside.right(); ++x)
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      if (image.pixel(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  return {first - inside.left(), inside.right() - last};
+}
+
+// Every number a panel can show is shown whole in the font in use: the same text one digit
+// shorter leaves ink further right, so a cut-off first digit would show as equal starts.
+TEST(GraphStatusBar, PanelsShowTheirWidestNumbersWhole) {
+  TGraphForm form;
+  form.show();
+  SetFrames(form, {{1920000, 0}, {2147483647, 0}, {-2147483647 - 1, 0}});
+  for (int frame = 0; frame < 3; ++frame) {
+    form.ShowFrameInfo(frame);
+    auto* panel = Control<QLabel>(form, "StatusPanel6");
+    const auto [left, right] = InkColumns(*panel);
+    EXPECT_GT(left, 0) << panel->text().toStdString();
+    EXPECT_GE(right, 0) << panel->text().toStdString();
+    const QString text = panel->text();
+    panel->setText(text.mid(1));
+    EXPECT_GT(InkColumns(*panel).first, left) << text.toStdString();
+    panel->setText(text);
+  }
+  // The sample texts of every panel show whole as well.
+  TGraphForm fresh;
+  fresh.show();
+  for (int i = 0; i < 8; ++i) {
+    auto* panel = Control<QLabel>(fresh, ("StatusPanel" + std::to_string(i)).c_str());
+    EXPECT_GT(InkColumns(*panel).first, 0) << i;
   }
 }
 
