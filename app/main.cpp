@@ -1,35 +1,31 @@
-// The program block: the application object, the main window, the message loop.
+// The program's front: --help, --version and the commands that need no window run here, in a
+// process that loads neither Qt's widgets nor FFmpeg (a build pipeline runs it once a file);
+// everything else is the windowed program, which this process becomes.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "app/BrevantisForm.h"
-#include "platform/Application.h"
+#include "cli/BrevantisTool.h"
 
 namespace {
 
-constexpr const char* HelpText =
-    "Usage: brevantis [FILE]... [/auto]\n"
-    "Study the first-pass statistics file of a two-pass XviD encode beside its video.\n"
-    "\n"
-    "Each FILE is opened by its extension: .pass and .stats as a statistics file, .avi as a\n"
-    "video. /auto, in any letter case and anywhere among the files, loads after all of them\n"
-    "the statistics file of the last video opened: the one beside the video (.pass, then\n"
-    ".stats), else the one in the sibling folder ../stats.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
-
-constexpr const char* VersionText = "Brevantis " BREVANTIS_VERSION "\n";
-
-// The text of the first --help or --version among the arguments, or nullptr when there is
-// none. It is checked before the application object exists, so neither opens a display.
-const char* InformationText(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return HelpText;
-    if (std::strcmp(argv[i], "--version") == 0) return VersionText;
-  }
-  return nullptr;
+// The windowed program beside this one: in the build tree the same folder, once installed
+// PREFIX/libexec/brevantis. Found from this process's own image, never from PATH.
+std::string WindowedProgram() {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return {};
+  const std::string image(self, static_cast<size_t>(length));
+  const std::string dir = image.substr(0, image.rfind('/'));
+  for (const std::string& candidate : {dir + "/brevantis-gui", dir + "/../libexec/brevantis/brevantis-gui"})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  return dir + "/../libexec/brevantis/brevantis-gui";
 }
 
 }  // namespace
@@ -40,19 +36,16 @@ int main(int argc, char** argv) {
     const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     return written ? 0 : 1;
   }
-  TGuardedApplication app(argc, argv);
-  Application().Title = QStringLiteral("Brevantis");
-  // No display name: Qt would append it to every window's caption ("Graph — Brevantis").
-  QApplication::setApplicationName(Application().Title);
-  QApplication::setApplicationVersion(QStringLiteral(BREVANTIS_VERSION));
-  // Lets the desktop match the window to the installed menu entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("brevantis"));
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();
-  int result = 0;
-  {
-    TBrevantisForm form(arguments);
-    result = QApplication::exec();
+  TToolOptions options;
+  try {
+    options = ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const TUsageError& error) {
+    std::fprintf(stderr, "brevantis: %s\n\n%s", error.Message.c_str(), HelpText());
+    return ToolUsageError;
   }
-  return result;
+  if (options.Kind == TToolKind::Stats) return RunStatsTool(options);
+  const std::string program = WindowedProgram();
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "brevantis: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  return 1;
 }

@@ -22,6 +22,53 @@ TFrameClass FrameClassOf(char FrameType) {
 
 namespace {
 
+bool RateDefined(double Fps) { return Fps > 0 && std::isfinite(Fps); }
+
+}  // namespace
+
+std::optional<double> Kbps(int64_t Bytes, int64_t Frames, double Fps) {
+  if (!RateDefined(Fps) || Frames <= 0) return std::nullopt;
+  return static_cast<double>(Bytes) * 8 * Fps / static_cast<double>(Frames) / 1000;
+}
+
+std::optional<double> DurationSeconds(const TRangeStats& Stats, double Fps) {
+  if (!RateDefined(Fps)) return std::nullopt;
+  return static_cast<double>(Stats.Frames) / Fps;
+}
+
+std::optional<double> AverageKbps(const TRangeStats& Stats, double Fps) { return Kbps(Stats.TotalBytes, Stats.Frames, Fps); }
+
+std::optional<double> PeakKbps(const TRangeStats& Stats, double Fps) { return Kbps(Stats.PeakBytes, Stats.PeakFrames, Fps); }
+
+std::optional<double> ByteShare(const TRangeStats& Stats, TFrameClass Class) {
+  if (Stats.Frames == 0 || Stats.TotalBytes == 0) return std::nullopt;
+  return static_cast<double>(Stats.Classes[static_cast<int>(Class)].Bytes) / static_cast<double>(Stats.TotalBytes);
+}
+
+std::optional<double> MeanSize(const TClassStats& Class) {
+  if (Class.Count == 0) return std::nullopt;
+  return static_cast<double>(Class.Bytes) / static_cast<double>(Class.Count);
+}
+
+std::optional<double> MeanQuant(const TClassStats& Class) {
+  if (Class.Count == 0) return std::nullopt;
+  return Class.QuantSum / static_cast<double>(Class.Count);
+}
+
+std::optional<double> MeanInterval(const TRangeStats& Stats) {
+  if (Stats.Intervals == 0) return std::nullopt;
+  return static_cast<double>(Stats.IntervalFrames) / static_cast<double>(Stats.Intervals);
+}
+
+std::optional<std::array<double, 3>> BlockShares(const TRangeStats& Stats) {
+  const int64_t all = Stats.IntraBlocks + Stats.InterBlocks + Stats.SkippedBlocks;
+  if (all <= 0) return std::nullopt;
+  const double total = static_cast<double>(all);
+  return std::array<double, 3>{Stats.IntraBlocks / total, Stats.InterBlocks / total, Stats.SkippedBlocks / total};
+}
+
+namespace {
+
 void AddSize(TClassStats& Class, int32_t Size, double Quant) {
   if (Class.Count == 0) {
     Class.MinSize = Size;

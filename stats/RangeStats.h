@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "stats/FrameInfo.h"
@@ -50,6 +51,21 @@ struct TRangeStats {
   int32_t PeakFrames = 0;
   int64_t PeakBytes = 0;
 };
+
+// Figures derived at a frame rate; empty where the rate (0, negative, not a number) or an empty
+// range leaves them undefined, so that no caller divides by zero.
+std::optional<double> DurationSeconds(const TRangeStats& Stats, double Fps);
+std::optional<double> AverageKbps(const TRangeStats& Stats, double Fps);
+std::optional<double> PeakKbps(const TRangeStats& Stats, double Fps);
+// Shares and means; empty where their count is 0.
+std::optional<double> ByteShare(const TRangeStats& Stats, TFrameClass Class);
+std::optional<double> MeanSize(const TClassStats& Class);
+std::optional<double> MeanQuant(const TClassStats& Class);
+std::optional<double> MeanInterval(const TRangeStats& Stats);
+// The intra, inter and skipped blocks as shares of all blocks.
+std::optional<std::array<double, 3>> BlockShares(const TRangeStats& Stats);
+// The kbps of Bytes over Frames frames at Fps.
+std::optional<double> Kbps(int64_t Bytes, int64_t Frames, double Fps);
 
 class TRangeIndex {
 public:

@@ -26,7 +26,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no description"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/brevantis ./usr/share/applications/brevantis.desktop \
+for file in ./usr/bin/brevantis ./usr/libexec/brevantis/brevantis-gui ./usr/share/applications/brevantis.desktop \
             ./usr/share/mime/packages/brevantis.xml ./usr/share/icons/hicolor/scalable/apps/brevantis.svg; do
   grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
@@ -45,7 +45,14 @@ grep -qE '\.so(\.|$)' <<<"$contents" && fail "the package bundles a shared libra
 dpkg-deb -x "$deb" "$work/root"
 out=$("$work/root/usr/bin/brevantis" --version 2>&1) || fail "the packaged program failed: $out"
 [ "$out" = "Brevantis $version" ] || fail "the packaged program says \"$out\""
-file "$work/root/usr/bin/brevantis" 2>/dev/null | grep -q 'not stripped' && fail "the program is not stripped"
+for program in usr/bin/brevantis usr/libexec/brevantis/brevantis-gui; do
+  file "$work/root/$program" 2>/dev/null | grep -q 'not stripped' && fail "$program is not stripped"
+done
+# The front finds the windowed program where the package put it: a picture of a missing video
+# is the windowed program's own refusal.
+out=$(QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/brevantis" --frame 0 --png "$work/x.png" "$work/none.avi" 2>&1)
+status=$?
+[ $status -eq 1 ] && grep -q 'No such file or directory' <<<"$out" || fail "the packaged front did not start the windowed program ($status): $out"
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"

@@ -1,0 +1,47 @@
+// The windowed program: the application object, the main window, the message loop. The front
+// (main.cpp) starts it for every command that needs a window or Qt's painting.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/BrevantisForm.h"
+#include "app/BrevantisRender.h"
+#include "cli/BrevantisTool.h"
+#include "platform/Application.h"
+
+int main(int argc, char** argv) {
+  if (const char* text = InformationText(argc, argv)) {
+    // A text that did not reach its reader (a full disk, a closed pipe) is a failure.
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
+  }
+  TToolOptions options;
+  try {
+    options = ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const TUsageError& error) {
+    std::fprintf(stderr, "brevantis: %s\n\n%s", error.Message.c_str(), HelpText());
+    return ToolUsageError;
+  }
+  if (options.Kind == TToolKind::Picture) {
+    // Pictures need Qt's image code, no window system.
+    QCoreApplication app(argc, argv);
+    return RunPictureTool(options);
+  }
+  TGuardedApplication app(argc, argv);
+  Application().Title = QStringLiteral("Brevantis");
+  // No display name: Qt would append it to every window's caption ("Graph — Brevantis").
+  QApplication::setApplicationName(Application().Title);
+  QApplication::setApplicationVersion(QStringLiteral(BREVANTIS_VERSION));
+  // Lets the desktop match the window to the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("brevantis"));
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  int result = 0;
+  {
+    TBrevantisForm form(arguments);
+    result = QApplication::exec();
+  }
+  return result;
+}

@@ -1,0 +1,21 @@
+#include "platform/ExportFile.h"
+
+#include "core/Exceptions.h"
+
+TExportFile::TExportFile(const QString& FileName) : FFile(FileName) {
+  // A file that cannot be written in place is no better written through a plain write.
+  FFile.setDirectWriteFallback(false);
+  if (!FFile.open(QIODevice::WriteOnly)) Fail();
+}
+
+void TExportFile::Write(std::string_view Bytes) {
+  if (FFile.write(Bytes.data(), static_cast<qint64>(Bytes.size())) != static_cast<qint64>(Bytes.size())) Fail();
+}
+
+void TExportFile::Commit() {
+  if (!FFile.commit()) Fail();
+}
+
+void TExportFile::Fail() const {
+  throw Exception("Cannot write \"" + FFile.fileName().toStdString() + "\": " + FFile.errorString().toStdString());
+}

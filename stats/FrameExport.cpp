@@ -1,0 +1,141 @@
+#include "stats/FrameExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "stats/RangeStats.h"
+
+TSurroundingSecond::TSurroundingSecond(const std::vector<TFrameInfo>& Frames, double Fps)
+    : FFrames(Frames), FFps(Fps), FDefined(Fps > 0 && std::isfinite(Fps)), FWindow(TRangeIndex::WindowForRate(Fps)) {}
+
+double TSurroundingSecond::KbpsAt(int32_t Frame) {
+  const int32_t count = static_cast<int32_t>(FFrames.size());
+  const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(Frame) - FWindow / 2);
+  const int64_t to = std::min<int64_t>(count, from + FWindow);
+  while (FTo < to) FSum += FFrames[FTo++].Length;
+  while (FFrom < from) FSum -= FFrames[FFrom++].Length;
+  if (!FDefined || to <= from) return 0;
+  return static_cast<double>(FSum) * 8 * FFps / static_cast<double>(to - from) / 1000;
+}
+
+const char* const FrameCsvHeader =
+    "frame,type,class,quantizer,intra_blocks,inter_blocks,skipped_blocks,size,header_size,smoothed_size,kbps_1s";
+
+namespace {
+
+const char* ClassName(TFrameClass Class) {
+  switch (Class) {
+    case TFrameClass::I:
+      return "I";
+    case TFrameClass::P:
+      return "P";
+    case TFrameClass::B:
+      return "B";
+    default:
+      return "other";
+  }
+}
+
+// Rows are formatted straight into a fixed block that is handed on whenever it is nearly
+// full: a million rows take a few tens of milliseconds.
+class TCsvBuffer {
+public:
+  explicit TCsvBuffer(const std::function<void(std::string_view)>& Write) : FWrite(Write), FText(Capacity + RowRoom) {}
+
+  void Text(std::string_view Value) {
+    std::memcpy(FText.data() + FSize, Value.data(), Value.size());
+    FSize += Value.size();
+  }
+  void Char(char Value) { FText[FSize++] = Value; }
+  void Integer(int64_t Value) { FSize = std::to_chars(FText.data() + FSize, FText.data() + FText.size(), Value).ptr - FText.data(); }
+  // Two decimals, rounded to nearest; beyond what a bitrate can be, as many digits as it takes.
+  void Fixed2(double Value) {
+    if (std::fabs(Value) < 1e15) {
+      const long long hundredths = std::llround(Value * 100);
+      if (hundredths < 0) Char('-');
+      const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+      Integer(magnitude / 100);
+      Char('.');
+      Char(static_cast<char>('0' + magnitude % 100 / 10));
+      Char(static_cast<char>('0' + magnitude % 10));
+      return;
+    }
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, Value, std::chars_format::fixed, 2);
+    if (result.ec == std::errc()) {
+      Flush();
+      FWrite(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+    }
+  }
+  // The type byte as the listing shows it (its Latin-1 character), quoted where RFC 4180 asks.
+  void TypeByte(char Value) {
+    const auto byte = static_cast<unsigned char>(Value);
+    const bool quote = byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+    if (quote) Char('"');
+    if (byte == '"') Char('"');
+    if (byte < 0x80) {
+      Char(static_cast<char>(byte));
+    } else {
+      Char(static_cast<char>(0xC0 | (byte >> 6)));
+      Char(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+    if (quote) Char('"');
+  }
+  void EndRow() {
+    Text("\r\n");
+    if (FSize >= Capacity) Flush();
+  }
+  void Flush() {
+    if (FSize) FWrite(std::string_view(FText.data(), FSize));
+    FSize = 0;
+  }
+
+private:
+  static constexpr size_t Capacity = 256 * 1024;
+  static constexpr size_t RowRoom = 1024;  // more than the longest row
+  const std::function<void(std::string_view)>& FWrite;
+  std::vector<char> FText;
+  size_t FSize = 0;
+};
+
+}  // namespace
+
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, int32_t First, int32_t Last, double Fps,
+                    const std::function<void(std::string_view)>& Write) {
+  TCsvBuffer out(Write);
+  out.Text(FrameCsvHeader);
+  out.EndRow();
+  First = std::max<int32_t>(First, 0);
+  Last = std::min<int32_t>(Last, static_cast<int32_t>(Frames.size()) - 1);
+  TSurroundingSecond second(Frames, Fps);
+  for (int32_t i = First; i <= Last; ++i) {
+    const TFrameInfo& f = Frames[i];
+    out.Integer(i);
+    out.Char(',');
+    out.TypeByte(f.FrameType);
+    out.Char(',');
+    out.Text(ClassName(FrameClassOf(f.FrameType)));
+    out.Char(',');
+    out.Integer(f.Quant);
+    out.Char(',');
+    out.Integer(f.KBlocks);
+    out.Char(',');
+    out.Integer(f.MBlocks);
+    out.Char(',');
+    out.Integer(f.UBlocks);
+    out.Char(',');
+    out.Integer(f.Length);
+    out.Char(',');
+    out.Integer(f.HLength);
+    out.Char(',');
+    out.Integer(f.FilteredLength);
+    out.Char(',');
+    const double kbps = second.KbpsAt(i);
+    if (second.Defined()) out.Fixed2(kbps);
+    out.EndRow();
+  }
+  out.Flush();
+}

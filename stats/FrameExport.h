@@ -1,0 +1,40 @@
+#pragma once
+// The frames as CSV (RFC 4180, C locale) and the bitrate of the second around each frame,
+// shared by the export command of the windows and the command line.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "stats/FrameInfo.h"
+
+// kbps of the window of one second of frames centred on a frame, cut at the file's ends, at
+// a given frame rate; walks the frames forward with a running sum.
+class TSurroundingSecond {
+public:
+  TSurroundingSecond(const std::vector<TFrameInfo>& Frames, double Fps);
+  // False when the rate gives no bitrate (0, negative or not a number).
+  bool Defined() const { return FDefined; }
+  int32_t WindowFrames() const { return FWindow; }
+  // The bitrate around Frame; Frame must not be below the frame of the previous call.
+  double KbpsAt(int32_t Frame);
+
+private:
+  const std::vector<TFrameInfo>& FFrames;
+  double FFps;
+  bool FDefined;
+  int32_t FWindow;
+  int32_t FFrom = 0;  // the running sum covers FFrom ... FTo - 1
+  int32_t FTo = 0;
+  int64_t FSum = 0;
+};
+
+// The columns of the export, in order.
+extern const char* const FrameCsvHeader;
+
+// Writes the header row and one row per frame from First to Last (clamped to the list),
+// passing the text to Write in pieces of some tens of kilobytes. Fps 0 or less leaves the
+// bitrate column empty.
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, int32_t First, int32_t Last, double Fps,
+                    const std::function<void(std::string_view)>& Write);

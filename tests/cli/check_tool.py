@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The command line as a user's script meets it: the CSV read back with the csv module, the JSON
+against figures computed here from the file itself, the bitrate cap's exit statuses, the settings
+store read but never written, and every bad input refused with status 1 and nothing written."""
+
+import csv
+import io
+import json
+import math
+import os
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+
+binary, fixtures = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(*args, env=None):
+    return subprocess.run([binary, *args], capture_output=True, env=env, timeout=120)
+
+
+def read_pass(path):
+    """The frame lines of a statistics file: three header lines, then type and six numbers."""
+    frames = []
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")[3:]
+    for line in lines:
+        if not line.strip():
+            continue
+        t = chr(line[0])
+        q, k, m, u, length, h = (int(x) for x in line[1:].split())
+        frames.append(dict(type=t, quant=q, intra=k, inter=m, skipped=u, size=length, header=h))
+    return frames
+
+
+def klass(t):
+    return {"i": "I", "p": "P", "b": "B"}.get(t.lower(), "other")
+
+
+config = tempfile.mkdtemp(prefix="brevantis-cli-")
+env = dict(os.environ, XDG_CONFIG_HOME=config)
+env.pop("DISPLAY", None)
+env.pop("WAYLAND_DISPLAY", None)
+# No window system may be needed: a platform that does not exist would abort any Qt GUI start.
+env["QT_QPA_PLATFORM"] = "brevantis-no-such-platform"
+
+# --- CSV: every frame, in order, read back by the csv module.
+source = os.path.join(fixtures, "bframes.pass")
+frames = read_pass(source)
+result = run("--csv", "--fps", "25", source, env=env)
+check(result.returncode == 0, "--csv exits 0: %r" % result.stderr)
+rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+check(len(rows) == len(frames), "--csv gives %d rows for %d frames" % (len(rows), len(frames)))
+check(result.stdout.startswith(b"frame,type,class,quantizer,intra_blocks,inter_blocks,skipped_blocks,size,"
+                               b"header_size,smoothed_size,kbps_1s\r\n"), "--csv header row")
+window = 25
+sizes = [f["size"] for f in frames]
+for i, (row, f) in enumerate(zip(rows, frames)):
+    expected = dict(frame=str(i), type=f["type"], **{"class": klass(f["type"])}, quantizer=str(f["quant"]),
+                    intra_blocks=str(f["intra"]), inter_blocks=str(f["inter"]), skipped_blocks=str(f["skipped"]),
+                    size=str(f["size"]), header_size=str(f["header"]))
+    for key, value in expected.items():
+        if row[key] != value:
+            check(False, "row %d %s is %r, not %r" % (i, key, row[key], value))
+            break
+    lo = max(0, i - window // 2)
+    hi = min(len(frames), lo + window)
+    kbps = sum(sizes[lo:hi]) * 8 * 25 / (hi - lo) / 1000
+    if abs(float(row["kbps_1s"]) - kbps) > 0.006:
+        check(False, "row %d kbps_1s is %s, not %.2f" % (i, row["kbps_1s"], kbps))
+    # The smoothed size: the Gaussian mean of the frames within 15 (sigma 5).
+    weights = [(math.exp(-(d * d) / 50.0), i + d) for d in range(-15, 16) if 0 <= i + d < len(frames)]
+    smooth = sum(w * sizes[j] for w, j in weights) / sum(w for w, _ in weights)
+    if abs(int(row["smoothed_size"]) - smooth) > 1:
+        check(False, "row %d smoothed_size is %s, not about %.1f" % (i, row["smoothed_size"], smooth))
+
+# A type byte that needs quoting, and one beyond ASCII, survive the round trip.
+odd = tempfile.mkdtemp(prefix="brevantis-csv-")
+odd_file = os.path.join(odd, "odd.pass")
+with open(odd_file, "wb") as f:
+    f.write(b"h\nh\nh\n,  2 1 2 3 400 10\n\"  2 1 2 3 500 10\n\xe9  2 1 2 3 600 10\n")
+result = run("--csv", "--fps", "25", odd_file, env=env)
+rows = list(csv.reader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+check([r[1] for r in rows[1:]] == [",", '"', "\u00e9"], "odd type bytes read back: %r" % rows[1:])
+
+# --- JSON: the figures computed here.
+result = run("--json", "--fps", "25", source, env=env)
+check(result.returncode == 0, "--json exits 0")
+j = json.loads(result.stdout)
+total = sum(sizes)
+check(j["format"] == "XviD", "format %r" % j["format"])
+check(j["frames"] == len(frames), "frames")
+check(j["total_bytes"] == total, "total bytes")
+check(abs(j["duration_s"] - len(frames) / 25) < 1e-9, "duration")
+check(abs(j["average_kbps"] - total * 8 * 25 / len(frames) / 1000) < 1e-6, "average kbps")
+best = max(range(len(frames) - 24), key=lambda s: (sum(sizes[s:s + 25]), -s))
+check(j["peak_start"] == best, "peak start %r, not %r" % (j["peak_start"], best))
+check(abs(j["peak_kbps"] - sum(sizes[best:best + 25]) * 8 / 1000) < 1e-6, "peak kbps")
+largest = max(range(len(frames)), key=lambda i: (sizes[i], -i))
+check(j["largest_frame"] == {"frame": largest, "size": sizes[largest]}, "largest frame")
+for name in ("I", "P", "B", "other"):
+    members = [f for f in frames if klass(f["type"]) == name]
+    c = j["classes"][name]
+    check(c["count"] == len(members), "class %s count" % name)
+    if members:
+        check(c["bytes"] == sum(f["size"] for f in members), "class %s bytes" % name)
+        check(abs(c["byte_share"] - sum(f["size"] for f in members) / total) < 1e-12, "class %s share" % name)
+        check(c["min_size"] == min(f["size"] for f in members), "class %s min" % name)
+        check(c["max_size"] == max(f["size"] for f in members), "class %s max" % name)
+        check(abs(c["mean_quant"] - sum(f["quant"] for f in members) / len(members)) < 1e-9, "class %s quant" % name)
+keys = [i for i, f in enumerate(frames) if klass(f["type"]) == "I"]
+lengths = [b - a for a, b in zip(keys, keys[1:] + [len(frames)])]
+check(j["keyframe_intervals"]["count"] == len(keys), "interval count")
+check(j["keyframe_intervals"]["shortest"] == min(lengths), "shortest interval")
+check(j["keyframe_intervals"]["longest"] == max(lengths), "longest interval")
+blocks = [sum(f[k] for f in frames) for k in ("intra", "inter", "skipped")]
+check(abs(j["blocks"]["intra"] - blocks[0] / sum(blocks)) < 1e-12, "intra share")
+
+# The summary names the same figures as aligned text.
+result = run("--summary", "--fps", "25", source, env=env)
+text = result.stdout.decode("utf-8")
+check(result.returncode == 0 and "Total bytes         %d\n" % total in text, "summary total: %r" % text[:400])
+check("\nI " in text and "\nother " in text, "summary class rows")
+
+# --- The cap: a file whose peak is known. 100 frames of 1000 bytes, 50 ... 74 of 5000.
+cap_file = os.path.join(odd, "cap.pass")
+with open(cap_file, "w") as f:
+    f.write("h\nh\nh\n")
+    for i in range(100):
+        f.write("%s 2 1 2 3 %d 10\n" % ("i" if i == 0 else "p", 5000 if 50 <= i < 75 else 1000))
+for args, status, named in [
+    (["--max-kbps", "999"], 3, "from frame 50 "),
+    (["--max-kbps", "1000"], 0, "from frame 50,"),
+    (["--max-kbps", "500"], 3, "from frame 35 "),
+    (["--max-kbps", "500", "--window", "2"], 3, "from frame 19 "),
+    (["--max-kbps", "600", "--window", "2"], 0, "from frame 25,"),
+    (["--max-kbps", "199"], 3, "from frame 0 "),
+]:
+    result = run(*args, "--fps", "25", cap_file, env=env)
+    out = result.stdout.decode()
+    check(result.returncode == status and named in out, "%s: status %d, %r" % (args, result.returncode, out))
+
+# --- The stored frame rate is read, the store is never written.
+store_dir = os.path.join(config, "Tamberlow")
+os.makedirs(store_dir, exist_ok=True)
+store = os.path.join(store_dir, "Brevantis.reg")
+rate = ",".join("%02x" % b for b in struct.pack("<d", 50.0))
+content = ("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Graph]\r\n"
+           "\"FPS\"=hex:%s\r\n" % rate).encode()
+with open(store, "wb") as f:
+    f.write(content)
+os.utime(store, (1000000000, 1000000000))
+result = run("--json", cap_file, env=env)
+check(json.loads(result.stdout)["fps"] == 50.0, "the stored rate is used")
+result = run("--json", "--fps", "30", cap_file, env=env)
+check(json.loads(result.stdout)["fps"] == 30.0, "--fps wins over the stored rate")
+with open(store, "rb") as f:
+    check(f.read() == content, "the store is unchanged")
+check(os.stat(store).st_mtime == 1000000000, "the store's time is unchanged")
+check(sorted(os.listdir(store_dir)) == ["Brevantis.reg"], "nothing beside the store: %r" % os.listdir(store_dir))
+
+# --- Bad input: status 1, the program's message on standard error, nothing on standard output.
+bad = tempfile.mkdtemp(prefix="brevantis-bad-")
+fifo = os.path.join(bad, "fifo.pass")
+os.mkfifo(fifo)
+binary_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "stats-binary.pass")
+cut = os.path.join(bad, "cut.pass")
+with open(cut, "wb") as f:
+    f.write(b"h\nh\nh\np 2 1 2 3 400 10\np 2 1 2 x")
+for path, message in [
+    (os.path.join(bad, "missing.pass"), "File not found"),
+    (bad, "File access denied"),
+    (fifo, "File access denied"),
+    (binary_file, "Invalid numeric input"),
+    (cut, "Invalid numeric input"),
+]:
+    for option in ("--summary", "--json", "--csv"):
+        before = sorted(os.listdir(bad))
+        result = run(option, path, env=env)
+        err = result.stderr.decode()
+        check(result.returncode == 1 and message in err and path in err and not result.stdout,
+              "%s %s: status %d, stdout %r, stderr %r" % (option, path, result.returncode, result.stdout[:80], err))
+        check(sorted(os.listdir(bad)) == before, "%s %s wrote nothing" % (option, path))
+
+# Bad options: the usage on standard error, status 2.
+for args in (["--summary"], ["--summary", "--fps", "0", cap_file], ["--csv", "--summary", cap_file],
+             ["--summary", "--bogus", cap_file]):
+    result = run(*args, env=env)
+    check(result.returncode == 2 and b"Usage: brevantis" in result.stderr and not result.stdout,
+          "%s: status %d" % (args, result.returncode))
+
+if failures:
+    print("%d check(s) failed" % len(failures))
+    sys.exit(1)
+print("command line checked")
