@@ -1,0 +1,218 @@
+#include "graph/StatisticsForm.h"
+
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "platform/Application.h"
+#include "platform/WindowSettings.h"
+
+namespace {
+
+const char* const ClassNames[FrameClassCount] = {"I", "P", "B", "other"};
+const char* const ClassColumns[] = {"Count", "Share", "Mean", "Min", "Max", "Quant"};
+// Shown for a figure that the range or the frame rate leaves undefined.
+const QString Undefined = QStringLiteral("\u2014");
+
+QString Whole(int64_t Value) { return QLocale().toString(static_cast<qlonglong>(Value)); }
+
+QString Fixed(const std::optional<double>& Value, int Decimals, const QString& Unit = {}) {
+  if (!Value) return Undefined;
+  return QLocale().toString(*Value, 'f', Decimals) + Unit;
+}
+
+QString Percent(const std::optional<double>& Share) {
+  return Share ? Fixed(*Share * 100, 1, QStringLiteral(" %")) : Undefined;
+}
+
+QLabel* Heading(const QString& Text) {
+  auto* label = new QLabel(QStringLiteral("<b>%1</b>").arg(Text.toHtmlEscaped()));
+  label->setTextFormat(Qt::RichText);
+  return label;
+}
+
+}  // namespace
+
+TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
+  setObjectName(QStringLiteral("StatisticsForm"));
+  setWindowTitle(QStringLiteral("Statistics"));
+  auto* grid = new QGridLayout(this);
+  grid->setHorizontalSpacing(14);
+  int row = 0;
+  grid->addWidget(Heading(QStringLiteral("Range")), row++, 0, 1, 7);
+  const char* const rangeValues[] = {"Frames",          "First frame",   "Last frame",     "Duration",
+                                     "Total bytes",     "Average bitrate", "Peak bitrate", "Largest frame",
+                                     "Smallest frame"};
+  for (const char* name : rangeValues) {
+    grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+    // The values that name a frame carry it as a link.
+    const std::string_view text(name);
+    AddValue(QString::fromLatin1(name), row++, 1, text.find("frame") != text.npos || text == "Peak bitrate");
+  }
+  grid->addWidget(Heading(QStringLiteral("Frame classes")), row++, 0, 1, 7);
+  const char* const headings[] = {"Class", "Frames", "Share of bytes", "Mean size", "Smallest", "Largest", "Mean quantizer"};
+  for (int c = 0; c < 7; ++c) grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), row, c, c ? Qt::AlignRight : Qt::AlignLeft);
+  ++row;
+  for (int k = 0; k < FrameClassCount; ++k) {
+    grid->addWidget(new QLabel(QString::fromLatin1(ClassNames[k])), row, 0);
+    for (int c = 0; c < 6; ++c)
+      AddValue(QStringLiteral("%1.%2").arg(QLatin1String(ClassNames[k]), QLatin1String(ClassColumns[c])), row, c + 1);
+    ++row;
+  }
+  grid->addWidget(Heading(QStringLiteral("Keyframe intervals")), row++, 0, 1, 7);
+  for (const char* name : {"Intervals", "Mean interval", "Shortest interval", "Longest interval"}) {
+    grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+    AddValue(QString::fromLatin1(name), row++, 1);
+  }
+  grid->addWidget(Heading(QStringLiteral("Blocks")), row++, 0, 1, 7);
+  for (const char* name : {"Intra", "Inter", "Skipped"}) {
+    grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+    AddValue(QStringLiteral("Blocks.") + QLatin1String(name), row++, 1);
+  }
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(7, 1);
+}
+
+TStatisticsForm::~TStatisticsForm() = default;
+
+void TStatisticsForm::AddValue(const QString& Name, int Row, int Column, bool Link) {
+  auto* label = new QLabel(Undefined, this);
+  label->setObjectName(Name);
+  if (Link) {
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(label, &QLabel::linkActivated, this, [this](const QString& Link) {
+      Guard([&] {
+        bool ok = false;
+        const int32_t frame = Link.toInt(&ok);
+        if (ok && OnFrameClick) OnFrameClick(frame);
+      });
+    });
+  } else {
+    label->setTextFormat(Qt::PlainText);
+  }
+  auto* grid = static_cast<QGridLayout*>(layout());
+  const bool number = Column > 1 || Name.contains(QLatin1Char('.'));
+  grid->addWidget(label, Row, Column, 1, Link || !number ? 6 : 1, number && !Link ? Qt::AlignRight : Qt::AlignLeft);
+  FValues[Name] = label;
+}
+
+void TStatisticsForm::SetValue(const QString& Name, const QString& Text) {
+  QLabel* label = FValues.at(Name);
+  // Setting an unchanged text would still lay the window out again.
+  if (label->text() != Text) label->setText(Text);
+}
+
+void TStatisticsForm::SetFrameLink(const QString& Name, const QString& Before, int32_t Frame, const QString& After) {
+  if (Frame < 0) {
+    SetValue(Name, Undefined);
+    return;
+  }
+  SetValue(Name, QStringLiteral("%1<a href=\"%2\">%3</a>%4")
+                     .arg(Before.toHtmlEscaped(), QString::number(Frame), Whole(Frame), After.toHtmlEscaped()));
+}
+
+void TStatisticsForm::SetFrames(const std::vector<TFrameInfo>& Frames) {
+  FFrames = &Frames;
+  FIndex.Build(Frames, TRangeIndex::WindowForRate(FFps));
+  FStale = FLabelsStale = true;
+  Refresh();
+}
+
+void TStatisticsForm::SetFrameRate(double Fps) {
+  if (Fps == FFps) return;
+  FFps = Fps;
+  if (FFrames) FIndex.SetWindow(TRangeIndex::WindowForRate(Fps));
+  FStale = FLabelsStale = true;
+  Refresh();
+}
+
+void TStatisticsForm::SetSelection(int32_t SelStart, int32_t SelEnd) {
+  const bool whole = SelStart == SelEnd;
+  const int32_t first = std::min(SelStart, SelEnd);
+  const int32_t last = static_cast<int32_t>(std::max<int64_t>(SelStart, SelEnd) - 1);
+  if (whole == FWholeFile && (whole || (first == FFirst && last == FLast))) return;
+  FWholeFile = whole;
+  FFirst = first;
+  FLast = last;
+  FStale = FLabelsStale = true;
+  Refresh();
+}
+
+const TRangeStats& TStatisticsForm::Stats() {
+  if (FStale) {
+    FStats = FWholeFile ? FIndex.Query(0, FIndex.FrameCount() - 1) : FIndex.Query(FFirst, FLast);
+    FStale = false;
+  }
+  return FStats;
+}
+
+QString TStatisticsForm::ValueText(const QString& Name) const {
+  const QLabel* label = FValues.at(Name);
+  if (label->textFormat() != Qt::RichText) return label->text();
+  QString text = label->text();
+  text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  return text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+QLabel* TStatisticsForm::ValueLabel(const QString& Name) const { return FValues.at(Name); }
+
+void TStatisticsForm::Refresh() {
+  // A hidden window costs nothing: it catches up when shown.
+  if (!isVisible() || !FLabelsStale) return;
+  FLabelsStale = false;
+  const TRangeStats& s = Stats();
+  const double fps = FFps;
+  SetValue(QStringLiteral("Frames"), Whole(s.Frames));
+  SetFrameLink(QStringLiteral("First frame"), {}, s.Frames ? s.First : -1, {});
+  SetFrameLink(QStringLiteral("Last frame"), {}, s.Frames ? s.Last : -1, {});
+  SetValue(QStringLiteral("Duration"), Fixed(DurationSeconds(s, fps), 3, QStringLiteral(" s")));
+  SetValue(QStringLiteral("Total bytes"), Whole(s.TotalBytes));
+  SetValue(QStringLiteral("Average bitrate"), Fixed(AverageKbps(s, fps), 2, QStringLiteral(" kbps")));
+  const std::optional<double> peak = PeakKbps(s, fps);
+  if (peak)
+    SetFrameLink(QStringLiteral("Peak bitrate"), Fixed(peak, 2, QStringLiteral(" kbps from frame ")), s.PeakStart, {});
+  else
+    SetValue(QStringLiteral("Peak bitrate"), Undefined);
+  SetFrameLink(QStringLiteral("Largest frame"), Whole(s.LargestSize) + QStringLiteral(" bytes, frame "), s.LargestFrame, {});
+  SetFrameLink(QStringLiteral("Smallest frame"), Whole(s.SmallestSize) + QStringLiteral(" bytes, frame "), s.SmallestFrame, {});
+  for (int k = 0; k < FrameClassCount; ++k) {
+    const TClassStats& c = s.Classes[k];
+    const QString prefix = QLatin1String(ClassNames[k]) + QLatin1Char('.');
+    SetValue(prefix + QLatin1String("Count"), Whole(c.Count));
+    SetValue(prefix + QLatin1String("Share"), Percent(ByteShare(s, static_cast<TFrameClass>(k))));
+    SetValue(prefix + QLatin1String("Mean"), Fixed(MeanSize(c), 1));
+    SetValue(prefix + QLatin1String("Min"), c.Count ? Whole(c.MinSize) : Undefined);
+    SetValue(prefix + QLatin1String("Max"), c.Count ? Whole(c.MaxSize) : Undefined);
+    SetValue(prefix + QLatin1String("Quant"), Fixed(MeanQuant(c), 2));
+  }
+  SetValue(QStringLiteral("Intervals"), Whole(s.Intervals));
+  SetValue(QStringLiteral("Mean interval"), Fixed(MeanInterval(s), 1, QStringLiteral(" frames")));
+  SetValue(QStringLiteral("Shortest interval"), s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
+  SetValue(QStringLiteral("Longest interval"), s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
+  const auto blocks = BlockShares(s);
+  SetValue(QStringLiteral("Blocks.Intra"), blocks ? Percent((*blocks)[0]) : Undefined);
+  SetValue(QStringLiteral("Blocks.Inter"), blocks ? Percent((*blocks)[1]) : Undefined);
+  SetValue(QStringLiteral("Blocks.Skipped"), blocks ? Percent((*blocks)[2]) : Undefined);
+}
+
+void TStatisticsForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  Guard([this] { Refresh(); });
+  if (!Event->spontaneous()) Guard([this] { Fire(OnShow, this); });
+}
+
+void TStatisticsForm::hideEvent(QHideEvent* Event) {
+  QWidget::hideEvent(Event);
+  if (!Event->spontaneous()) Guard([this] { Fire(OnHide, this); });
+}
+
+void TStatisticsForm::SaveSettings(TRegistry& Registry) { WriteBounds(Registry, *this); }
+
+void TStatisticsForm::LoadSettings(TRegistry& Registry) { ReadBounds(Registry, *this); }

@@ -1,0 +1,73 @@
+#pragma once
+// The Statistics window: what the selection holds (or the whole file when nothing is
+// selected): frames, duration, bytes, average and peak bitrate, largest and smallest frame,
+// the figures of each frame class, the keyframe intervals and the block mix. Numbers use the
+// separators of the user's locale; a frame number is a link that moves the graph cursor.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/Events.h"
+#include "stats/FrameInfo.h"
+#include "stats/RangeStats.h"
+
+class QLabel;
+class TRegistry;
+
+class TStatisticsForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TStatisticsForm(QWidget* Owner = nullptr);
+  ~TStatisticsForm() override;
+
+  // The frames of the file shown; the list must stay alive and unchanged until the next call
+  // (a load calls it again once it has finished). Builds the range index.
+  void SetFrames(const std::vector<TFrameInfo>& Frames);
+  // The frame rate that durations and bitrates are given at.
+  void SetFrameRate(double Fps);
+  double FrameRate() const { return FFps; }
+  // The graph's selection as stored (end exclusive, either order); an empty one stands for
+  // the whole file.
+  void SetSelection(int32_t SelStart, int32_t SelEnd);
+
+  // The figures shown: those of the range last set, brought up to date.
+  const TRangeStats& Stats();
+  // The text of a value, by its name ("Frames", "Peak bitrate", "I.Count", "Blocks.Intra",
+  // ...), as shown (links as their plain text).
+  QString ValueText(const QString& Name) const;
+  // The label that shows a value, for clicks in tests.
+  QLabel* ValueLabel(const QString& Name) const;
+
+  // Fired with the frame number of a link the user clicked.
+  std::function<void(int32_t Frame)> OnFrameClick;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+
+  void SaveSettings(TRegistry& Registry);
+  void LoadSettings(TRegistry& Registry);
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
+private:
+  void AddValue(const QString& Name, int Row, int Column, bool Link = false);
+  void SetValue(const QString& Name, const QString& Text);
+  void SetFrameLink(const QString& Name, const QString& Before, int32_t Frame, const QString& After);
+  // Queries the range and sets every label; only while the window is shown.
+  void Refresh();
+
+  const std::vector<TFrameInfo>* FFrames = nullptr;
+  TRangeIndex FIndex;
+  double FFps = 23.976;
+  int32_t FFirst = 0;
+  int32_t FLast = -1;
+  bool FWholeFile = true;
+  bool FStale = true;        // the figures are to be queried again
+  bool FLabelsStale = true;  // the labels are to be set again
+  TRangeStats FStats;
+  std::map<QString, QLabel*> FValues;
+};
