@@ -4,21 +4,22 @@
 #include <cmath>
 #include <limits>
 
-TFrameClass FrameClassOf(char FrameType) {
-  switch (FrameType) {
-    case 'i':
-    case 'I':
-      return TFrameClass::I;
-    case 'p':
-    case 'P':
-      return TFrameClass::P;
-    case 'b':
-    case 'B':
-      return TFrameClass::B;
-    default:
-      return TFrameClass::Other;
-  }
+namespace {
+
+// The class of every byte value, so that a frame's class costs one load.
+constexpr std::array<TFrameClass, 256> MakeClassTable() {
+  std::array<TFrameClass, 256> table{};
+  table.fill(TFrameClass::Other);
+  table['i'] = table['I'] = TFrameClass::I;
+  table['p'] = table['P'] = TFrameClass::P;
+  table['b'] = table['B'] = TFrameClass::B;
+  return table;
 }
+constexpr std::array<TFrameClass, 256> ClassTable = MakeClassTable();
+
+}  // namespace
+
+TFrameClass FrameClassOf(char FrameType) { return ClassTable[static_cast<unsigned char>(FrameType)]; }
 
 namespace {
 
@@ -110,16 +111,28 @@ void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFra
   const int32_t count = FrameCount();
   FBlocks.assign((static_cast<size_t>(count) + BlockSize - 1) >> BlockShift, TBlock{});
   FKeyframes.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    const TFrameInfo& info = Frames[i];
-    TBlock& block = FBlocks[i >> BlockShift];
-    AddSize(block.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, info.Quant);
-    block.IntraBlocks += info.KBlocks;
-    block.InterBlocks += info.MBlocks;
-    block.SkippedBlocks += info.UBlocks;
-    if (block.LargestFrame < 0 || info.Length > Frames[block.LargestFrame].Length) block.LargestFrame = i;
-    if (block.SmallestFrame < 0 || info.Length < Frames[block.SmallestFrame].Length) block.SmallestFrame = i;
-    if (IsKeyframe(info.FrameType)) FKeyframes.push_back(i);
+  // One pass, block by block, with the block's running figures kept in locals.
+  for (int32_t first = 0; first < count; first += BlockSize) {
+    TBlock& block = FBlocks[static_cast<size_t>(first) >> BlockShift];
+    const int32_t end = std::min(count, first + BlockSize);
+    int32_t largest = first, smallest = first;
+    int64_t intra = 0, inter = 0, skipped = 0;
+    for (int32_t i = first; i < end; ++i) {
+      const TFrameInfo& info = Frames[i];
+      const TFrameClass frameClass = FrameClassOf(info.FrameType);
+      AddSize(block.Classes[static_cast<int>(frameClass)], info.Length, info.Quant);
+      intra += info.KBlocks;
+      inter += info.MBlocks;
+      skipped += info.UBlocks;
+      if (info.Length > Frames[largest].Length) largest = i;
+      if (info.Length < Frames[smallest].Length) smallest = i;
+      if (frameClass == TFrameClass::I) FKeyframes.push_back(i);
+    }
+    block.IntraBlocks = intra;
+    block.InterBlocks = inter;
+    block.SkippedBlocks = skipped;
+    block.LargestFrame = largest;
+    block.SmallestFrame = smallest;
   }
   SetWindow(WindowFrames);
 }

@@ -1,0 +1,57 @@
+// The Statistics window following a selection of 1,000,000 frames: each update queries the
+// range and shows it (the labels set and the window painted, on the offscreen platform),
+// against one frame of a 60 Hz screen. Selections start at random frames of a 1,200,000-frame
+// file, so every update has new figures.
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "graph/StatisticsForm.h"
+#include "platform/Application.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TGuardedApplication app(argc, argv);
+  constexpr int FrameCount = 1200000;
+  constexpr int Selected = 1000000;
+  std::mt19937 random(20261224);
+  std::vector<TFrameInfo> frames(FrameCount);
+  for (int i = 0; i < FrameCount; ++i) {
+    TFrameInfo& f = frames[static_cast<size_t>(i)];
+    const bool key = i % 250 == 0;
+    f.FrameType = key ? 'i' : (i % 3 == 0 ? 'p' : 'b');
+    f.Quant = 2 + static_cast<int32_t>(random() % 4);
+    f.Length = (key ? 30000 : f.FrameType == 'p' ? 6000 : 2500) + static_cast<int32_t>(random() % 4000);
+    f.KBlocks = key ? 3600 : 200;
+    f.MBlocks = 3000;
+    f.UBlocks = 100;
+  }
+  TStatisticsForm form;
+  form.SetFrameRate(25);
+  const auto buildStart = std::chrono::steady_clock::now();
+  form.SetFrames(frames);
+  const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+  form.show();
+  QApplication::processEvents();
+
+  constexpr double FrameMs = 1000.0 / 60;
+  std::vector<double> ratios;
+  for (int i = 0; i < 41; ++i) {
+    const int32_t start = static_cast<int32_t>(random() % (FrameCount - Selected));
+    const auto t0 = std::chrono::steady_clock::now();
+    form.SetSelection(start, start + Selected);
+    form.repaint();
+    QApplication::processEvents();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ratios.push_back(ms / FrameMs);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("index build for %d frames: %.2f ms\n", FrameCount, buildMs);
+  std::printf("statistics_update_vs_60hz_frame: ratio=%.3f (min %.3f, median %.3f, max %.3f over %zu updates; limit 1.0)\n",
+              ratios[ratios.size() / 2], ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
+  return 0;
+}
