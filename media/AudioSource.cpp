@@ -4,35 +4,66 @@
 #include <cmath>
 
 #include "core/Exceptions.h"
+#include "media/MediaLimits.h"
 #include "media/MediaSource.h"
 
 TAudioSource::TAudioSource() : FPacket(av_packet_alloc()), FFrame(av_frame_alloc()) {}
-TAudioSource::~TAudioSource() = default;
+TAudioSource::~TAudioSource() { av_channel_layout_uninit(&FInLayout); }
 
-void TAudioSource::Open(const QString& FileName, const TAudioFormat& Format) {
-  auto fail = [](int code) { throw EMCIDeviceError(TMediaSource::ErrorText(code).toStdString()); };
+void TAudioSource::Open(const QString& FileName, const TAudioFormat& Format, double End) {
   FFormatOut = Format;
+  FEnd = End;
   TMediaSource::OpenStream(FileName, AVMEDIA_TYPE_AUDIO, 0, FFormat, FCodec, FStream);
+  FFrame->sample_rate = FCodec->sample_rate;
+  FFrame->format = FCodec->sample_fmt;
+  if (av_channel_layout_copy(&FFrame->ch_layout, &FCodec->ch_layout) < 0 || !FollowInputFormat())
+    throw EMCIDeviceError(TMediaSource::ErrorText(AVERROR(EINVAL)).toStdString());
+  av_frame_unref(FFrame.get());
+  Start(0);
+}
+
+bool TAudioSource::FollowInputFormat() {
+  AVFrame* frame = FFrame.get();
+  if (FSwr && av_channel_layout_compare(&frame->ch_layout, &FInLayout) == 0 && frame->sample_rate == FInRate &&
+      frame->format == FInFormat)
+    return true;
+  FSwr.reset();
+  av_channel_layout_uninit(&FInLayout);
+  if (!SoundAccepted(frame->sample_rate, frame->ch_layout.nb_channels)) return false;
   AVChannelLayout out;
-  av_channel_layout_default(&out, Format.Channels);
+  av_channel_layout_default(&out, FFormatOut.Channels);
   SwrContext* swr = nullptr;
-  int r = swr_alloc_set_opts2(&swr, &out, Format.SampleFormat, Format.SampleRate, &FCodec->ch_layout,
-                              FCodec->sample_fmt, FCodec->sample_rate, 0, nullptr);
+  const int r = swr_alloc_set_opts2(&swr, &out, FFormatOut.SampleFormat, FFormatOut.SampleRate, &frame->ch_layout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&out);
   FSwr.reset(swr);
-  if (r < 0 || (r = swr_init(swr)) < 0) fail(r);
-  Start(0);
+  if (r < 0 || swr_init(swr) < 0 || av_channel_layout_copy(&FInLayout, &frame->ch_layout) < 0) {
+    FSwr.reset();
+    return false;
+  }
+  FInRate = frame->sample_rate;
+  FInFormat = frame->format;
+  return true;
+}
+
+int64_t TAudioSource::SamplesTo(double Seconds) const {
+  const double samples = (Seconds - FStartSeconds) * FFormatOut.SampleRate;
+  constexpr double bound = 1e15;
+  if (!(samples > -bound)) return static_cast<int64_t>(-bound);
+  return std::llround(std::min(samples, bound));
 }
 
 void TAudioSource::Start(double Seconds) {
   FStartSeconds = std::max(0.0, Seconds);
   AVStream* stream = FFormat->streams[FStream];
-  const int64_t timestamp = static_cast<int64_t>(FStartSeconds / av_q2d(stream->time_base));
+  const double ticks = FStartSeconds / av_q2d(stream->time_base);
+  const int64_t timestamp = ticks < 9e18 ? static_cast<int64_t>(ticks) : 0;
   av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
   avcodec_flush_buffers(FCodec.get());
-  swr_init(FSwr.get());
+  if (FSwr) swr_init(FSwr.get());
   FDelivered = 0;
   FDecoded = 0;
+  FSilence = 0;
   FPending.clear();
   FDraining = false;
   FEnded = false;
@@ -52,24 +83,25 @@ bool TAudioSource::DecodeFrame() {
       avcodec_send_packet(FCodec.get(), FPacket.get());
     av_packet_unref(FPacket.get());
   }
+  // The track may change its layout, rate or format at any frame (a stereo track turning mono).
+  if (!FollowInputFormat()) return false;
   const int rate = FFormatOut.SampleRate;
   const int bytesPerFrame = FFormatOut.BytesPerFrame();
   const int capacity = swr_get_out_samples(FSwr.get(), FFrame->nb_samples);
+  if (capacity > int64_t(MaxFrameSeconds) * rate) return false;
   QByteArray converted(static_cast<qsizetype>(std::max(0, capacity)) * bytesPerFrame, Qt::Uninitialized);
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.data())};
   const int samples = swr_convert(FSwr.get(), out, capacity,
                                   const_cast<const uint8_t**>(FFrame->extended_data), FFrame->nb_samples);
   if (samples <= 0) return true;
-  converted.truncate(static_cast<qsizetype>(samples) * bytesPerFrame);
   // Placed by its timestamp: what lies before the start is cut, a gap after it is silence.
   const int64_t pts = FFrame->best_effort_timestamp;
   int64_t at = FDecoded;
-  if (pts != AV_NOPTS_VALUE) {
-    const double seconds = pts * av_q2d(FFormat->streams[FStream]->time_base);
-    at = std::llround((seconds - FStartSeconds) * rate);
-  }
+  if (pts != AV_NOPTS_VALUE) at = SamplesTo(pts * av_q2d(FFormat->streams[FStream]->time_base));
+  // Sound that starts past the end of the video is never played.
+  if (at >= SamplesTo(FEnd)) return false;
   if (FDecoded == 0 && at > 0) {
-    FPending.append(QByteArray(static_cast<qsizetype>(at) * bytesPerFrame, '\0'));
+    FSilence = at;
     FDecoded = at;
   }
   const int64_t cut = std::clamp<int64_t>(FDecoded - at, 0, samples);
@@ -80,12 +112,16 @@ bool TAudioSource::DecodeFrame() {
 
 QByteArray TAudioSource::ReadUntil(double Seconds) {
   const int bytesPerFrame = FFormatOut.BytesPerFrame();
-  const int64_t wanted = std::llround((Seconds - FStartSeconds) * FFormatOut.SampleRate);
+  const int64_t wanted = SamplesTo(std::min(Seconds, FEnd));
   while (!FEnded && FDecoded < wanted)
     if (!DecodeFrame()) FEnded = true;
-  const int64_t count = std::clamp<int64_t>(wanted - FDelivered, 0, FPending.size() / bytesPerFrame);
-  QByteArray result = FPending.left(count * bytesPerFrame);
-  FPending.remove(0, count * bytesPerFrame);
+  const int64_t count = std::clamp<int64_t>(wanted - FDelivered, 0, FSilence + FPending.size() / bytesPerFrame);
+  const int64_t silent = std::min(count, FSilence);
+  const int64_t sound = count - silent;
+  QByteArray result(static_cast<qsizetype>(silent * bytesPerFrame), '\0');
+  result.append(FPending.constData(), static_cast<qsizetype>(sound * bytesPerFrame));
+  FPending.remove(0, static_cast<qsizetype>(sound * bytesPerFrame));
+  FSilence -= silent;
   FDelivered += count;
   return result;
 }

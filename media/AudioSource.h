@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <limits>
 
 #include "media/FFmpegPtr.h"
 
@@ -24,8 +25,10 @@ public:
   TAudioSource(const TAudioSource&) = delete;
   TAudioSource& operator=(const TAudioSource&) = delete;
 
-  // Opens the first sound track of FileName; fails with EMCIDeviceError.
-  void Open(const QString& FileName, const TAudioFormat& Format);
+  // Opens the first sound track of FileName; fails with EMCIDeviceError. Nothing past End
+  // seconds (the video's end) is read.
+  void Open(const QString& FileName, const TAudioFormat& Format,
+            double End = std::numeric_limits<double>::infinity());
   const TAudioFormat& Format() const { return FFormatOut; }
 
   // The next read starts with the sound of this instant.
@@ -35,16 +38,27 @@ public:
 
 private:
   bool DecodeFrame();
+  // A resampler from the format of the frame just decoded, when it is not the one in use.
+  bool FollowInputFormat();
+  // The sample frames from the start to this instant, clamped to what 64 bits hold.
+  int64_t SamplesTo(double Seconds) const;
   TAudioFormat FFormatOut;
   TFormatContextPtr FFormat;
   TCodecContextPtr FCodec;
   TSwrContextPtr FSwr;
+  // What the resampler converts from: the layout, rate and format of the decoded frames.
+  AVChannelLayout FInLayout{};
+  int FInRate = 0;
+  int FInFormat = -1;
   TPacketPtr FPacket;
   TFramePtr FFrame;
   int FStream = -1;
   double FStartSeconds = 0;
+  double FEnd = std::numeric_limits<double>::infinity();
   int64_t FDelivered = 0;  // sample frames returned since Start
   int64_t FDecoded = 0;    // sample frames placed since Start (delivered + pending)
+  // Silence before the first sound after a start, made only as it is read.
+  int64_t FSilence = 0;
   QByteArray FPending;
   bool FDraining = false;
   bool FEnded = false;

@@ -4,12 +4,30 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
+#include "media/MediaLimits.h"
 
 namespace {
 // An index this much shorter than the frame count of the header belongs to a truncated file
 // (the header counts 2 or 3 frames too many with B-frames, and one per dropped frame).
 bool IndexTruncated(int64_t entries, int64_t headerFrames) {
   return headerFrames > 0 && entries < headerFrames - headerFrames / 10 - 16;
+}
+
+// The memory a decoded picture holds: its buffers, which a clone shares with the decoder.
+int64_t PictureBytes(const AVFrame* Frame) {
+  int64_t bytes = 0;
+  for (const AVBufferRef* buffer : Frame->buf)
+    if (buffer != nullptr) bytes += static_cast<int64_t>(buffer->size);
+  for (int i = 0; i < Frame->nb_extended_buf; ++i) bytes += static_cast<int64_t>(Frame->extended_buf[i]->size);
+  return std::max<int64_t>(bytes, 1);
+}
+
+[[noreturn]] void PictureTooLarge(int64_t Width, int64_t Height) {
+  throw EMCIDeviceError(QStringLiteral("The picture is too large to show (%1 x %2; at most %3 pixels)")
+                            .arg(Width)
+                            .arg(Height)
+                            .arg(MaxPicturePixels)
+                            .toStdString());
 }
 }  // namespace
 
@@ -34,6 +52,8 @@ void TMediaSource::Fail(int Code) const { throw EMCIDeviceError(ErrorText(Code).
 void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount, TFormatContextPtr& Format,
                               TCodecContextPtr& Codec, int& Stream) {
   auto fail = [](int code) { throw EMCIDeviceError(ErrorText(code).toStdString()); };
+  // A corrupt header must not make FFmpeg allocate gigabytes before it refuses the file.
+  av_max_alloc(static_cast<size_t>(MaxAllocation));
   AVFormatContext* format = nullptr;
   const QByteArray path = FileName.toUtf8();
   if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
@@ -48,6 +68,17 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
   Codec.reset(avcodec_alloc_context3(codec));
   if (!Codec) fail(AVERROR(ENOMEM));
   if (int r = avcodec_parameters_to_context(Codec.get(), stream->codecpar); r < 0) fail(r);
+  if (Type == AVMEDIA_TYPE_VIDEO) {
+    // The decoder refuses any picture beyond the bound, also one a later keyframe brings.
+    Codec->max_pixels = MaxPicturePixels;
+    if (Codec->width > 0 && Codec->height > 0 && !PictureSizeAccepted(Codec->width, Codec->height))
+      PictureTooLarge(Codec->width, Codec->height);
+  }
+  if (Type == AVMEDIA_TYPE_AUDIO && !SoundAccepted(Codec->sample_rate, Codec->ch_layout.nb_channels))
+    throw EMCIDeviceError(QStringLiteral("The sound format is not supported (%1 Hz, %2 channels)")
+                              .arg(Codec->sample_rate)
+                              .arg(Codec->ch_layout.nb_channels)
+                              .toStdString());
   Codec->pkt_timebase = stream->time_base;
   if (ThreadCount > 0) Codec->thread_count = ThreadCount;
   if (int r = avcodec_open2(Codec.get(), codec, nullptr); r < 0) fail(r);
@@ -121,6 +152,7 @@ void TMediaSource::SeekToKey(int32_t Key) {
   FPrevious.Number = -1;
   FPrevious.Image = QImage();
   FRecent.clear();
+  FRecentBytes = 0;
 }
 
 bool TMediaSource::DecodePicture() {
@@ -128,7 +160,12 @@ bool TMediaSource::DecodePicture() {
   AVPacket* packet = FPacket.get();
   for (;;) {
     const int r = avcodec_receive_frame(codec, FScratch.get());
-    if (r == 0) break;
+    if (r == 0) {
+      if (PictureSizeAccepted(FScratch->width, FScratch->height)) break;
+      // Beyond the bound: its frame keeps the picture before, like a frame coded without one.
+      av_frame_unref(FScratch.get());
+      continue;
+    }
     if (r != AVERROR(EAGAIN) || FDraining) return false;
     const int read = av_read_frame(FFormat.get(), packet);
     if (read < 0) {
@@ -148,34 +185,33 @@ bool TMediaSource::DecodePicture() {
   std::swap(FCurrent.Frame, FScratch);
   FCurrent.Number = number;
   FCurrent.Image = QImage();
-  if (FRecentLimit > 0) {
-    FRecent[number].reset(av_frame_clone(FCurrent.Frame.get()));
-    while (static_cast<int32_t>(FRecent.size()) > FRecentLimit) FRecent.erase(FRecent.begin());
+  if (FRecentBudget > 0) {
+    TFramePtr& recent = FRecent[number];
+    if (recent) FRecentBytes -= PictureBytes(recent.get());
+    recent.reset(av_frame_clone(FCurrent.Frame.get()));
+    if (recent) {
+      FRecentBytes += PictureBytes(recent.get());
+    } else {
+      FRecent.erase(number);
+    }
+    while (FRecentBytes > FRecentBudget && !FRecent.empty()) DropOldestRecent();
   }
   return true;
 }
 
-QImage TMediaSource::Convert(const AVFrame* Frame) {
-  FSws.reset(sws_getCachedContext(FSws.release(), Frame->width, Frame->height,
-                                  static_cast<AVPixelFormat>(Frame->format), Frame->width, Frame->height,
-                                  AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
-  QImage image(Frame->width, Frame->height, QImage::Format_RGB32);
-  if (FSws && !image.isNull()) {
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(FSws.get(), Frame->data, Frame->linesize, 0, Frame->height, planes, strides);
-  }
-  return image;
-}
-
 QImage& TMediaSource::ImageOf(TPicture& Picture) {
-  if (Picture.Image.isNull()) Picture.Image = Convert(Picture.Frame.get());
+  if (Picture.Image.isNull()) Picture.Image = FConverter.Convert(Picture.Frame.get());
   return Picture.Image;
 }
 
-void TMediaSource::SetRecentLimit(int32_t Count) {
-  FRecentLimit = std::max(0, Count);
-  while (static_cast<int32_t>(FRecent.size()) > FRecentLimit) FRecent.erase(FRecent.begin());
+void TMediaSource::SetRecentBudget(int64_t Bytes) {
+  FRecentBudget = std::max<int64_t>(0, Bytes);
+  while (FRecentBytes > FRecentBudget && !FRecent.empty()) DropOldestRecent();
+}
+
+void TMediaSource::DropOldestRecent() {
+  FRecentBytes -= PictureBytes(FRecent.begin()->second.get());
+  FRecent.erase(FRecent.begin());
 }
 
 const AVFrame* TMediaSource::Recent(int32_t f) const {
@@ -195,7 +231,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
   if (!onward && !standing) {
     if (const AVFrame* recent = Recent(f)) {
       FLastFrame = f;
-      FLastImage = Convert(recent);
+      FLastImage = FConverter.Convert(recent);
       return FLastImage;
     }
     SeekToKey(key);
@@ -218,8 +254,9 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       picture = &FCurrent;  // f itself, or past the last picture of the file
     else if (FPrevious.Number >= 0 && FPrevious.Number <= f)
       picture = &FPrevious;  // f was coded without a picture
-    else if (FCurrent.Number > f && key > 0) {
-      // The first picture after the keyframe is already past f: f belongs before it.
+    else if ((FCurrent.Number > f || FCurrent.Number < 0) && key > 0) {
+      // The first picture after the keyframe is already past f, or none decodes from it on
+      // (pictures refused as too large): f shows the pictures before it.
       key = FTable.KeyBefore(key);
       SeekToKey(key);
       continue;

@@ -12,6 +12,7 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/FrameTable.h"
+#include "media/PictureConverter.h"
 
 struct TMediaInfo {
   QString FileName;
@@ -58,9 +59,11 @@ public:
   // The last frame delivered (-1 before any).
   int32_t LastFrame() const { return FLastFrame; }
 
-  // Keeps up to Count of the latest decoded pictures (unconverted, the decoder's own
-  // buffers) since the last seek in the file, so that a step back costs a conversion only.
-  void SetRecentLimit(int32_t Count);
+  // Keeps the latest decoded pictures (unconverted, the decoder's own buffers) since the last
+  // seek in the file, up to Bytes in all counted picture by picture as decoded, so that a step
+  // back costs a conversion only.
+  void SetRecentBudget(int64_t Bytes);
+  int64_t RecentBytes() const { return FRecentBytes; }
 
   // Decodes, without converting, from the keyframe at or before f up to the picture of f:
   // the cost of an exact seek without any cache. Returns the pictures decoded.
@@ -78,18 +81,18 @@ private:
   // The next picture out of the decoder, numbered by the frame table; false at the end.
   bool DecodePicture();
   QImage& ImageOf(TPicture& Picture);
-  QImage Convert(const AVFrame* Frame);
   // The picture standing for f among the recent ones (f itself, or the one before a frame
   // coded without a picture), or null.
   const AVFrame* Recent(int32_t f) const;
   void Fail(int Code) const;
+  void DropOldestRecent();
 
   TMediaInfo FInfo;
   TFrameTable FTable;
   TFormatContextPtr FFormat;
   TCodecContextPtr FCodec;
   TPacketPtr FPacket;
-  TSwsContextPtr FSws;
+  TPictureConverter FConverter;
   int FStream = -1;
   bool FDraining = false;
   TFramePtr FScratch;
@@ -98,7 +101,8 @@ private:
   TPicture FPrevious;
   // The latest pictures decoded since the last seek, by number: one unbroken run.
   std::map<int32_t, TFramePtr> FRecent;
-  int32_t FRecentLimit = 0;
+  int64_t FRecentBudget = 0;
+  int64_t FRecentBytes = 0;
   // The last frame delivered by Seek or Next, and the picture standing for it.
   int32_t FLastFrame = -1;
   QImage FLastImage;

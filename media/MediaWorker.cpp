@@ -124,10 +124,7 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
     auto source = std::make_unique<TMediaSource>();
     source->Open(Request.FileName);
     result.Info = source->Info();
-    // Planar 4:2:0 pictures, a byte and a half a pixel.
-    const QSize size = result.Info.FrameSize;
-    const int64_t pictureBytes = std::max<int64_t>(1, int64_t(size.width()) * size.height() * 3 / 2);
-    source->SetRecentLimit(static_cast<int32_t>(std::clamp<int64_t>(RecentBudget / pictureBytes, 2, 150)));
+    source->SetRecentBudget(RecentBudget);
     FSource = std::move(source);
   } catch (const std::exception& e) {
     result.Error = QString::fromUtf8(e.what());
@@ -166,31 +163,47 @@ void TMediaWorker::DoPlay(const TRequest& Request) {
   auto cancelled = [this, serial] { return Superseded(serial); };
   const int32_t to = std::min(Request.To, FSource->Info().Length);
   const double rate = FSource->Info().FrameRate;
-  const bool sound = PrepareSound(Request);
-  if (sound) FSound->Start(Request.Frame / rate);
+  bool sound = PrepareSound(Request) && WithSound([&] { FSound->Start(Request.Frame / rate); });
   int32_t f = Request.Frame;
-  for (; f < to; ++f) {
-    {
-      std::unique_lock lock(FMutex);
-      FWake.wait(lock, [&] { return FInFlight < PlayQueueLength || Superseded(serial); });
-      if (Superseded(serial)) return;
-      ++FInFlight;
+  // A picture that cannot be decoded (out of memory) ends the play there; the end is still told.
+  try {
+    for (; f < to; ++f) {
+      {
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [&] { return FInFlight < PlayQueueLength || Superseded(serial); });
+        if (Superseded(serial)) return;
+        ++FInFlight;
+      }
+      FCache->SetFocus(f);
+      QImage picture = FCache->Get(f);
+      if (picture.isNull()) {
+        picture = FSource->Seek(f, INT32_MAX, {}, cancelled);
+        if (Superseded(serial)) return;
+        if (picture.isNull()) break;
+        FCache->Put(f, picture);
+      }
+      emit PlayPicture(serial, f, picture);
+      if (sound) {
+        QByteArray data;
+        sound = WithSound([&] { data = FSound->ReadUntil((f + 1 + SoundLead) / rate); });
+        if (!data.isEmpty()) emit SoundData(serial, data);
+      }
     }
-    FCache->SetFocus(f);
-    QImage picture = FCache->Get(f);
-    if (picture.isNull()) {
-      picture = FSource->Seek(f, INT32_MAX, {}, cancelled);
-      if (Superseded(serial)) return;
-      if (picture.isNull()) break;
-      FCache->Put(f, picture);
-    }
-    emit PlayPicture(serial, f, picture);
-    if (sound) {
-      const QByteArray data = FSound->ReadUntil((f + 1 + SoundLead) / rate);
-      if (!data.isEmpty()) emit SoundData(serial, data);
-    }
+  } catch (const std::exception&) {
   }
   if (!Superseded(serial)) emit PlayEnded(serial, f);
+}
+
+bool TMediaWorker::WithSound(const std::function<void()>& Work) {
+  try {
+    Work();
+    return true;
+  } catch (const std::exception&) {
+    // A sound track that fails while playing leaves the pictures playing silently.
+    FSound.reset();
+    FSoundFailed = true;
+    return false;
+  }
 }
 
 bool TMediaWorker::PrepareSound(const TRequest& Request) {
@@ -200,7 +213,8 @@ bool TMediaWorker::PrepareSound(const TRequest& Request) {
   FSound.reset();
   try {
     auto sound = std::make_unique<TAudioSource>();
-    sound->Open(FSource->Info().FileName, *Request.Sound);
+    const TMediaInfo& info = FSource->Info();
+    sound->Open(info.FileName, *Request.Sound, info.Length / info.FrameRate);
     FSound = std::move(sound);
   } catch (const std::exception&) {
     // A sound track that cannot be decoded leaves the video playing silently.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,8 @@ private:
   void DoSeek(const TRequest& Request);
   void DoPlay(const TRequest& Request);
   bool PrepareSound(const TRequest& Request);
+  // Runs a step of the sound; false, with the sound switched off, when it fails.
+  bool WithSound(const std::function<void()>& Work);
   bool Superseded(quint64 Serial) const;
 
   std::shared_ptr<TFrameCache> FCache;

@@ -118,7 +118,7 @@ TEST(MediaSourceTest, TruncatedFileIsCountedByItsPacketsAndSeeksExactly) {
 TEST(MediaSourceTest, StepsBackAmongTheRecentPicturesAndBeyondThem) {
   const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
   TMediaSource source;
-  source.SetRecentLimit(20);
+  source.SetRecentBudget(20 * 320 * 240 * 3 / 2);
   source.Open(FixturePath(QStringLiteral("video_bf2.avi")));
   ASSERT_FALSE(source.Seek(230).isNull());
   for (int32_t f = 229; f >= 180; --f) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
