@@ -1,59 +1,37 @@
-// Graph navigation: holding Right on a 1,000,000-frame file at zoom 1 in a 1920 x 1000 view
-// (one cursor move per key event, each shown on the surface) against one full repaint of the
-// same view, side by side in one run on the offscreen platform.
+// Graph navigation as a user meets it: the main window with a 1,000,000-frame statistics file
+// in its listing and graph, the graph's plot at 1920 x 1000 and zoom 1, and a 1280x720 video open
+// in the video window, all wired as the program wires them (every cursor move seeks the video).
+// Holding an arrow key, one cursor move per key event sent to the plot surface and shown, is
+// paired turn by turn with one full repaint of the same view, on the offscreen platform.
+// Prints cursor_move_vs_full_repaint (limit 0.05).
 
-#include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <cstdio>
-#include <map>
-#include <random>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/BrevantisForm.h"
+#include "bench/BenchPairs.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchVideos.h"
 #include "graph/GraphForm.h"
+#include "media/MediaPlayer.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
-#include "stats/StatsFile.h"
+#include "video/VideoPlayerForm.h"
 
 namespace {
 
 constexpr int FrameCount = 1000000;
 constexpr int ViewWidth = 1920;
 constexpr int ViewHeight = 1000;
-
-TGraphForm* Form = nullptr;
-
-// Frames as an XviD first pass writes them: a keyframe every 250 frames, P-frames and
-// B-frames of varying size; loaded into the window as a load leaves them.
-void FillFrames(TGraphForm& form) {
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<int> spread(0, 999);
-  form.FFrames.resize(FrameCount);
-  int64_t total = 0;
-  int32_t maxSize = 1;
-  for (int i = 0; i < FrameCount; ++i) {
-    TFrameInfo& info = form.FFrames[static_cast<size_t>(i)];
-    const bool key = i % 250 == 0;
-    info.FrameType = key ? 'i' : (i % 3 == 0 ? 'p' : 'b');
-    info.Quant = 2;
-    info.Length = (key ? 30000 : info.FrameType == 'p' ? 6000 : 2500) + spread(random) * 4;
-    info.KBlocks = key ? 3600 : 200;
-    info.MBlocks = 3000;
-    info.UBlocks = 100;
-    info.HLength = 40;
-    total += info.Length;
-    maxSize = std::max(maxSize, info.Length);
-  }
-  SmoothFrameLengths(form.FFrames, nullptr);
-  form.FMaxFrameSize = maxSize;
-  form.FTotalSize = total;
-  form.FAverageSize = static_cast<int32_t>(total / FrameCount);
-  form.FThreshold = form.FAverageSize * 2;
-  form.RedrawAxis();
-  form.MoveCursor(0);
-}
+constexpr int Turns = 40;
+constexpr int MovesPerTurn = 60;
 
 void SendKey(QWidget* target, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -62,54 +40,70 @@ void SendKey(QWidget* target, int key) {
   QCoreApplication::sendEvent(target, &release);
 }
 
-void BM_FullRepaint(benchmark::State& state) {
-  for (auto _ : state) RepaintView(*Form);
-}
-
-// Right held down: every key event moves the cursor by one frame and the surface shows it;
-// the view scrolls (and repaints in full) whenever the cursor leaves it, as it does for a user.
-void BM_CursorMove(benchmark::State& state) {
-  for (auto _ : state) {
-    if (Form->FCursor == Form->LastFrame()) {
-      state.PauseTiming();
-      Form->MoveCursor(0);
-      QCoreApplication::processEvents();
-      state.ResumeTiming();
-    }
-    SendKey(Form->FPaintBox, Qt::Key_Right);
-    QCoreApplication::processEvents();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  std::string folder = (std::filesystem::temp_directory_path() / "brevantis-graph-nav-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+  // The settings store of this run is its own, so the user's is neither read nor written.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "/config"));
+  const std::string statsPath = folder + "/million.pass";
+  WriteStatsFile(statsPath, FrameCount);
+
   TGuardedApplication app(argc, argv);
-  TGraphForm form;
-  Form = &form;
-  ShowView(form, ViewWidth, ViewHeight);
-  FillFrames(form);
-  ShowView(form, ViewWidth, ViewHeight);
+  const QString video = MakeSeekVideo();
+  if (video.isEmpty()) {
+    std::fprintf(stderr, "ffmpeg with libxvid could not make the video\n");
+    return 1;
+  }
+  auto form = std::make_unique<TBrevantisForm>(QStringList());
+  form->LoadStatsFile(QString::fromStdString(statsPath));
+  form->OpenVideoFile(video);
+  TGraphForm& graph = *GraphForm;
+  ShowView(graph, ViewWidth, ViewHeight);
+  graph.activateWindow();
+  graph.FPaintBox->setFocus();
   QCoreApplication::processEvents();
-  std::printf("view: %d x %d, %d frames, zoom %d\n", form.FPaintBox->ClientWidth(),
-              form.FPaintBox->ClientHeight(), form.FrameCount(), form.FZoom);
-  if (form.FPaintBox->ClientWidth() != ViewWidth || form.FPaintBox->ClientHeight() != ViewHeight) {
-    std::fprintf(stderr, "the view could not be sized to %d x %d\n", ViewWidth, ViewHeight);
+  const int32_t videoLength = VideoPlayerForm->MediaPlayer->Length();
+  std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n", graph.FPaintBox->ClientWidth(),
+              graph.FPaintBox->ClientHeight(), graph.FrameCount(), graph.FZoom, qPrintable(video), videoLength,
+              VideoPlayerForm->isVisible() ? "yes" : "NO");
+  if (graph.FPaintBox->ClientWidth() != ViewWidth || graph.FPaintBox->ClientHeight() != ViewHeight ||
+      graph.FrameCount() != FrameCount || videoLength < MovesPerTurn) {
+    std::fprintf(stderr, "the windows could not be set up\n");
     return 1;
   }
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("FullRepaint", BM_FullRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("CursorMove", BM_CursorMove)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-  TRecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // Right is held across the video, then Left back, and so on: every move seeks the video and
+  // stays in the view (1800 frames against 1920 columns at zoom 1).
+  graph.MoveCursor(0);
+  QCoreApplication::processEvents();
+  int direction = Qt::Key_Right;
+  std::vector<double> ratios, moves, repaints;
+  for (int turn = 0; turn < Turns; ++turn) {
+    double start = NowSeconds();
+    RepaintView(graph);
+    const double repaint = NowSeconds() - start;
+    start = NowSeconds();
+    for (int move = 0; move < MovesPerTurn; ++move) {
+      if (graph.FCursor >= videoLength - 1) direction = Qt::Key_Left;
+      if (graph.FCursor <= 0) direction = Qt::Key_Right;
+      SendKey(graph.FPaintBox, direction);
+      QCoreApplication::processEvents();
+    }
+    const double move = (NowSeconds() - start) / MovesPerTurn;
+    ratios.push_back(move / repaint);
+    moves.push_back(move);
+    repaints.push_back(repaint);
+  }
+  std::printf("cursor at %d, video at %d\n", graph.FCursor, VideoPlayerForm->FCurrentFrame);
+  PrintSpread("full repaint", repaints, 1e3, "ms");
+  PrintSpread("cursor move (mean of a turn's moves)", moves, 1e3, "ms");
+  PrintRatio("cursor_move_vs_full_repaint", ratios, 0.05, false, "%.4f");
 
-  const double repaint = reporter.Seconds["FullRepaint"];
-  const double move = reporter.Seconds["CursorMove"];
-  std::printf("full repaint: %.3f ms, cursor move: %.3f ms\n", repaint * 1e3, move * 1e3);
-  if (repaint > 0) std::printf("cursor_move_vs_full_repaint: ratio=%.4f (limit 0.05)\n", move / repaint);
+  form.reset();
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -1,30 +1,28 @@
-// Loading a 1,000,000-frame statistics file, side by side in one run with
-//  - a bare parse of the same file that only sums the six integers of every line, and
+// Loading a statistics file of 1M, 4M, 5.2M and 16M frames, paired turn by turn in one run with
+//  - a bare parse of the same file that only sums the six integers of every line, and (at 1M)
 //  - pandas read_csv plus the same smoothing with numpy (bench/stats_peer.py).
-// Prints load_vs_bare_parse (limit 2.0), pandas_vs_load (limit >= 5.0) and bytes per record.
+// Every load and every bare parse runs in a forked child of its own, so no turn reuses memory
+// that an earlier one freed. Prints, per size, load_vs_bare_parse (limit 2.0) and
+// peak_memory_vs_limit (the load's peak resident growth against 40 bytes a frame plus the
+// file's size; limit 1.0), then pandas_vs_load (limit >= 5.0).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchPairs.h"
 #include "stats/StatsFile.h"
 
 namespace {
-
-constexpr int FrameCount = 1000000;
-std::string StatsPath;
 
 // The floor: read the file in 1 MiB blocks and sum the six integers of every frame line,
 // assuming the well-formed blank-separated lines of this file and checking nothing. (Byte loops
@@ -66,64 +64,80 @@ int64_t BareParse(const std::string& path) {
   return sum;
 }
 
-struct TLoadResult {
-  int64_t TotalSize = 0;
-  int64_t SmoothedSum = 0;
-  size_t Frames = 0;
-  size_t Bytes = 0;
-};
-
-// What the graph window's load does, without the window: records, totals, smoothing.
-TLoadResult Load(const std::string& path) {
+// What the graph window's load does, without the window: records, totals, smoothing. The
+// child sends back the frames, the length sum, the smoothed sum and the list's bytes.
+void Load(const std::string& path, TChildRun& run) {
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
   ReadStatsRecords(path, frames, totals);
   int lastPercent = -1;
   SmoothFrameLengths(frames, [&](int percent) { lastPercent = percent; });
   benchmark::DoNotOptimize(lastPercent);
-  TLoadResult result{totals.TotalSize, 0, frames.size(), frames.capacity() * sizeof(TFrameInfo)};
-  for (const TFrameInfo& f : frames) result.SmoothedSum += f.FilteredLength;
-  return result;
+  int64_t smoothed = 0;
+  for (const TFrameInfo& f : frames) smoothed += f.FilteredLength;
+  run.Values[0] = static_cast<double>(frames.size());
+  run.Values[1] = static_cast<double>(totals.TotalSize);
+  run.Values[2] = static_cast<double>(smoothed);
+  run.Values[3] = static_cast<double>(frames.capacity() * sizeof(TFrameInfo));
 }
 
-void BM_StatsLoad(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Load(StatsPath));
+TChildRun LoadInChild(const std::string& path) {
+  return RunInChild([&](TChildRun& run) { Load(path, run); });
 }
 
-void BM_BareParse(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(BareParse(StatsPath));
+TChildRun BareInChild(const std::string& path) {
+  return RunInChild([&](TChildRun& run) { run.Values[0] = static_cast<double>(BareParse(path)); });
 }
 
-// Keeps the best wall time per iteration over the repetitions of every benchmark: the same
-// statistic as the peer's best of three, and the one least disturbed by other load.
-class TBestReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-        Seconds[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Seconds;
+struct TSize {
+  int Frames;
+  const char* Label;
+  int Turns;
 };
 
-double Minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
-
-std::map<std::string, std::string> RunPeer(const std::string& script, const std::string& file) {
-  std::map<std::string, std::string> values;
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + file + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return values;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    const size_t eq = text.find('=');
-    if (eq != std::string::npos)
-      values[text.substr(0, eq)] = text.substr(eq + 1, text.find_last_not_of("\r\n") - eq);
+// The peer's own timer covers read_csv and the smoothing, after the interpreter and its imports
+// have started; the start is the rest of the process's wall time, printed beside.
+void MeasurePandas(const std::string& path, int turns) {
+  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "stats_peer.py").string();
+  std::vector<double> ratios, peerSeconds, loadSeconds, startSeconds, processRatios;
+  std::string firstOutput;
+  double frames = 0, lengthSum = 0, smoothedSum = 0;
+  for (int turn = 0; turn < turns; ++turn) {
+    TChildRun load;
+    TProcessRun peer;
+    // The order alternates, so neither side always runs on a cache the other warmed.
+    if (turn % 2 == 0) {
+      load = LoadInChild(path);
+      peer = RunProcess({"/usr/bin/python3", script, path});
+    } else {
+      peer = RunProcess({"/usr/bin/python3", script, path});
+      load = LoadInChild(path);
+    }
+    const std::string seconds = OutputValue(peer.Output, "peer_seconds");
+    if (!load.Ok || !peer.Ok || seconds.empty()) {
+      std::printf("pandas_vs_load: not measured (the %s did not run)\n", load.Ok ? "peer script" : "load");
+      return;
+    }
+    if (firstOutput.empty()) {
+      firstOutput = peer.Output;
+      frames = load.Values[0], lengthSum = load.Values[1], smoothedSum = load.Values[2];
+    }
+    const double own = std::stod(seconds);
+    ratios.push_back(own / load.Seconds);
+    peerSeconds.push_back(own);
+    loadSeconds.push_back(load.Seconds);
+    startSeconds.push_back(peer.Seconds - own);
   }
-  ::pclose(pipe);
-  return values;
+  std::printf("pandas (read_csv and numpy smoothing, its own timer) against a load in a fresh child:\n");
+  PrintSpread("pandas", peerSeconds, 1e3, "ms");
+  PrintSpread("load", loadSeconds, 1e3, "ms");
+  PrintSpread("the interpreter's start and imports, beside (not counted)", startSeconds, 1e3, "ms");
+  PrintRatio("pandas_vs_load", ratios, 5.0, true, "%.2f");
+  const auto same = [&](const char* key, double value) {
+    return OutputValue(firstOutput, key) == std::to_string(static_cast<int64_t>(value)) ? "yes" : "NO";
+  };
+  std::printf("  peer agrees: frames %s, length sum %s, smoothed sum %s\n", same("peer_frames", frames),
+              same("peer_length_sum", lengthSum), same("peer_smoothed_sum", smoothedSum));
 }
 
 }  // namespace
@@ -131,65 +145,53 @@ std::map<std::string, std::string> RunPeer(const std::string& script, const std:
 int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "brevantis-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
-  StatsPath = folder + "/million.pass";
-  WriteStatsFile(StatsPath, FrameCount);
-  std::printf("file: %s, %d frames, %jd bytes\n", StatsPath.c_str(), FrameCount,
-              static_cast<intmax_t>(std::filesystem::file_size(StatsPath)));
+  // --small keeps to the 1M-frame file (a quick look while working).
+  const bool small = argc > 1 && std::string(argv[1]) == "--small";
+  const TSize sizes[] = {{1000000, "1M", 9}, {4000000, "4M", 7}, {5184000, "5.2M", 7}, {16000000, "16M", 5}};
+  int status = 0;
+  for (const TSize& size : sizes) {
+    if (small && size.Frames != 1000000) continue;
+    const std::string path = folder + "/frames-" + size.Label + ".pass";
+    WriteStatsFile(path, size.Frames);
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    std::printf("file: %s, %d frames, %.0f bytes\n", path.c_str(), size.Frames, fileBytes);
 
-  // The checks come first: the load and the floor must agree on the file before they are timed.
-  const TLoadResult loaded = Load(StatsPath);
-  if (loaded.Frames != static_cast<size_t>(FrameCount)) {
-    std::fprintf(stderr, "load read %zu frames\n", loaded.Frames);
-    return 1;
+    // The check comes first: the load must read every frame before it is timed.
+    const TChildRun check = LoadInChild(path);
+    if (!check.Ok || check.Values[0] != size.Frames) {
+      std::fprintf(stderr, "load read %.0f frames\n", check.Values[0]);
+      status = 1;
+      break;
+    }
+    std::vector<double> ratios, memory, loads, bares, peaks;
+    for (int turn = 0; turn < size.Turns; ++turn) {
+      TChildRun load, bare;
+      if (turn % 2 == 0) {
+        load = LoadInChild(path);
+        bare = BareInChild(path);
+      } else {
+        bare = BareInChild(path);
+        load = LoadInChild(path);
+      }
+      if (!load.Ok || !bare.Ok) {
+        std::fprintf(stderr, "a child failed\n");
+        return 1;
+      }
+      ratios.push_back(load.Seconds / bare.Seconds);
+      memory.push_back(static_cast<double>(load.PeakGrowthBytes) / (40.0 * size.Frames + fileBytes));
+      loads.push_back(load.Seconds);
+      bares.push_back(bare.Seconds);
+      peaks.push_back(static_cast<double>(load.PeakGrowthBytes) / size.Frames);
+    }
+    PrintSpread("load", loads, 1e3, "ms");
+    PrintSpread("bare parse", bares, 1e3, "ms");
+    PrintSpread("load's peak resident growth", peaks, 1, "bytes a frame");
+    std::printf("  record list: %.1f bytes a frame\n", check.Values[3] / size.Frames);
+    PrintRatio(std::string("load_vs_bare_parse_") + size.Label, ratios, 2.0);
+    PrintRatio(std::string("peak_memory_vs_limit_") + size.Label, memory, 1.0);
+    if (size.Frames == 1000000) MeasurePandas(path, 9);
+    std::filesystem::remove(path);
   }
-
-  // The two are run in turns, in random order, so that a change of load on the machine hits both.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int argCount = static_cast<int>(args.size());
-  benchmark::Initialize(&argCount, args.data());
-  using TBenchmark = void (*)(benchmark::State&);
-  const std::pair<const char*, TBenchmark> benchmarks[] = {{"StatsLoad", BM_StatsLoad},
-                                                           {"BareParse", BM_BareParse}};
-  for (const auto& [name, function] : benchmarks)
-    benchmark::RegisterBenchmark(name, function)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5)
-        ->Repetitions(8)
-        ->ComputeStatistics("min", Minimum)
-        ->ReportAggregatesOnly(true);
-  TBestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "stats_peer.py").string();
-  double peerSeconds = 0;
-  std::map<std::string, std::string> peer;
-  for (int run = 0; run < 3; ++run) {
-    peer = RunPeer(script, StatsPath);
-    if (!peer.count("peer_seconds")) break;
-    const double seconds = std::stod(peer["peer_seconds"]);
-    peerSeconds = run == 0 ? seconds : std::min(peerSeconds, seconds);
-  }
-
-  const double load = reporter.Seconds["StatsLoad"];
-  const double bare = reporter.Seconds["BareParse"];
-  std::printf("best times: load %.2f ms, bare parse %.2f ms, pandas %.2f ms (of 3 runs)\n", load * 1e3,
-              bare * 1e3, peerSeconds * 1e3);
-  std::printf("load_vs_bare_parse: ratio=%.2f (limit 2.0)\n", load / bare);
-  if (peerSeconds > 0) {
-    std::printf("pandas_vs_load: ratio=%.2f (limit >= 5.0)\n", peerSeconds / load);
-    std::printf("peer agrees: frames %s, length sum %s, smoothed sum %s (load: %zu, %jd, %jd)\n",
-                peer["peer_frames"] == std::to_string(loaded.Frames) ? "yes" : "NO",
-                peer["peer_length_sum"] == std::to_string(loaded.TotalSize) ? "yes" : "NO",
-                peer["peer_smoothed_sum"] == std::to_string(loaded.SmoothedSum) ? "yes" : "NO", loaded.Frames,
-                static_cast<intmax_t>(loaded.TotalSize), static_cast<intmax_t>(loaded.SmoothedSum));
-  } else {
-    std::printf("pandas_vs_load: not measured (the peer script did not run)\n");
-  }
-  std::printf("bytes_per_record: %.1f (limit 40)\n", static_cast<double>(loaded.Bytes) / loaded.Frames);
-
   std::filesystem::remove_all(folder);
-  return 0;
+  return status;
 }
