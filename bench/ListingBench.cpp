@@ -1,27 +1,25 @@
-// The statistics listing on a 1,000,000-line statistics file, side by side in one run:
-//  - opening it in the listing until it has painted its first page and, scrolled to the end,
-//    its last, against `wc -l` on the same file;
+// The statistics listing on a 1,000,000-line statistics file, paired turn by turn in one run:
+//  - its first open in a fresh process of its own, until it has painted its first page and,
+//    scrolled to the end, its last, against `wc -l` on the same file run as a process, each
+//    side net of its process's start: listing_first_open_vs_wc (limit 5.0);
 //  - the graph's selection of 100,000 frames reaching the listing (GraphSelectionChanged:
-//    highlight, scroll the caret into view, paint), against one frame of a 60 Hz display;
-//  - the memory the listing holds, against the file's size.
-// Prints listing_open_vs_wc (limit 5.0), listing_highlight_vs_frame (limit 1.0) and
-// listing_memory_vs_file (limit 2.0).
+//    highlight, scroll the caret into view, paint), against one frame of a 60 Hz display:
+//    listing_highlight_vs_frame (limit 1.0);
+//  - the memory the listing holds, against the file's size: listing_memory_vs_file (limit 2.0).
 
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BrevantisForm.h"
 #include "bench/BenchFiles.h"
+#include "bench/BenchPairs.h"
 #include "graph/GraphForm.h"
 #include "platform/Application.h"
 #include "platform/TextView.h"
@@ -46,106 +44,104 @@ void OpenAndScroll() {
   QCoreApplication::processEvents();
 }
 
-int64_t WcLines() {
-  const std::string command = "wc -l '" + StatsPath + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  long long lines = -1;
-  if (std::fscanf(pipe, "%lld", &lines) != 1) lines = -1;
-  ::pclose(pipe);
-  return lines;
+// One highlight: a selection far from the last one reaches the listing and is painted.
+double TimedHighlight(int32_t start) {
+  const double begin = NowSeconds();
+  GraphForm->FSelStart = start;
+  GraphForm->FSelEnd = start + SelectedFrames;
+  Form->GraphSelectionChanged(GraphForm);
+  Listing().viewport()->repaint();
+  QCoreApplication::processEvents();
+  return NowSeconds() - begin;
 }
 
-void BM_ListingOpen(benchmark::State& state) {
-  for (auto _ : state) OpenAndScroll();
+// The child of a turn: a fresh process that opens the file in the listing once and prints the
+// time from the start of the open to the last page painted.
+int FirstOpen() {
+  const double start = NowSeconds();
+  OpenAndScroll();
+  std::printf("open_seconds=%.6f lines=%jd\n", NowSeconds() - start, static_cast<intmax_t>(Listing().LineCount()));
+  return 0;
 }
-
-double ChildrenSeconds() {
-  struct rusage usage {};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The wall time includes starting the shell and wc, as a user pays it; their own processor
-// time is kept beside it.
-double WcOwnSeconds = 0;
-
-void BM_WcLines(benchmark::State& state) {
-  const double before = ChildrenSeconds();
-  int64_t runs = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(WcLines());
-    ++runs;
-  }
-  WcOwnSeconds = (ChildrenSeconds() - before) / static_cast<double>(std::max<int64_t>(runs, 1));
-}
-
-// Alternates between two selections far apart, so that every iteration moves and scrolls.
-void BM_Highlight(benchmark::State& state) {
-  Listing().LoadFromFile(QString::fromStdString(StatsPath));
-  int32_t start = 200000;
-  for (auto _ : state) {
-    GraphForm->FSelStart = start;
-    GraphForm->FSelEnd = start + SelectedFrames;
-    Form->GraphSelectionChanged(GraphForm);
-    Listing().viewport()->repaint();
-    QCoreApplication::processEvents();
-    start = start == 200000 ? 650000 : 200000;
-  }
-}
-
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::string folder = (std::filesystem::temp_directory_path() / "brevantis-listing-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  // The settings store of this run is its own, so the user's is neither read nor written.
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "/config"));
-  StatsPath = folder + "/million.pass";
-  WriteStatsFile(StatsPath, FrameLines);
-  const auto fileSize = std::filesystem::file_size(StatsPath);
-  std::printf("file: %s, %d frame lines, %ju bytes\n", StatsPath.c_str(), FrameLines,
-              static_cast<uintmax_t>(fileSize));
-
+  const bool child = argc == 3 && std::string(argv[1]) == "--first-open";
+  std::string folder;
+  if (child) {
+    StatsPath = argv[2];
+  } else {
+    folder = (std::filesystem::temp_directory_path() / "brevantis-listing-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
+    // The settings store of this run (and its children) is its own, so the user's is neither
+    // read nor written.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "/config"));
+    StatsPath = folder + "/million.pass";
+    WriteStatsFile(StatsPath, FrameLines);
+  }
   TGuardedApplication app(argc, argv);
   auto form = std::make_unique<TBrevantisForm>(QStringList());
   Form = form.get();
+  if (child) return FirstOpen();
 
+  const auto fileSize = std::filesystem::file_size(StatsPath);
+  std::printf("file: %s, %d frame lines, %ju bytes\n", StatsPath.c_str(), FrameLines,
+              static_cast<uintmax_t>(fileSize));
   // The checks come first: the listing and wc must agree on the file before they are timed.
   OpenAndScroll();
-  const int64_t wc = WcLines();
+  const TProcessRun check = RunProcess({"/usr/bin/wc", "-l", StatsPath});
+  const long long wc = check.Ok ? std::stoll(check.Output) : -1;
   if (Listing().LineCount() != FrameLines + 4 || wc != FrameLines + 3) {
-    std::fprintf(stderr, "listing has %jd lines, wc counts %jd\n",
-                 static_cast<intmax_t>(Listing().LineCount()), static_cast<intmax_t>(wc));
+    std::fprintf(stderr, "listing has %jd lines, wc counts %lld\n", static_cast<intmax_t>(Listing().LineCount()), wc);
     return 1;
   }
   const double memory = static_cast<double>(Listing().MemoryUsage());
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("ListingOpen", BM_ListingOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("WcLines", BM_WcLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("Highlight", BM_Highlight)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  TRecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // Each turn: the listing's first open in a fresh process, wc -l on the file and wc -l on an
+  // empty file (its start), in alternating order. Both sides count from their process's start
+  // on: the listing by its own clock from the open on, wc by its wall time less its start.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<double> ratios, opens, processes, wcs, starts;
+  for (int turn = 0; turn < 9; ++turn) {
+    TProcessRun open, count, empty;
+    const auto runOpen = [&] { open = RunProcess({self, "--first-open", StatsPath}); };
+    const auto runWc = [&] {
+      count = RunProcess({"/usr/bin/wc", "-l", StatsPath});
+      empty = RunProcess({"/usr/bin/wc", "-l", "/dev/null"});
+    };
+    if (turn % 2 == 0) {
+      runOpen();
+      runWc();
+    } else {
+      runWc();
+      runOpen();
+    }
+    const std::string seconds = OutputValue(open.Output, "open_seconds");
+    if (!open.Ok || !count.Ok || seconds.empty() || OutputValue(open.Output, "lines") != std::to_string(FrameLines + 4)) {
+      std::fprintf(stderr, "a first open or wc failed\n");
+      return 1;
+    }
+    const double wcNet = std::max(1e-6, count.Seconds - empty.Seconds);
+    ratios.push_back(std::stod(seconds) / wcNet);
+    opens.push_back(std::stod(seconds));
+    processes.push_back(open.Seconds);
+    wcs.push_back(count.Seconds);
+    starts.push_back(empty.Seconds);
+  }
+  PrintSpread("listing's first open (its own clock, in a fresh process)", opens, 1e3, "ms");
+  PrintSpread("that whole process, start-up and closing included (beside)", processes, 1e3, "ms");
+  PrintSpread("wc -l as a process", wcs, 1e3, "ms");
+  PrintSpread("wc -l /dev/null, its start (taken off)", starts, 1e3, "ms");
+  PrintRatio("listing_first_open_vs_wc", ratios, 5.0);
 
-  const double open = reporter.Seconds["ListingOpen"];
-  const double wcSeconds = reporter.Seconds["WcLines"];
-  const double highlight = reporter.Seconds["Highlight"];
   constexpr double frame = 1.0 / 60;
-  std::printf(
-      "open and scroll: %.2f ms, wc -l: %.2f ms, highlight %d frames: %.3f ms, 60 Hz frame: %.1f ms\n",
-      open * 1e3, wcSeconds * 1e3, SelectedFrames, highlight * 1e3, frame * 1e3);
-  std::printf("wc -l processor time of its own processes: %.2f ms (open against it: %.2f)\n",
-              WcOwnSeconds * 1e3, open / WcOwnSeconds);
-  std::printf("listing_open_vs_wc: ratio=%.2f (limit 5.0)\n", open / wcSeconds);
-  std::printf("listing_highlight_vs_frame: ratio=%.3f (limit 1.0)\n", highlight / frame);
-  std::printf("listing_memory_vs_file: ratio=%.3f (limit 2.0)\n", memory / static_cast<double>(fileSize));
+  std::vector<double> highlights;
+  Listing().LoadFromFile(QString::fromStdString(StatsPath));
+  for (int turn = 0; turn < 40; ++turn) highlights.push_back(TimedHighlight(turn % 2 ? 650000 : 200000) / frame);
+  PrintRatio("listing_highlight_vs_frame", highlights, 1.0);
+  PrintRatio("listing_memory_vs_file", {memory / static_cast<double>(fileSize)}, 2.0);
 
   form.reset();
   std::filesystem::remove_all(folder);
