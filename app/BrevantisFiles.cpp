@@ -3,6 +3,9 @@
 // the graph and the video in step.
 
 #include <QAction>
+#include <QFile>
+#include <cstring>
+#include <new>
 
 #include "app/BrevantisForm.h"
 #include "app/StatusBar.h"
@@ -12,6 +15,7 @@
 #include "platform/FileNames.h"
 #include "platform/TextView.h"
 #include "core/Exceptions.h"
+#include "stats/StatsSource.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
@@ -26,6 +30,21 @@ const QString VideoFilter = QStringLiteral("Video files (*.avi)|*.avi|All files 
 
 }  // namespace
 
+QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError) {
+  QByteArray bytes;
+  try {
+    ReadError = ReadStatsFile(QFile::encodeName(FileName).toStdString(), bytes);
+  } catch (const EStatsOpenError& e) {
+    // A FIFO or a device keeps the reader's refusal; the system's reasons read as the listing's.
+    if (e.SystemError == 0) throw;
+    throw EInOutError(e.SystemError, "Cannot open file \"" + ExpandUNCFileName(FileName).toStdString() +
+                                         "\". " + std::strerror(e.SystemError));
+  } catch (const std::bad_alloc&) {
+    throw Exception("Text exceeds memo capacity");
+  }
+  return bytes;
+}
+
 bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
   const QString ext = AnsiLowerCase(ExtractFileExt(FileName));
   return ext == QLatin1String(".pass") || ext == QLatin1String(".stats");
@@ -38,12 +57,17 @@ bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
 void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   if (FileName.isEmpty()) return;
   RefuseWhileLoading();
-  FUi->StatsMemo->LoadFromFile(FileName);
+  // One read feeds the listing and the graph, so they cannot disagree about a file that
+  // changes meanwhile; the listing shares the bytes rather than copying them.
+  TStatsReadError readError;
+  const QByteArray bytes = ReadStatsFileBytes(FileName, readError);
+  FUi->StatsMemo->SetText(bytes);
   FLoading = true;
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);
   try {
-    GraphForm->LoadStats(FileName);
+    GraphForm->LoadStats(
+        TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), std::move(readError)});
   } catch (...) {
     LoadFinished();
     throw;

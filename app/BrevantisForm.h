@@ -2,6 +2,7 @@
 // The main window: the statistics listing, the menus, the command line, the recent files and
 // the settings; it creates the graph and video windows and connects their events.
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "platform/Canvas.h"
 
+struct TStatsReadError;
 class TGraphForm;
 class TVideoPlayerForm;
 class TRegistry;
@@ -99,6 +101,11 @@ private:
   void RefuseWhileLoading() const;
   void LoadFinished();
 };
+
+// A statistics file read once for the listing and the graph: the bytes and the read error that
+// cut them short. An open that fails raises "Cannot open file \"%s\". %s" (the full path and the
+// system's reason); a FIFO or a device is refused with "File access denied" before it is opened.
+QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError);
 
 // The program's windows.
 extern TBrevantisForm* BrevantisForm;

@@ -23,6 +23,7 @@
 #include "graph/GraphForm.h"
 #include "platform/Application.h"
 #include "platform/TextView.h"
+#include "stats/StatsSource.h"
 #include "ui_BrevantisForm.h"
 
 namespace {
@@ -37,7 +38,8 @@ TTextView& Listing() { return *Form->FUi->StatsMemo; }
 // Opens the file and paints the first page, then the last one.
 void OpenAndScroll() {
   TTextView& view = Listing();
-  view.LoadFromFile(QString::fromStdString(StatsPath));
+  TStatsReadError readError;
+  view.SetText(ReadStatsFileBytes(QString::fromStdString(StatsPath), readError));
   view.viewport()->repaint();
   view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
   view.viewport()->repaint();
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
 
   constexpr double frame = 1.0 / 60;
   std::vector<double> highlights;
-  Listing().LoadFromFile(QString::fromStdString(StatsPath));
+  TStatsReadError readError;
+  Listing().SetText(ReadStatsFileBytes(QString::fromStdString(StatsPath), readError));
   for (int turn = 0; turn < 40; ++turn) highlights.push_back(TimedHighlight(turn % 2 ? 650000 : 200000) / frame);
   PrintRatio("listing_highlight_vs_frame", highlights, 1.0);
   PrintRatio("listing_memory_vs_file", {memory / static_cast<double>(fileSize)}, 2.0);

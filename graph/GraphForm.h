@@ -14,6 +14,7 @@
 #include "core/Numbers.h"
 #include "stats/FrameInfo.h"
 
+struct TStatsText;
 class TCanvas;
 class TPaintScrollBox;
 class TDisplayMode;
@@ -38,8 +39,9 @@ public:
   void AddFrame(const TFrameInfo& Info);
   void SetThreshold(int32_t Value) { FThreshold = Value; }
 
-  // Loading.
+  // Loading: the file read once by the reader's rules, or bytes already read (the listing's).
   void LoadStats(const QString& FileName);
+  void LoadStats(const TStatsText& Text);
 
   // Geometry and zoom.
   Extended BytesToKbps(int64_t Bytes) const;

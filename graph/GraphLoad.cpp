@@ -1,6 +1,7 @@
 // Loading a statistics file into the graph window: the frame list, the totals, the average,
 // the default threshold and the smoothed sizes, with progress in percent.
 
+#include <QByteArray>
 #include <QFile>
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsReader.h"
+#include "stats/StatsSource.h"
 
 const TFrameInfo& TGraphForm::Frame(int32_t Index) const {
   if (Index < 0 || Index >= FrameCount())
@@ -22,6 +24,13 @@ void TGraphForm::AddFrame(const TFrameInfo& Info) {
 }
 
 void TGraphForm::LoadStats(const QString& FileName) {
+  if (FLoading) throw Exception("A statistics file is being loaded");
+  QByteArray bytes;
+  const TStatsReadError readError = ReadStatsFile(QFile::encodeName(FileName).toStdString(), bytes);
+  LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError});
+}
+
+void TGraphForm::LoadStats(const TStatsText& Text) {
   // The progress handler processes pending messages, so a command may ask for another load
   // while this one runs; the list it would replace is the one being smoothed.
   if (FLoading) throw Exception("A statistics file is being loaded");
@@ -31,8 +40,8 @@ void TGraphForm::LoadStats(const QString& FileName) {
     ~TLoadingFlag() { Flag = false; }
   } loadingFlag{FLoading};
 
-  TStatsReader reader;  // closed when this block ends, whether it finishes or fails
-  reader.Open(QFile::encodeName(FileName).toStdString());
+  TStatsReader reader;
+  reader.Open(Text);
 
   // A failing line leaves the records before it, and totals that cover exactly those.
   TStatsTotals totals{FMaxFrameSize, FTotalSize};
@@ -45,6 +54,7 @@ void TGraphForm::LoadStats(const QString& FileName) {
   }
   FMaxFrameSize = totals.MaxFrameSize;
   FTotalSize = totals.TotalSize;
+  reader.Close();
 
   const int32_t count = FrameCount();
   FAverageSize = count > 0 ? static_cast<int32_t>(FTotalSize / count) : 10000;
@@ -62,7 +72,6 @@ void TGraphForm::LoadStats(const QString& FileName) {
   SmoothFrameLengths(FFrames, progress);
   if (OnProgress) OnProgress(this, 100);
   RedrawAxis();
-  reader.Close();
 
   MoveCursor(0);
   ShowFrameInfo(0);

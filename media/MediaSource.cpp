@@ -1,6 +1,8 @@
 #include "media/MediaSource.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <algorithm>
 
 #include "core/Exceptions.h"
@@ -88,8 +90,13 @@ void TMediaSource::Open(const QString& FileName) {
   FInfo = TMediaInfo();
   FTable.Clear();
   FInfo.FileName = FileName;
-  // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data".
-  if (QFileInfo(FileName).isDir()) Fail(AVERROR(EISDIR));
+  // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data"; a FIFO
+  // would block the open and a device never end, so they are refused before anything opens them.
+  struct stat st;
+  if (::stat(QFile::encodeName(FileName).constData(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(AVERROR(EISDIR));
+    if (!S_ISREG(st.st_mode)) throw EMCIDeviceError("File access denied");
+  }
 
   // One decoding thread: frame threads add delay and slow B-frame files down.
   OpenStream(FileName, AVMEDIA_TYPE_VIDEO, 1, FFormat, FCodec, FStream);

@@ -1,14 +1,8 @@
 #include "platform/TextView.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,7 +11,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,7 +20,6 @@
 #endif
 
 #include "platform/Application.h"
-#include "platform/FileNames.h"
 #include "core/Exceptions.h"
 
 namespace {
@@ -53,61 +45,6 @@ void ForEachLineEnd(const char* Data, int64_t Size, F&& Emit) {
 #endif
   for (; i < Size; ++i)
     if (bytes[i] == '\n' || bytes[i] == '\r') visit(i);
-}
-
-[[noreturn]] void RaiseCannotOpen(const QString& FullName, int Code) {
-  throw EInOutError(Code, "Cannot open file \"" + FullName.toStdString() + "\". " + std::strerror(Code));
-}
-
-// Large pages spare a big file's buffer most of its page faults (a third of the time to open
-// it); where the system declines, nothing changes.
-void AdviseHugePages(QByteArray& Bytes) {
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<uintptr_t>(Bytes.data()) + page - 1) & ~(page - 1);
-  const auto end =
-      (reinterpret_cast<uintptr_t>(Bytes.data()) + static_cast<uintptr_t>(Bytes.size())) & ~(page - 1);
-  if (end > begin + (uintptr_t{2} << 20))
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// The whole file, read through a read-only descriptor.
-QByteArray ReadWholeFile(const QString& FileName) {
-  const QString full = ExpandUNCFileName(FileName);
-  const int fd = ::open(QFile::encodeName(full).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseCannotOpen(full, errno);
-  struct TCloser {
-    int Fd;
-    ~TCloser() { ::close(Fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) RaiseCannotOpen(full, errno);
-  if (S_ISDIR(info.st_mode)) RaiseCannotOpen(full, EISDIR);
-  QByteArray bytes;
-  try {
-    // A regular file is read into a buffer of its size; what lies beyond (a file that grew, or
-    // a pipe) is read through a small one, so that the end of the file costs no reallocation.
-    int64_t used = 0;
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<qsizetype>(info.st_size) : 0);
-    AdviseHugePages(bytes);
-    char more[65536];
-    for (;;) {
-      const bool filled = used == bytes.size();
-      const ssize_t got = filled ? ::read(fd, more, sizeof more)
-                                 : ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseCannotOpen(full, errno);
-      }
-      if (got == 0) break;
-      if (filled) bytes.append(more, got);
-      used += got;
-    }
-    bytes.resize(used);
-    if (bytes.capacity() > bytes.size() + bytes.size() / 8) bytes.squeeze();
-  } catch (const std::bad_alloc&) {
-    throw Exception("Text exceeds memo capacity");
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -174,8 +111,6 @@ TTextView::TLineStarts TTextView::BuildLineStarts(const QByteArray& Bytes, int64
   fill(starts);
   return starts;
 }
-
-void TTextView::LoadFromFile(const QString& FileName) { SetText(ReadWholeFile(FileName)); }
 
 void TTextView::SetText(QByteArray Bytes) {
   int64_t maxLength = 0;

@@ -25,10 +25,6 @@ public:
   explicit TTextView(QWidget* Parent = nullptr);
   ~TTextView() override;
 
-  // Replaces the text with the file's bytes. The file is opened read-only; when it cannot be
-  // read, EInOutError "Cannot open file \"%s\". %s" (the full path and the system's reason) is
-  // raised and nothing changes.
-  void LoadFromFile(const QString& FileName);
   // Replaces the text; the caret goes to the start and the view to the top.
   void SetText(QByteArray Bytes);
   const QByteArray& Text() const { return FBytes; }

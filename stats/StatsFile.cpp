@@ -68,6 +68,8 @@ void ReadStatsRecords(TStatsReader& reader, std::vector<TFrameInfo>& frames, TSt
       ReadStatsLine(info, reader);
       add(info);
     }
+    // A read that failed on a line boundary ends the data there; it fails the load all the same.
+    reader.RaisePendingError();
   } catch (...) {
     TrimToSize(frames);
     throw;

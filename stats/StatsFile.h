@@ -26,12 +26,13 @@ struct TStatsTotals {
   int64_t TotalSize = 0;     // 64 bits: long high-bitrate files pass 2^31 bytes
 };
 
-// Opens the file read-only (EInOutError 2, 3, 4, 5 or "I/O error %d" on failure), skips the
-// three header lines, clears frames and reads every record into it, keeping totals up to date.
-// A line that fails raises its error after the file is closed; frames and totals then hold
-// exactly the records before that line.
+// Reads the file once by the reader's rules (EInOutError 2, 3, 4, 5 or "I/O error %d" when it
+// cannot be opened), skips the three header lines, clears frames and reads every record into
+// it, keeping totals up to date. A line that fails, or a read that failed, raises its error
+// after the file is closed; frames and totals then hold exactly the records before that line.
 void ReadStatsRecords(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals);
-// The same on a reader that is already open; the caller closes it.
+// The same on a reader that is already open (over a file's bytes, TStatsText); the caller
+// closes it.
 void ReadStatsRecords(TStatsReader& reader, std::vector<TFrameInfo>& frames, TStatsTotals& totals);
 
 // The normal probability density at x for mean mu and standard deviation sigma.

@@ -1,30 +1,34 @@
 #pragma once
-// The buffered, read-only text reader under ReadStatsLine. It reads the file in large blocks,
-// treats a Ctrl+Z byte as the end of the file and keeps one pending error: the last recorded.
+// The read-only text reader under ReadStatsLine. It reads the bytes of a statistics file as its
+// one read left them (stats/StatsSource.h), treats a Ctrl+Z byte as the end of the file and keeps
+// one pending error: the last recorded. A read that failed is recorded once the reader reaches
+// the place where it failed, so it is raised wherever it falls.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "stats/FrameInfo.h"
+#include "stats/StatsSource.h"
 
 class TStatsReader {
 public:
-  TStatsReader();
-  ~TStatsReader();
+  TStatsReader() = default;
   TStatsReader(const TStatsReader&) = delete;
   TStatsReader& operator=(const TStatsReader&) = delete;
 
-  // Opens read-only; raises EInOutError 2, 3, 4, 5 or "I/O error %d" at once.
+  // Reads the file once by the reader's rules and reads from those bytes; raises EInOutError
+  // 2, 3, 4, 5 or "I/O error %d" when the file cannot be opened.
   void Open(const std::string& fileName);
+  // Reads from bytes that the caller keeps unchanged until Close.
+  void Open(const TStatsText& text);
   void Close();
-  bool IsOpen() const { return FFile >= 0; }
-  // The size of the open file when it was opened.
-  int64_t FileSize() const { return FFileSize; }
+  bool IsOpen() const { return FOpen; }
+  // The number of bytes the file's read gave.
+  int64_t FileSize() const { return FSize; }
   // The number of bytes consumed since the open.
-  int64_t Position() const { return FBytesRead - static_cast<int64_t>(FEnd - FPos); }
+  int64_t Position() const { return static_cast<int64_t>(FPos); }
 
   // True when no byte remains or the next one is Ctrl+Z. Consumes nothing.
   bool AtEnd() { return FPos == FEnd && !Fill(); }
@@ -51,24 +55,22 @@ public:
   void RaisePendingError();
 
 private:
-  // Keeps the unread bytes and appends more; false when nothing is left to read.
+  // At the end of the bytes: records the read error that ended them, once; false then.
   bool Fill();
   int32_t ReadIntegerSlow(size_t window);
   void RecordError(int code, std::string message);
 
-  int FFile = -1;
-  int64_t FFileSize = 0;
-  int64_t FBytesRead = 0;  // bytes taken into the buffer since the open
-  std::unique_ptr<unsigned char[]> FBuffer;
+  std::string FOwned;  // the bytes of a file opened by name
+  // The byte at FEnd is always readable and no digit: the 0 after the data or a Ctrl+Z.
+  const unsigned char* FBuffer = reinterpret_cast<const unsigned char*>("");
   size_t FPos = 0;
   size_t FEnd = 0;
-  bool FFileEnded = false;  // no more bytes will come: end of file, Ctrl+Z or a read error
+  int64_t FSize = 0;
+  bool FOpen = false;
+  TStatsReadError FReadError;  // the read that cut the bytes short, until the reader gets there
   int FErrorCode = 0;
   std::string FErrorMessage;
 };
-
-// A token is at most 32 bytes; one more byte of look-ahead tells where it ends.
-inline constexpr size_t StatsTokenWindow = 33;
 
 // The hot paths are inline: a plain decimal token is converted in place, anything else (hex,
 // long runs of leading zeros, overflow, garbage) goes through the general token rules.
@@ -78,9 +80,8 @@ inline int32_t TStatsReader::ReadInteger() {
     if (FPos < FEnd) break;
     if (!Fill()) return 0;
   }
-  if (FEnd - FPos < StatsTokenWindow && !FFileEnded) Fill();
   const unsigned char* const start = &FBuffer[FPos];
-  const unsigned char* const dataEnd = &FBuffer[0] + FEnd;
+  const unsigned char* const dataEnd = FBuffer + FEnd;
   const unsigned char* q = start;
   bool negative = false;
   if (*q == '-' || *q == '+') {
@@ -100,17 +101,14 @@ inline int32_t TStatsReader::ReadInteger() {
   return ReadIntegerSlow(FEnd - FPos < 32 ? FEnd - FPos : 32);
 }
 
-// Look-ahead for ReadPlainLines: a line longer than this may take the general path.
-inline constexpr size_t StatsPlainLineWindow = 256;
-
 namespace StatsReaderDetail {
 
 // One blank-separated plain decimal number that ends before limit; false for anything else.
-// The digit loop needs no bounds check: the byte after the data is always a 0 (see Fill).
+// The digit loop needs no bounds check: the byte at the end of the data is never a digit.
 // Bytes one at a time with early exits measured faster here than eight-byte tricks or
 // checks without branches: the lengths of real numbers repeat and predict well.
 inline bool ReadPlainNumber(const unsigned char*& p, const unsigned char* limit, int32_t& result) {
-  while (*p <= 32)  // p may start at limit, where the 0 after the data stands
+  while (*p <= 32)  // p may start at limit, where a 0 or a Ctrl+Z stands
     if (++p >= limit) return false;
   const bool negative = *p == '-';
   p += negative || *p == '+';
@@ -128,44 +126,32 @@ inline bool ReadPlainNumber(const unsigned char*& p, const unsigned char* limit,
 template <class TAdd>
 inline void TStatsReader::ReadPlainLines(TAdd&& add) {
   using StatsReaderDetail::ReadPlainNumber;
-  for (;;) {
-    if (FErrorCode != 0) return;
-    // More than a window of data, or all that is left: each round makes progress or stops.
-    if (FEnd - FPos <= StatsPlainLineWindow && !FFileEnded) {
-      Fill();
-      if (FEnd - FPos <= StatsPlainLineWindow && !FFileEnded) return;
-    }
-    const unsigned char* const base = &FBuffer[0];
-    const unsigned char* const limit = base + FEnd;
-    // Lines that start before refill lie wholly in the buffer unless they are very long.
-    const unsigned char* const refill = FFileEnded ? limit : limit - StatsPlainLineWindow;
-    const unsigned char* p = base + FPos;
-    while (p < refill) {
-      TFrameInfo line;
-      const unsigned char* q = p;
-      line.FrameType = static_cast<char>(*q++);
-      if (!ReadPlainNumber(q, limit, line.Quant) || !ReadPlainNumber(q, limit, line.KBlocks) ||
-          !ReadPlainNumber(q, limit, line.MBlocks) || !ReadPlainNumber(q, limit, line.UBlocks) ||
-          !ReadPlainNumber(q, limit, line.Length) || !ReadPlainNumber(q, limit, line.HLength))
-        return;
-      while (*q != '\n')
-        if (++q == limit) return;
-      p = q + 1;
-      FPos = static_cast<size_t>(p - base);
-      add(line);
-    }
-    if (FFileEnded) return;
+  if (FErrorCode != 0) return;
+  const unsigned char* const base = FBuffer;
+  const unsigned char* const limit = base + FEnd;
+  const unsigned char* p = base + FPos;
+  while (p < limit) {
+    TFrameInfo line;
+    const unsigned char* q = p;
+    line.FrameType = static_cast<char>(*q++);
+    if (!ReadPlainNumber(q, limit, line.Quant) || !ReadPlainNumber(q, limit, line.KBlocks) ||
+        !ReadPlainNumber(q, limit, line.MBlocks) || !ReadPlainNumber(q, limit, line.UBlocks) ||
+        !ReadPlainNumber(q, limit, line.Length) || !ReadPlainNumber(q, limit, line.HLength))
+      return;
+    while (*q != '\n')
+      if (++q == limit) return;
+    p = q + 1;
+    FPos = static_cast<size_t>(p - base);
+    add(line);
   }
 }
 
 inline void TStatsReader::SkipLine() {
-  for (;;) {
-    const void* lf = std::memchr(&FBuffer[FPos], '\n', FEnd - FPos);
-    if (lf) {
-      FPos = static_cast<size_t>(static_cast<const unsigned char*>(lf) - &FBuffer[0]) + 1;
-      return;
-    }
-    FPos = FEnd;
-    if (!Fill()) return;
+  const void* lf = std::memchr(FBuffer + FPos, '\n', FEnd - FPos);
+  if (lf) {
+    FPos = static_cast<size_t>(static_cast<const unsigned char*>(lf) - FBuffer) + 1;
+    return;
   }
+  FPos = FEnd;
+  Fill();
 }

@@ -1,34 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <random>
-#include <thread>
 #include <vector>
 
-#include "platform/FileNames.h"
 #include "platform/TextView.h"
-#include "core/Exceptions.h"
-#include "tests/tools/Fixtures.h"
 
 namespace {
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  return path;
-}
 
 std::vector<int64_t> LineStarts(const TTextView& view) {
   std::vector<int64_t> starts;
@@ -44,12 +28,10 @@ struct TLineCase {
 
 class LineIndex : public testing::TestWithParam<TLineCase> {};
 
-// Read from a file, so that the bytes pass through exactly as stored.
 TEST_P(LineIndex, FindsEveryLineStartAndNoMore) {
   const TLineCase& c = GetParam();
-  QTemporaryDir dir;
   TTextView view;
-  view.LoadFromFile(WriteFile(dir, QStringLiteral("text.pass"), c.Bytes));
+  view.SetText(c.Bytes);
   EXPECT_EQ(view.Text(), c.Bytes);
   EXPECT_EQ(LineStarts(view), c.Starts);
   EXPECT_EQ(view.LineIndex(static_cast<int64_t>(c.Starts.size())), -1);
@@ -106,81 +88,6 @@ TEST(TextView, ShowsTheBytesOneToOne) {
   for (qsizetype i = 0; i < text.size(); ++i)
     EXPECT_EQ(text[i].unicode(), static_cast<unsigned char>(bytes[i])) << i;
 }
-
-TEST(TextView, LoadsARealStatisticsFile) {
-  QFile file(FixturePath(QStringLiteral("small.pass")));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  TTextView view;
-  view.LoadFromFile(FixturePath(QStringLiteral("small.pass")));
-  EXPECT_EQ(view.Text(), bytes);
-  // Three header lines and 250 frame lines, each ended by a line end.
-  EXPECT_EQ(view.LineCount(), bytes.count('\n') + 1);
-  EXPECT_EQ(view.LineIndex(3), bytes.indexOf('\n', bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1) + 1);
-}
-
-// A source whose size is not known up front, such as a pipe, is read to its end.
-TEST(TextView, ReadsAPipeToItsEnd) {
-  QTemporaryDir dir;
-  const QString fifo = dir.filePath(QStringLiteral("stats.pass"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  QByteArray bytes;
-  for (int i = 0; i < 20000; ++i) bytes += "p 2 0 87 213 " + QByteArray::number(i) + " 197\n";
-  std::thread writer([&] {
-    QFile out(fifo);
-    if (out.open(QIODevice::WriteOnly)) out.write(bytes);
-  });
-  TTextView view;
-  view.LoadFromFile(fifo);
-  writer.join();
-  EXPECT_EQ(view.Text(), bytes);
-  EXPECT_EQ(view.LineCount(), 20001);
-}
-
-struct TOpenFailure {
-  const char* Name;
-  QString (*Make)(const QTemporaryDir& Dir);
-  const char* Reason;
-};
-
-class LoadFromFileFailure : public testing::TestWithParam<TOpenFailure> {};
-
-TEST_P(LoadFromFileFailure, NamesTheFullPathAndTheReasonAndChangesNothing) {
-  const TOpenFailure& c = GetParam();
-  QTemporaryDir dir;
-  TTextView view;
-  view.SetText("kept\ntext\n");
-  view.SetSelection(2, 5);
-  const QString cwd = QDir::currentPath();
-  const QString name = c.Make(dir);
-  try {
-    view.LoadFromFile(name);
-    FAIL() << "no failure";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(QString::fromStdString(e.Message),
-              QStringLiteral("Cannot open file \"%1\". %2").arg(ExpandUNCFileName(name), c.Reason));
-  }
-  QDir::setCurrent(cwd);
-  EXPECT_EQ(view.Text(), "kept\ntext\n");
-  EXPECT_EQ(view.AnchorPos(), 2);
-  EXPECT_EQ(view.CaretPos(), 7);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadFromFileFailure,
-    testing::Values(TOpenFailure{"Missing",
-                                 [](const QTemporaryDir& d) {
-                                   return d.filePath(QStringLiteral("none.pass"));
-                                 },
-                                 "No such file or directory"},
-                    TOpenFailure{"Folder", [](const QTemporaryDir& d) { return d.path(); }, "Is a directory"},
-                    TOpenFailure{"RelativeName",
-                                 [](const QTemporaryDir& d) {
-                                   QDir::setCurrent(d.path());
-                                   return QStringLiteral("sub/../none.pass");
-                                 },
-                                 "No such file or directory"}),
-    [](const testing::TestParamInfo<TOpenFailure>& info) { return std::string(info.param.Name); });
 
 struct TSelectionCase {
   int64_t Start, Length;
@@ -333,15 +240,6 @@ TEST_F(ShownTextView, KeepsTheSelectionVisibleWithoutTheFocus) {
   EXPECT_GT(HighlightedPixels(shot, h + h / 2), 0);
   EXPECT_GT(HighlightedPixels(shot, 2 * h + h / 2), 0);
   EXPECT_EQ(HighlightedPixels(shot, 3 * h + h / 2), 0);
-}
-
-TEST(TextView, HoldsTheTextWithinTwiceItsSize) {
-  QTemporaryDir dir;
-  const QByteArray bytes = NumberedLines(200000, "\r\n");
-  TTextView view;
-  view.LoadFromFile(WriteFile(dir, QStringLiteral("big.pass"), bytes));
-  EXPECT_EQ(view.LineCount(), 200001);
-  EXPECT_LE(view.MemoryUsage(), 2 * static_cast<size_t>(bytes.size()));
 }
 
 TEST(TextView, DefaultsToCourierNewSixteenPixels) {

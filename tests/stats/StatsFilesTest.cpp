@@ -120,6 +120,14 @@ const TBadFileCase BadFileCases[] = {
        return path;
      },
      5, "File access denied", 0, 0},
+    // Read, it would never end.
+    {"ALinkToADevice",
+     [](const TTempFolder& d) {
+       const std::string path = d.Path() + "/zero.pass";
+       ::symlink("/dev/zero", path.c_str());
+       return path;
+     },
+     5, "File access denied", 0, 0},
     {"NoReadPermission",
      [](const TTempFolder& d) {
        const std::string path = d.Write("locked.pass", XvidHeader + "p 1 2 3 4 5 6\n");
