@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 
 QString ExtractFileName(const QString& fileName) {
   return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
@@ -26,7 +27,14 @@ QString ChangeFileExt(const QString& fileName, const QString& extension) {
 
 QString ExpandUNCFileName(const QString& fileName) {
   if (fileName.isEmpty()) return fileName;
-  return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+  // Only "." and empty parts go: ".." is left to the file system, since through a symbolic
+  // link it is not the textual parent, so the full name opens the very file the name did.
+  const QString absolute =
+      fileName.startsWith(QLatin1Char('/')) ? fileName : QDir::currentPath() + QLatin1Char('/') + fileName;
+  QStringList parts;
+  for (const QString& part : absolute.split(QLatin1Char('/')))
+    if (!part.isEmpty() && part != QLatin1String(".")) parts << part;
+  return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
 bool FileExists(const QString& fileName) {

@@ -11,7 +11,8 @@ QString ChangeFileExt(const QString& fileName, const QString& extension);
 QString ExtractFilePath(const QString& fileName);
 // The name part, after the last "/".
 QString ExtractFileName(const QString& fileName);
-// An absolute path for the name (relative names are taken from the current folder).
+// An absolute path for the name (relative names are taken from the current folder) that names
+// the same file: "." parts and doubled slashes go, ".." parts stay for the file system.
 QString ExpandUNCFileName(const QString& fileName);
 // True for an existing file, false for a folder or nothing.
 bool FileExists(const QString& fileName);

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/r/stats/movie.pass", "/r/Stats/Movie.PASS", "/r/x.avi"},
                     {"&1 /r/x.avi", "&2 /r/stats/movie.pass"}},
         TRecentCase{
-            "NamesAreMadeFull", 4, {"/r/sub/../a.pass", "/r//b.avi"}, {"&1 /r/b.avi", "&2 /r/a.pass"}},
+            // ".." stays: through a symbolic link it is not the textual parent.
+            "NamesAreMadeFull", 4, {"/r/sub/../a.pass", "/r//b.avi"}, {"&1 /r/b.avi", "&2 /r/sub/../a.pass"}},
         TRecentCase{"TwelveItems",
                     12,
                     Names(12),

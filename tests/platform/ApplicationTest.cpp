@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QObject>
 #include <QTimer>
 
@@ -71,6 +72,18 @@ TEST(FileNames, FileExistsOnlyForFiles) {
   EXPECT_TRUE(FileExists(QStringLiteral(BREVANTIS_TESTDATA_DIR "/README")));
   EXPECT_TRUE(ExpandUNCFileName("rel.pass").startsWith('/'));
   EXPECT_EQ(AnsiCompareText("C:/Stats/Movie.pass", "c:/stats/movie.pass"), 0);
+}
+
+// Through a symbolic link ".." is not the textual parent, so it is left to the file system.
+TEST(FileNames, ExpandUNCFileNameKeepsDotDotForTheFileSystem) {
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("/enc/movie/../stats/video.pass"), QStringLiteral("/enc/movie/../stats/video.pass")},
+      {QStringLiteral("/enc/./movie//video.avi"), QStringLiteral("/enc/movie/video.avi")},
+      {QStringLiteral("//enc/movie/"), QStringLiteral("/enc/movie")},
+      {QStringLiteral("movie/../x.pass"), QDir::currentPath() + QStringLiteral("/movie/../x.pass")},
+      {QStringLiteral("./x.pass"), QDir::currentPath() + QStringLiteral("/x.pass")},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(ExpandUNCFileName(name), full) << name.toStdString();
 }
 
 }  // namespace
