@@ -26,7 +26,16 @@ constexpr int64_t HeaderLines = 3;
 
 const QString StatsFilter =
     QStringLiteral("XviD stats files (*.pass;*.stats)|*.pass;*.stats|All files (*.*)|*.*");
-const QString VideoFilter = QStringLiteral("Video files (*.avi)|*.avi|All files (*.*)|*.*");
+const QString VideoFilter = QStringLiteral(
+    "Video files (*.avi)|*.avi|All video files|*.avi;*.mkv;*.webm;*.mp4;*.m4v;*.mov;*.ts;*.m2ts;*.264;*.h264;"
+    "*.265;*.hevc;*.ivf;*.obu|All files (*.*)|*.*");
+
+// The extensions opened as videos: the containers and raw streams the media player reads.
+const QStringList VideoExtensions = {
+    QStringLiteral(".avi"), QStringLiteral(".mkv"),  QStringLiteral(".webm"), QStringLiteral(".mp4"),
+    QStringLiteral(".m4v"), QStringLiteral(".mov"),  QStringLiteral(".ts"),   QStringLiteral(".m2ts"),
+    QStringLiteral(".264"), QStringLiteral(".h264"), QStringLiteral(".265"),  QStringLiteral(".hevc"),
+    QStringLiteral(".ivf"), QStringLiteral(".obu")};
 
 }  // namespace
 
@@ -51,7 +60,7 @@ bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
 }
 
 bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
-  return AnsiLowerCase(ExtractFileExt(FileName)) == QLatin1String(".avi");
+  return VideoExtensions.contains(AnsiLowerCase(ExtractFileExt(FileName)));
 }
 
 void TBrevantisForm::LoadStatsFile(const QString& FileName) {

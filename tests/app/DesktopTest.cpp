@@ -89,7 +89,7 @@ protected:
 TEST_F(DropTest, SeveralFilesOpenInDropOrderAndTheirFailuresShareOneBox) {
   const QString first = Copy(QStringLiteral("small.pass"), QStringLiteral("first run.pass"));
   const QString second = Copy(QStringLiteral("bframes.pass"), QStringLiteral("zweite Prüfung.STATS"));
-  const QString notes = Path(QStringLiteral("notes.txt")), clip = Path(QStringLiteral("clip.mkv"));
+  const QString notes = Path(QStringLiteral("notes.txt")), clip = Path(QStringLiteral("clip.flv"));
   TBrevantisForm& form = Start();
 
   const TDropResult result = Drop(form, Urls({first, notes, second, clip}));

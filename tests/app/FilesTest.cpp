@@ -13,10 +13,15 @@ namespace {
 TEST_F(MainWindowTest, TellsFilesByTheirExtension) {
   Start();
   const std::tuple<const char*, bool, bool> cases[] = {
-      {"/a/x.pass", true, false}, {"/a/x.PASS", true, false},  {"/a/x.Stats", true, false},
-      {"/a/x.avi", false, true},  {"/a/x.AVI", false, true},   {"/a/x.txt", false, false},
-      {"/a/x", false, false},     {"/a.pass/x", false, false}, {"/a/x.pass.bak", false, false},
-      {"/a/.pass", true, false},  {"x.avi.pass", true, false},
+      {"/a/x.pass", true, false}, {"/a/x.PASS", true, false},     {"/a/x.Stats", true, false},
+      {"/a/x.avi", false, true},  {"/a/x.AVI", false, true},      {"/a/x.txt", false, false},
+      {"/a/x", false, false},     {"/a.pass/x", false, false},    {"/a/x.pass.bak", false, false},
+      {"/a/.pass", true, false},  {"x.avi.pass", true, false},    {"/a/x.mkv", false, true},
+      {"/a/x.WebM", false, true}, {"/a/x.mp4", false, true},      {"/a/x.m4v", false, true},
+      {"/a/x.MOV", false, true},  {"/a/x.ts", false, true},       {"/a/x.m2ts", false, true},
+      {"/a/x.264", false, true},  {"/a/x.h264", false, true},     {"/a/x.265", false, true},
+      {"/a/x.hevc", false, true}, {"/a/x.ivf", false, true},      {"/a/x.obu", false, true},
+      {"/a/x.flv", false, false}, {"/a/x.mkv.txt", false, false},
   };
   for (const auto& [name, stats, video] : cases) {
     EXPECT_EQ(Form->IsStatsFile(QString::fromUtf8(name)), stats) << name;
@@ -219,7 +224,8 @@ TEST_F(MainWindowTest, OffersTheFileDialogsWithTheirFilters) {
   EXPECT_EQ(Scripted().OpenFileRequests[0].FilterIndex, 1);
   EXPECT_EQ(Scripted().OpenFileRequests[0].DefaultExt, QStringLiteral("pass"));
   EXPECT_EQ(Scripted().OpenFileRequests[1].Filter,
-            QStringLiteral("Video files (*.avi)|*.avi|All files (*.*)|*.*"));
+            QStringLiteral("Video files (*.avi)|*.avi|All video files|*.avi;*.mkv;*.webm;*.mp4;*.m4v;*.mov;"
+                           "*.ts;*.m2ts;*.264;*.h264;*.265;*.hevc;*.ivf;*.obu|All files (*.*)|*.*"));
   EXPECT_EQ(Scripted().OpenFileRequests[1].DefaultExt, QStringLiteral("avi"));
   // Both were cancelled: nothing happened.
   EXPECT_TRUE(Memo().Text().isEmpty());
