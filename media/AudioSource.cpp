@@ -14,6 +14,8 @@ void TAudioSource::Open(const QString& FileName, const TAudioFormat& Format, dou
   FFormatOut = Format;
   FEnd = End;
   TMediaSource::OpenStream(FileName, AVMEDIA_TYPE_AUDIO, 0, FFormat, FCodec, FStream);
+  // Instants count from the start of the file (a transport stream's clock starts at 1.4 s).
+  FOrigin = FFormat->start_time != AV_NOPTS_VALUE ? FFormat->start_time / double(AV_TIME_BASE) : 0.0;
   FFrame->sample_rate = FCodec->sample_rate;
   FFrame->format = FCodec->sample_fmt;
   if (av_channel_layout_copy(&FFrame->ch_layout, &FCodec->ch_layout) < 0 || !FollowInputFormat())
@@ -56,7 +58,7 @@ int64_t TAudioSource::SamplesTo(double Seconds) const {
 void TAudioSource::Start(double Seconds) {
   FStartSeconds = std::max(0.0, Seconds);
   AVStream* stream = FFormat->streams[FStream];
-  const double ticks = FStartSeconds / av_q2d(stream->time_base);
+  const double ticks = (FStartSeconds + FOrigin) / av_q2d(stream->time_base);
   const int64_t timestamp = ticks < 9e18 ? static_cast<int64_t>(ticks) : 0;
   av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
   avcodec_flush_buffers(FCodec.get());
@@ -97,7 +99,7 @@ bool TAudioSource::DecodeFrame() {
   // Placed by its timestamp: what lies before the start is cut, a gap after it is silence.
   const int64_t pts = FFrame->best_effort_timestamp;
   int64_t at = FDecoded;
-  if (pts != AV_NOPTS_VALUE) at = SamplesTo(pts * av_q2d(FFormat->streams[FStream]->time_base));
+  if (pts != AV_NOPTS_VALUE) at = SamplesTo(pts * av_q2d(FFormat->streams[FStream]->time_base) - FOrigin);
   // Sound that starts past the end of the video is never played.
   if (at >= SamplesTo(FEnd)) return false;
   if (FDecoded == 0 && at > 0) {

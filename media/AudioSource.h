@@ -1,5 +1,5 @@
 #pragma once
-// The sound track of an AVI, decoded and converted to the sound device's format. The
+// The sound track of a video, decoded and converted to the sound device's format. The
 // worker thread alone uses it, with a demuxer of its own so that the exact video seek is
 // untouched by it.
 
@@ -54,6 +54,7 @@ private:
   TFramePtr FFrame;
   int FStream = -1;
   double FStartSeconds = 0;
+  double FOrigin = 0;  // the file's start, in seconds of the track's timestamps
   double FEnd = std::numeric_limits<double>::infinity();
   int64_t FDelivered = 0;  // sample frames returned since Start
   int64_t FDecoded = 0;    // sample frames placed since Start (delivered + pending)

@@ -2,17 +2,87 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 void TFrameTable::Add(int64_t Timestamp, int Size, bool KeyFlag) {
   if (Size <= 0) return;
-  FEntries.push_back({Timestamp, KeyFlag && Size > 8});
+  FEntries.push_back({Timestamp, Count(), KeyFlag && Size > 8});
 }
 
 void TFrameTable::Finish() {
   std::stable_sort(FEntries.begin(), FEntries.end(),
                    [](const TEntry& a, const TEntry& b) { return a.Timestamp < b.Timestamp; });
+  IndexKeys();
+}
+
+void TFrameTable::AddPacket(const TPacket& Packet) {
+  if (Packet.Size > 0) FPackets.push_back(Packet);
+}
+
+void TFrameTable::Clear() {
+  FEntries.clear();
+  FKeys.clear();
+  FPackets.clear();
+  FFrameOfDecode.clear();
+  FByPos.clear();
+  FByPts.clear();
+  FByTimestamps = false;
+}
+
+namespace {
+// Sorts a lookup and tells whether its keys are all distinct.
+bool SortedDistinct(auto& Lookup) {
+  std::sort(Lookup.begin(), Lookup.end());
+  return std::adjacent_find(Lookup.begin(), Lookup.end(),
+                            [](const auto& a, const auto& b) { return a.Key == b.Key; }) == Lookup.end();
+}
+}  // namespace
+
+void TFrameTable::FinishScan() {
+  FEntries.clear();
+  FByPos.clear();
+  FByPts.clear();
+  const int32_t count = static_cast<int32_t>(FPackets.size());
+  bool allPos = true, allPts = true;
+  for (int32_t d = 0; d < count; ++d) {
+    const TPacket& p = FPackets[d];
+    allPos = allPos && p.Pos >= 0;
+    allPts = allPts && p.Pts != AV_NOPTS_VALUE;
+    if (allPos) FByPos.push_back({p.Pos, d});
+    if (allPts) FByPts.push_back({p.Pts, d});
+  }
+  if (!allPos || !SortedDistinct(FByPos)) FByPos.clear();
+  if (!allPts || !SortedDistinct(FByPts)) FByPts.clear();
+  FByTimestamps = !FByPts.empty();
+  FEntries.reserve(count);
+  for (int32_t d = 0; d < count; ++d)
+    FEntries.push_back({FByTimestamps ? FPackets[d].Pts : d, d, FPackets[d].Key});
+  if (FByTimestamps) {
+    std::sort(FEntries.begin(), FEntries.end(),
+              [](const TEntry& a, const TEntry& b) { return a.Timestamp < b.Timestamp; });
+  }
+  FFrameOfDecode.assign(count, 0);
+  for (int32_t f = 0; f < count; ++f) FFrameOfDecode[FEntries[f].Decode] = f;
+  IndexKeys();
+}
+
+void TFrameTable::IndexKeys() {
   FKeys.clear();
   for (int32_t i = 0; i < Count(); ++i)
     if (FEntries[i].Key) FKeys.push_back(i);
+}
+
+int32_t TFrameTable::Find(const std::vector<TLookup>& Lookup, int64_t Key) {
+  auto it = std::lower_bound(Lookup.begin(), Lookup.end(), TLookup{Key, 0});
+  return it != Lookup.end() && it->Key == Key ? it->Decode : -1;
+}
+
+int32_t TFrameTable::Identify(int64_t Pos, int64_t Pts) const {
+  if (!FByPos.empty()) return Pos >= 0 ? Find(FByPos, Pos) : -1;
+  if (!FByPts.empty()) return Pts != AV_NOPTS_VALUE ? Find(FByPts, Pts) : -1;
+  return -1;
 }
 
 int32_t TFrameTable::FrameOfTimestamp(int64_t Timestamp) const {

@@ -1,18 +1,39 @@
 #pragma once
-// The frame table of an AVI: frame k is the k-th non-empty video chunk, in display order.
-// Empty chunks (encoder delay, dropped frames) are not frames. Chunks of 8 bytes or less are
-// placeholders of packed B-frames: frames, but never keyframes, whatever the muxer flagged.
+// The frame table: every frame of the video stream in display order with the timestamp that
+// numbers its picture, and which frames are keyframes.
+//
+// For an AVI, frame k is the k-th non-empty video chunk, in display order. Empty chunks
+// (encoder delay, dropped frames) are not frames. Chunks of 8 bytes or less are placeholders of
+// packed B-frames: frames, but never keyframes, whatever the muxer flagged.
+//
+// For other containers the table comes from the video packets in decode order. Frames are in
+// the order of the packets' presentation timestamps where every packet has one of its own;
+// where timestamps are missing or repeated, in decode order, and the decoder's output is
+// numbered by counting its pictures.
 
 #include <cstdint>
 #include <vector>
 
 class TFrameTable {
 public:
-  // One video chunk with its timestamp (in the stream's time base), size and key flag.
+  // A video packet of a scanned stream, in decode order.
+  struct TPacket {
+    int64_t Pts;  // AV_NOPTS_VALUE when it has none
+    int64_t Pos;  // byte position in the file, -1 when unknown
+    int32_t Size;
+    bool Key;
+    bool operator==(const TPacket&) const = default;
+  };
+
+  // One video chunk of an AVI with its timestamp (in the stream's time base), size and key flag.
   void Add(int64_t Timestamp, int Size, bool KeyFlag);
   // Puts the frames in timestamp order once all chunks are added.
   void Finish();
-  void Clear() { FEntries.clear(); }
+  // One video packet of a scanned stream, in decode order (empty ones are not frames).
+  void AddPacket(const TPacket& Packet);
+  // Orders the scanned packets into frames once all are added.
+  void FinishScan();
+  void Clear();
 
   int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
   int64_t Timestamp(int32_t Frame) const { return FEntries[Frame].Timestamp; }
@@ -24,11 +45,41 @@ public:
   // The last real keyframe before Key (0 when there is none).
   int32_t KeyBefore(int32_t Key) const { return Key <= 0 ? 0 : KeyAtOrBefore(Key - 1); }
 
+  // Scanned tables: the packets in decode order, as added.
+  const std::vector<TPacket>& Packets() const { return FPackets; }
+  bool Scanned() const { return !FPackets.empty(); }
+  // Frames in presentation-timestamp order (else in decode order).
+  bool ByTimestamps() const { return FByTimestamps; }
+  // The position in decode order of a frame's packet, and the frame of the packet at a
+  // position in decode order.
+  int32_t DecodeIndex(int32_t Frame) const { return FEntries[Frame].Decode; }
+  int32_t FrameOfDecodeIndex(int32_t Decode) const { return FFrameOfDecode[Decode]; }
+  // The position in decode order of the packet read from a byte position, or else with a
+  // timestamp; -1 when no packet of the table matches.
+  int32_t Identify(int64_t Pos, int64_t Pts) const;
+  bool HasPositions() const { return !FByPos.empty(); }
+  bool Identifiable() const { return !FByPos.empty() || !FByPts.empty(); }
+
 private:
   struct TEntry {
     int64_t Timestamp;
+    int32_t Decode;
     bool Key;
   };
+  struct TLookup {
+    int64_t Key;
+    int32_t Decode;
+    bool operator<(const TLookup& o) const { return Key < o.Key; }
+  };
+  void IndexKeys();
+  static int32_t Find(const std::vector<TLookup>& Lookup, int64_t Key);
+
   std::vector<TEntry> FEntries;
   std::vector<int32_t> FKeys;
+  std::vector<TPacket> FPackets;
+  std::vector<int32_t> FFrameOfDecode;
+  // Byte positions and timestamps to decode order; empty when they do not tell packets apart.
+  std::vector<TLookup> FByPos;
+  std::vector<TLookup> FByPts;
+  bool FByTimestamps = false;
 };

@@ -58,8 +58,7 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
   av_max_alloc(static_cast<size_t>(MaxAllocation));
   AVFormatContext* format = nullptr;
   const QByteArray path = FileName.toUtf8();
-  if (int r = avformat_open_input(&format, path.constData(), av_find_input_format("avi"), nullptr); r < 0)
-    fail(r);
+  if (int r = avformat_open_input(&format, path.constData(), Demuxer(FileName), nullptr); r < 0) fail(r);
   Format.reset(format);
   if (int r = avformat_find_stream_info(format, nullptr); r < 0) fail(r);
   Stream = av_find_best_stream(format, Type, -1, -1, nullptr, 0);
@@ -82,11 +81,12 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
                               .arg(Codec->ch_layout.nb_channels)
                               .toStdString());
   Codec->pkt_timebase = stream->time_base;
+  if (ThreadCount < 0) ThreadCount = FrameThreadsPay(stream->codecpar->codec_id) ? 0 : 1;
   if (ThreadCount > 0) Codec->thread_count = ThreadCount;
   if (int r = avcodec_open2(Codec.get(), codec, nullptr); r < 0) fail(r);
 }
 
-void TMediaSource::Open(const QString& FileName) {
+void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) {
   FInfo = TMediaInfo();
   FTable.Clear();
   FInfo.FileName = FileName;
@@ -98,8 +98,9 @@ void TMediaSource::Open(const QString& FileName) {
     if (!S_ISREG(st.st_mode)) throw EMCIDeviceError("File access denied");
   }
 
-  // One decoding thread: frame threads add delay and slow B-frame files down.
-  OpenStream(FileName, AVMEDIA_TYPE_VIDEO, 1, FFormat, FCodec, FStream);
+  // An AVI decodes on one thread: frame threads add delay and slow its B-frame files down.
+  FScanned = Demuxer(FileName) == nullptr;
+  OpenStream(FileName, AVMEDIA_TYPE_VIDEO, FScanned ? -1 : 1, FFormat, FCodec, FStream);
   AVFormatContext* format = FFormat.get();
   AVStream* stream = format->streams[FStream];
   if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) Fail(AVERROR_INVALIDDATA);
@@ -110,8 +111,12 @@ void TMediaSource::Open(const QString& FileName) {
   FInfo.AudioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, FStream, nullptr, 0);
   if (FInfo.AudioStream < 0) FInfo.AudioStream = -1;
 
-  BuildTableFromIndex();
-  if (IndexTruncated(FTable.Count(), stream->nb_frames)) BuildTableFromPackets();
+  if (FScanned) {
+    BuildScannedTable(Progress);
+  } else {
+    BuildTableFromIndex();
+    if (IndexTruncated(FTable.Count(), stream->nb_frames)) BuildTableFromPackets();
+  }
   FInfo.Length = FTable.Count();
 
   // The delay between a chunk and its picture: the first picture is frame 0.
@@ -120,7 +125,7 @@ void TMediaSource::Open(const QString& FileName) {
   FLastImage = QImage();
   if (FInfo.Length > 0) {
     SeekToKey(0);
-    if (DecodePicture()) {
+    if (DecodePicture() && !FScanned) {
       FInfo.DecoderDelay = std::clamp(FCurrent.Number, 0, 2);
       FCurrent.Number -= FInfo.DecoderDelay;
     }
@@ -150,8 +155,12 @@ void TMediaSource::BuildTableFromPackets() {
 }
 
 void TMediaSource::SeekToKey(int32_t Key) {
-  const int64_t timestamp = FTable.Count() > 0 ? FTable.Timestamp(Key) : 0;
-  av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
+  if (FScanned) {
+    SeekScanned(Key);
+  } else {
+    const int64_t timestamp = FTable.Count() > 0 ? FTable.Timestamp(Key) : 0;
+    av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
+  }
   avcodec_flush_buffers(FCodec.get());
   FDraining = false;
   FCurrent.Number = -1;
@@ -181,12 +190,14 @@ bool TMediaSource::DecodePicture() {
       continue;
     }
     // An empty packet would start draining the decoder; a corrupt one is skipped.
-    if (packet->stream_index == FStream && packet->size > 0) avcodec_send_packet(codec, packet);
+    if (packet->stream_index == FStream && packet->size > 0 && (!FScanned || Admit(packet)))
+      avcodec_send_packet(codec, packet);
     av_packet_unref(packet);
   }
   const int64_t timestamp = FScratch->best_effort_timestamp;
-  int32_t number = timestamp == AV_NOPTS_VALUE ? FCurrent.Number + 1
-                                               : FTable.FrameOfTimestamp(timestamp) - FInfo.DecoderDelay;
+  int32_t number = FScanned                      ? ScannedNumber(FScratch.get())
+                   : timestamp == AV_NOPTS_VALUE ? FCurrent.Number + 1
+                                                 : FTable.FrameOfTimestamp(timestamp) - FInfo.DecoderDelay;
   if (FCurrent.Number >= 0) number = std::max(number, FCurrent.Number + 1);
   std::swap(FPrevious, FCurrent);
   std::swap(FCurrent.Frame, FScratch);

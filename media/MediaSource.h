@@ -33,14 +33,24 @@ public:
 
   // FFmpeg's text for an error code, or "Unknown error code" when it has none.
   static QString ErrorText(int Code);
-  // Opens an AVI read-only with the AVI demuxer, finds its best stream of the given type and
-  // opens a decoder for it (ThreadCount 0 leaves FFmpeg's choice); fails with EMCIDeviceError
-  // carrying FFmpeg's text.
+  // The demuxer of a file: a name ending in .avi is read by the AVI demuxer alone, any other
+  // is probed (null).
+  static const AVInputFormat* Demuxer(const QString& FileName);
+  // Whether FFmpeg's frame and slice threads speed a codec's decoding up (H.264, HEVC, VP9, AV1).
+  static bool FrameThreadsPay(AVCodecID Codec);
+  // Opens a video read-only (see Demuxer), finds its best stream of the given type and opens a
+  // decoder for it (ThreadCount 0 leaves FFmpeg's choice, a negative count leaves it where frame
+  // threads pay and takes one thread elsewhere); fails with EMCIDeviceError carrying FFmpeg's
+  // text.
   static void OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount, TFormatContextPtr& Format,
                          TCodecContextPtr& Codec, int& Stream);
 
-  // Opens an AVI read-only; fails with EMCIDeviceError carrying FFmpeg's text.
-  void Open(const QString& FileName);
+  // Told the share of a packet scan done (0 to 100); answers false to cancel the open.
+  using TScanProgress = std::function<bool(int Percent)>;
+  // Opens a video read-only; fails with EMCIDeviceError carrying FFmpeg's text. A video other
+  // than an AVI has its frame table from the cache of scanned tables, or else from a scan of its
+  // packets (kept in that cache).
+  void Open(const QString& FileName, const TScanProgress& Progress = {});
   const TMediaInfo& Info() const { return FInfo; }
   const TFrameTable& Table() const { return FTable; }
   AVFormatContext* Format() const { return FFormat.get(); }
@@ -77,6 +87,16 @@ private:
   };
   void BuildTableFromIndex();
   void BuildTableFromPackets();
+  // Scanned videos (MediaSourceScan.cpp): the table, the seek to a keyframe's packet, the
+  // packets admitted to the decoder stamped with their position in decode order, and the
+  // numbers of the pictures by those stamps.
+  void BuildScannedTable(const TScanProgress& Progress);
+  void ScanPackets(const TScanProgress& Progress);
+  void SeekScanned(int32_t Key);
+  void SeekBefore();
+  void Rewind();
+  bool Admit(AVPacket* Packet);
+  int32_t ScannedNumber(const AVFrame* Frame);
   void SeekToKey(int32_t Key);
   // The next picture out of the decoder, numbered by the frame table; false at the end.
   bool DecodePicture();
@@ -95,6 +115,19 @@ private:
   TPictureConverter FConverter;
   int FStream = -1;
   bool FDraining = false;
+  bool FScanned = false;
+  // Scanned videos: seeking by byte positions (where the demuxer has no index of its own).
+  bool FByteSeek = false;
+  // The decode position of the keyframe packet the decoder must start on (-1 once it has),
+  // the keyframe whose timestamp the last seek used, and the stamp of the next packet.
+  int32_t FSyncDecode = -1;
+  int32_t FSeekKey = 0;
+  int32_t FNextDecode = 0;
+  // Decode-order numbering: the number of the next picture out of the decoder.
+  int32_t FNextNumber = 0;
+  // After a rewind, packets are known by counting them from the start.
+  bool FCounting = false;
+  int32_t FCounted = 0;
   TFramePtr FScratch;
   // The picture last decoded and the one before it.
   TPicture FCurrent;

@@ -13,12 +13,14 @@
 
 namespace {
 
-// Every test starts with an empty settings folder of its own: a main window that closes writes
-// the store, and no test may read or write the user's own store or another test's.
+// Every test starts with an empty settings folder and an empty cache folder of its own: a main
+// window that closes writes the store, a scanned video its frame table, and no test may read or
+// write the user's own files or another test's.
 class TFreshConfigFolder : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     FDir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", FDir->path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (FDir->path() + QStringLiteral("/cache")).toLocal8Bit());
   }
   void OnTestEnd(const testing::TestInfo&) override { FDir.reset(); }
   std::unique_ptr<QTemporaryDir> FDir;

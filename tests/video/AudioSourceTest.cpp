@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +65,32 @@ TEST(AudioSourceTest, FileWithoutSoundFails) {
     EXPECT_EQ(e.Message, "Stream not found");
   }
 }
+
+// Sound tracks of other containers and codecs, lossy: the same sine within a few percent of its
+// power, as many samples as asked for.
+class TContainerSoundTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(TContainerSoundTest, ReadsTheSineFromAnyInstant) {
+  TAudioSource sound;
+  sound.Open(FixturePath(QString::fromLatin1(GetParam())), {Rate, 1, AV_SAMPLE_FMT_S16});
+  for (double start : {2.0, 0.5}) {
+    sound.Start(start);
+    const QByteArray data = sound.ReadUntil(start + 0.5);
+    ASSERT_EQ(data.size(), Rate / 2 * 2) << "from " << start;
+    const auto* samples = reinterpret_cast<const int16_t*>(data.constData());
+    double power = 0;
+    for (qsizetype i = 0; i < data.size() / 2; ++i) power += double(samples[i]) * samples[i];
+    const double rms = std::sqrt(power / double(data.size() / 2));
+    EXPECT_NEAR(rms, 32767.0 / 8 / std::numbers::sqrt2, 32767.0 / 8 * 0.1) << "from " << start;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, TContainerSoundTest, testing::Values("c_h264.mp4", "c_vp9.webm", "c_mpeg4.ts"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 }  // namespace
 

@@ -1,0 +1,125 @@
+// Videos other than AVIs: a frame table from one scan of the packets (or from the cache of
+// scanned tables), and exact seeks by that table. A seek starts the decoder on the very packet
+// of the keyframe, found by its byte position (or its timestamp) among the packets read after
+// the demuxer's seek, and stamps every packet it admits with its position in decode order; a
+// picture is numbered by the stamp the decoder hands back with it, never by a timestamp
+// estimate. Where timestamps cannot order the frames, the pictures are counted from the
+// keyframe instead.
+
+#include <QFileInfo>
+
+#include "media/FrameTableCache.h"
+#include "media/MediaSource.h"
+
+namespace {
+// The scan reports its progress every this many packets.
+constexpr int ProgressEvery = 512;
+}  // namespace
+
+const AVInputFormat* TMediaSource::Demuxer(const QString& FileName) {
+  return FileName.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive) ? av_find_input_format("avi")
+                                                                       : nullptr;
+}
+
+bool TMediaSource::FrameThreadsPay(AVCodecID Codec) {
+  return Codec == AV_CODEC_ID_H264 || Codec == AV_CODEC_ID_HEVC || Codec == AV_CODEC_ID_VP9 ||
+         Codec == AV_CODEC_ID_AV1;
+}
+
+void TMediaSource::BuildScannedTable(const TScanProgress& Progress) {
+  AVFormatContext* format = FFormat.get();
+  // Only the video's packets are wanted here; the sound has a demuxer of its own.
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != FStream) format->streams[i]->discard = AVDISCARD_ALL;
+  if (!FrameTableCache::Load(FInfo.FileName, FTable)) {
+    ScanPackets(Progress);
+    FrameTableCache::Save(FInfo.FileName, FTable);
+  }
+  // Demuxers without an index of their own (raw streams, transport streams, IVF) find a packet
+  // by its byte position; the others by its timestamp through their index.
+  const int flags = format->iformat->flags;
+  FByteSeek = (flags & AVFMT_NO_BYTE_SEEK) == 0 &&
+              (flags & (AVFMT_NOTIMESTAMPS | AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) != 0 &&
+              FTable.HasPositions();
+}
+
+void TMediaSource::ScanPackets(const TScanProgress& Progress) {
+  FTable.Clear();
+  AVFormatContext* format = FFormat.get();
+  AVPacket* packet = FPacket.get();
+  const int64_t total = format->pb != nullptr ? avio_size(format->pb) : -1;
+  for (int64_t n = 0; av_read_frame(format, packet) >= 0; ++n) {
+    if (packet->stream_index == FStream)
+      FTable.AddPacket({packet->pts, packet->pos, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+    const int64_t pos = packet->pos;
+    av_packet_unref(packet);
+    if (Progress && n % ProgressEvery == 0) {
+      const int percent =
+          total > 0 && pos >= 0 ? static_cast<int>(std::min<int64_t>(100, pos * 100 / total)) : 0;
+      if (!Progress(percent)) Fail(AVERROR_EXIT);
+    }
+  }
+  FTable.FinishScan();
+}
+
+void TMediaSource::SeekScanned(int32_t Key) {
+  FSeekKey = Key;
+  FNextNumber = Key;
+  if (FTable.Count() == 0) return;
+  FSyncDecode = FTable.DecodeIndex(Key);
+  FCounting = false;
+  int r = -1;
+  if (FByteSeek) {
+    r = av_seek_frame(FFormat.get(), FStream, FTable.Packets()[FSyncDecode].Pos, AVSEEK_FLAG_BYTE);
+  } else if (FTable.ByTimestamps()) {
+    r = av_seek_frame(FFormat.get(), FStream, FTable.Timestamp(Key), AVSEEK_FLAG_BACKWARD);
+  }
+  if (r < 0 || !FTable.Identifiable()) Rewind();
+}
+
+void TMediaSource::SeekBefore() {
+  // The demuxer's seek went past the keyframe's packet: seek by the keyframe before it, and
+  // from the start when there is none.
+  if (!FByteSeek && !FCounting && FSeekKey > 0) {
+    FSeekKey = FTable.KeyBefore(FSeekKey);
+    if (av_seek_frame(FFormat.get(), FStream, FTable.Timestamp(FSeekKey), AVSEEK_FLAG_BACKWARD) >= 0) return;
+  }
+  Rewind();
+}
+
+void TMediaSource::Rewind() {
+  // Opened afresh, the demuxer reads the packets in the order of the scan, so they are counted.
+  TFormatContextPtr format;
+  AVFormatContext* raw = nullptr;
+  const QByteArray path = FInfo.FileName.toUtf8();
+  if (avformat_open_input(&raw, path.constData(), Demuxer(FInfo.FileName), nullptr) < 0) return;
+  format.reset(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0 || FStream >= static_cast<int>(raw->nb_streams)) return;
+  for (unsigned i = 0; i < raw->nb_streams; ++i)
+    if (static_cast<int>(i) != FStream) raw->streams[i]->discard = AVDISCARD_ALL;
+  FFormat = std::move(format);
+  FCounting = true;
+  FCounted = 0;
+}
+
+bool TMediaSource::Admit(AVPacket* Packet) {
+  if (FSyncDecode >= 0) {
+    const int32_t d = FCounting ? FCounted++ : FTable.Identify(Packet->pos, Packet->pts);
+    if (d < FSyncDecode) return false;
+    if (d > FSyncDecode && !FCounting) {
+      SeekBefore();
+      return false;
+    }
+    FSyncDecode = -1;
+    FNextDecode = d;
+  }
+  Packet->pts = Packet->dts = FNextDecode++;
+  return true;
+}
+
+int32_t TMediaSource::ScannedNumber(const AVFrame* Frame) {
+  if (!FTable.ByTimestamps()) return FNextNumber++;
+  if (Frame->pts >= 0 && Frame->pts < FTable.Count())
+    return FTable.FrameOfDecodeIndex(static_cast<int32_t>(Frame->pts));
+  return FCurrent.Number + 1;
+}
