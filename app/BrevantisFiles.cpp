@@ -179,15 +179,15 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
     const int64_t pos = memo->LineIndex(int64_t{Frame} + HeaderLines);
     return pos < 0 ? memo->TextLength() : pos;
   };
-  const int64_t start = lineStart(GraphForm->FSelStart);
-  memo->SetSelection(start, lineStart(GraphForm->FSelEnd) - start);
+  const int64_t start = lineStart(GraphForm->SelStart());
+  memo->SetSelection(start, lineStart(GraphForm->SelEnd()) - start);
   memo->ScrollCaret();
   VideoPlayerForm->PauseVideo();
-  VideoPlayerForm->SetPlayStart(GraphForm->FSelStart);
-  VideoPlayerForm->SetPlayEnd(GraphForm->FSelEnd);
+  VideoPlayerForm->SetPlayStart(GraphForm->SelStart());
+  VideoPlayerForm->SetPlayEnd(GraphForm->SelEnd());
 }
 
-void TBrevantisForm::GraphCursorMoved(QObject*) { VideoPlayerForm->SeekFrame(GraphForm->FCursor); }
+void TBrevantisForm::GraphCursorMoved(QObject*) { VideoPlayerForm->SeekFrame(GraphForm->Cursor()); }
 
 void TBrevantisForm::VideoPositionChanged(QObject*) { GraphForm->MoveCursor(VideoPlayerForm->FCurrentFrame); }
 

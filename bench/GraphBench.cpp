@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   const int32_t videoLength = VideoPlayerForm->MediaPlayer->Length();
   std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n", graph.FPaintBox->ClientWidth(),
-              graph.FPaintBox->ClientHeight(), graph.FrameCount(), graph.FZoom, qPrintable(video), videoLength,
+              graph.FPaintBox->ClientHeight(), graph.FrameCount(), graph.Zoom(), qPrintable(video), videoLength,
               VideoPlayerForm->isVisible() ? "yes" : "NO");
   if (graph.FPaintBox->ClientWidth() != ViewWidth || graph.FPaintBox->ClientHeight() != ViewHeight ||
       graph.FrameCount() != FrameCount || videoLength < MovesPerTurn) {
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     const double repaint = NowSeconds() - start;
     start = NowSeconds();
     for (int move = 0; move < MovesPerTurn; ++move) {
-      if (graph.FCursor >= videoLength - 1) direction = Qt::Key_Left;
-      if (graph.FCursor <= 0) direction = Qt::Key_Right;
+      if (graph.Cursor() >= videoLength - 1) direction = Qt::Key_Left;
+      if (graph.Cursor() <= 0) direction = Qt::Key_Right;
       SendKey(graph.FPaintBox, direction);
       QCoreApplication::processEvents();
     }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     moves.push_back(move);
     repaints.push_back(repaint);
   }
-  std::printf("cursor at %d, video at %d\n", graph.FCursor, VideoPlayerForm->FCurrentFrame);
+  std::printf("cursor at %d, video at %d\n", graph.Cursor(), VideoPlayerForm->FCurrentFrame);
   PrintSpread("full repaint", repaints, 1e3, "ms");
   PrintSpread("cursor move (mean of a turn's moves)", moves, 1e3, "ms");
   PrintRatio("cursor_move_vs_full_repaint", ratios, 0.05, false, "%.4f");

@@ -20,6 +20,7 @@
 #include "bench/BenchSupport.h"
 #include "graph/DisplayModes.h"
 #include "graph/GraphForm.h"
+#include "graph/GraphPainter.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
 
@@ -53,15 +54,14 @@ bool ShowZoom(int32_t zoom) {
 TView DescribeView(int32_t zoom) {
   if (!ShowZoom(zoom)) return TView{zoom, -1};
   TView view{zoom, Form->ScrollPos(), Form->BaselineY(), Form->PlotHeight()};
-  view.FrameStep = TickStep(std::max<Extended>(
-      1, static_cast<Extended>(Form->FrameCount()) * 32 / std::max(1, Form->ScrollRange())));
+  view.FrameStep = FrameNumberStep(Form->Model(), Form->Geometry());
   const int32_t used = std::min(Form->ViewWidth(), Form->FramesToPixels(Form->FrameCount()));
   for (int32_t c = 0; c < used; ++c) {
     int64_t length = 0, filtered = 0;
     const int64_t first = Form->PixelToFrame(static_cast<int64_t>(view.ScrollPos) + c);
     for (int64_t f = first; f < first + zoom; ++f) {
-      length += Form->FFrames[static_cast<size_t>(f)].Length;
-      filtered += Form->FFrames[static_cast<size_t>(f)].FilteredLength;
+      length += Form->Frame(static_cast<int32_t>(f)).Length;
+      filtered += Form->Frame(static_cast<int32_t>(f)).FilteredLength;
     }
     view.LengthSum += length / zoom;
     view.FilteredSum += filtered / zoom;
@@ -73,8 +73,8 @@ TView DescribeView(int32_t zoom) {
 int32_t LargestZoom() {
   Form->SetZoom(1);
   int32_t zoom = 0;
-  while (zoom != Form->FZoom) {
-    zoom = Form->FZoom;
+  while (zoom != Form->Zoom()) {
+    zoom = Form->Zoom();
     Form->ZoomOutButtonClick(nullptr);
   }
   return zoom;

@@ -49,8 +49,8 @@ void OpenAndScroll() {
 // One highlight: a selection far from the last one reaches the listing and is painted.
 double TimedHighlight(int32_t start) {
   const double begin = NowSeconds();
-  GraphForm->FSelStart = start;
-  GraphForm->FSelEnd = start + SelectedFrames;
+  GraphForm->Model().SetSelection(start, GraphForm->SelEnd());
+  GraphForm->Model().SetSelection(GraphForm->SelStart(), start + SelectedFrames);
   Form->GraphSelectionChanged(GraphForm);
   Listing().viewport()->repaint();
   QCoreApplication::processEvents();

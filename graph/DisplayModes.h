@@ -1,16 +1,14 @@
 #pragma once
 // The two readings of the graph's vertical scale: frame size in bytes per frame and bitrate in
-// kilobits per second. A mode decides where the horizontal gridlines lie and which values the
-// axis strip labels; bars and geometry are the same in both.
+// kilobits per second. A mode is a value the painter asks where the horizontal gridlines lie
+// and which values the axis strip labels; bars and geometry are the same in both.
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 #include "core/Numbers.h"
-
-class TCanvas;
-class TGraphForm;
+#include "graph/GraphGeometry.h"
 
 // A label of the axis strip: the byte value it stands at and its text.
 struct TAxisLabel {
@@ -20,28 +18,23 @@ struct TAxisLabel {
 
 class TDisplayMode {
 public:
-  virtual ~TDisplayMode() = default;
-  // This mode's horizontal gridlines from x = Left to x = Right, in the canvas's pen.
-  virtual void DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) = 0;
-  // This mode's ticks and labels against the vertical axis at x = X, for a plot of PlotHeight pixels.
-  virtual void DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) = 0;
-  // The labels DrawAxisLabels draws, so the strip can be made wide enough for them.
-  virtual std::vector<TAxisLabel> AxisLabels(TGraphForm& Form, int32_t PlotHeight) = 0;
+  enum TKind { FrameSize, Bitrate };
+  explicit constexpr TDisplayMode(TKind Kind) : FKind(Kind) {}
+  TKind Kind() const { return FKind; }
+  // The byte values of this mode's horizontal gridlines, rising, one for each pixel row they
+  // fall on (lines on a row already drawn would change nothing).
+  std::vector<int32_t> Gridlines(const TGraphGeometry& Geometry) const;
+  // The labels of the axis strip, rising; none when the plot height is 0 or less, nor in the
+  // bitrate mode for a frame rate of 0 or less.
+  std::vector<TAxisLabel> AxisLabels(const TGraphGeometry& Geometry) const;
+
+private:
+  TKind FKind;
 };
 
-class TDisplayFrameSize : public TDisplayMode {
-public:
-  void DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) override;
-  void DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) override;
-  std::vector<TAxisLabel> AxisLabels(TGraphForm& Form, int32_t PlotHeight) override;
-};
-
-class TDisplayBitrate : public TDisplayMode {
-public:
-  void DrawGridlines(TGraphForm& Form, TCanvas& Canvas, int32_t Left, int32_t Right) override;
-  void DrawAxisLabels(TGraphForm& Form, TCanvas& Canvas, int32_t X, int32_t PlotHeight) override;
-  std::vector<TAxisLabel> AxisLabels(TGraphForm& Form, int32_t PlotHeight) override;
-};
+// The two display-mode instances, alive from program start to program end.
+extern const TDisplayMode* const DisplayFrameSize;
+extern const TDisplayMode* const DisplayBitrate;
 
 // The smallest of 1, 2, 5 times a power of ten that is not less than X (X > 0): a readable
 // label interval for a raw one.

@@ -4,19 +4,26 @@
 #include "graph/GraphForm.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "graph/DisplayModes.h"
+#include "graph/GraphPainter.h"
+#include "core/Exceptions.h"
+#include "stats/StatsSource.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
 #include "ui_GraphForm.h"
 
-TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::GraphForm>()) {
+TGraphForm::TGraphForm(QWidget* Owner)
+    : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::GraphForm>()), FModel(new TGraphModel(this)) {
   // The surface leads the Tab order: made before the form's controls, it stands first in the
   // window's focus chain and keeps that place when it moves into GraphPanel below (a widget
   // keeps its place when it changes parent within its window; setTabOrder cannot put a
@@ -34,10 +41,6 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
   // Closing the graph only hides it; the program ends with the main window.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  FFrames.clear();
-  FMaxFrameSize = 1;
-  FFps = 23.976L;
-  FZoom = 1;
   FColors = std::make_unique<TGraphColors>();
   FDisplayMode = DisplayFrameSize;
 
@@ -81,6 +84,9 @@ TGraphForm::TGraphForm(QWidget* Owner) : QWidget(Owner, Qt::Window), FUi(std::ma
             Guarded([this, button, handler](bool) { (this->*handler)(button); }));
   }
 
+  // The average bitrate is shown as soon as a load knows the file's totals.
+  connect(FModel, &TGraphModel::TotalsChanged, this, Guarded([this](int64_t, int32_t) { UpdateAverageBitrateText(); }));
+
   FUi->GraphPanel->installEventFilter(this);
   FUi->AxisImage->installEventFilter(this);
   FUi->GotoEdit->installEventFilter(this);
@@ -98,8 +104,7 @@ TGraphForm::~TGraphForm() {
   FPaintBox->OnMouseMove = nullptr;
   FPaintBox->OnMouseUp = nullptr;
   FPaintBox->OnKeyDown = nullptr;
-  FFrames.clear();
-  FFrames.shrink_to_fit();
+  FModel->disconnect(this);
   FColors.reset();
 }
 
@@ -174,4 +179,81 @@ void TGraphForm::PaintAxisImage() {
   QPainter painter(FUi->AxisImage);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   if (!FAxisBitmap.isNull()) painter.drawImage(QPoint(0, 0), FAxisBitmap);
+}
+
+int32_t TGraphForm::FrameCount() const { return FModel->FrameCount(); }
+
+const TFrameInfo& TGraphForm::Frame(int32_t Index) const { return FModel->Frame(Index); }
+
+void TGraphForm::AddFrame(const TFrameInfo& Info) { FModel->AddFrame(Info); }
+
+void TGraphForm::SetThreshold(int32_t Value) { FModel->SetThreshold(Value); }
+
+int32_t TGraphForm::Zoom() const { return FModel->Zoom(); }
+
+int32_t TGraphForm::Cursor() const { return FModel->Cursor(); }
+
+int32_t TGraphForm::SelStart() const { return FModel->SelStart(); }
+
+int32_t TGraphForm::SelEnd() const { return FModel->SelEnd(); }
+
+void TGraphForm::LoadStats(const QString& FileName) {
+  if (FModel->Loading()) throw Exception("A statistics file is being loaded");
+  QByteArray bytes;
+  const TStatsReadError readError = ReadStatsFile(QFile::encodeName(FileName).toStdString(), bytes);
+  LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError});
+}
+
+// The window's part of a load: progress through OnProgress, then the axis strip, the scroll
+// range and the plot, the cursor on frame 0 and the status bar.
+void TGraphForm::LoadStats(const TStatsText& Text) {
+  std::function<void(int)> progress;
+  if (OnProgress)
+    progress = [this](int Percent) {
+      if (OnProgress) OnProgress(this, Percent);
+    };
+  FModel->LoadStats(Text, progress);
+  RedrawAxis();
+  MoveCursor(0);
+  ShowFrameInfo(0);
+}
+
+void TGraphForm::PaintGraph(QObject* /*Sender*/) {
+  PaintPlot(FPaintBox->Canvas(), *FModel, Geometry(), *FColors, *FDisplayMode);
+}
+
+void TGraphForm::InvertSelection(TCanvas& DC) { ::InvertSelection(DC, *FModel, Geometry()); }
+
+void TGraphForm::InvertCursor(TCanvas& DC) { ::InvertCursor(DC, *FModel, Geometry()); }
+
+void TGraphForm::SetDisplayMode(const TDisplayMode* Mode) {
+  FDisplayMode = Mode;
+  RedrawAxis();
+}
+
+void TGraphForm::FrameSizeModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(DisplayFrameSize); }
+
+void TGraphForm::BitrateModeButtonClick(QObject* /*Sender*/) { SetDisplayMode(DisplayBitrate); }
+
+// The strip is repainted whole; it also brings the scroll range up to date and repaints the plot.
+void TGraphForm::RedrawAxis() {
+  const std::vector<TAxisLabel> labels = FDisplayMode->AxisLabels(Geometry());
+  FitAxisWidth(AxisStripWidth(labels));
+  const int w = FUi->AxisImage->width();
+  const int h = FUi->AxisImage->height();
+  if (FAxisBitmap.size() != QSize(w, h))
+    FAxisBitmap = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+  SetScrollRange(FramesToPixels(FrameCount()));
+  if (!FAxisBitmap.isNull()) {
+    TCanvas canvas(FAxisBitmap);
+    PaintAxisStrip(canvas, w, Geometry(), *FColors, labels);
+  }
+  FUi->AxisImage->update();
+  FPaintBox->Invalidate();
+}
+
+void TGraphForm::FitAxisWidth(int32_t Width) {
+  if (FUi->AxisImage->minimumWidth() == Width && FUi->AxisImage->maximumWidth() == Width) return;
+  FUi->AxisImage->setFixedWidth(Width);
+  FUi->GraphPanelLayout->activate();
 }

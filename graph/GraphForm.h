@@ -1,6 +1,6 @@
 #pragma once
-// The graph window: the whole statistics file drawn with one pixel column per FZoom frames,
-// a vertical-scale strip, a cursor and a selection, and a status bar.
+// The graph window: the whole statistics file drawn with one pixel column per zoom step of
+// frames, a vertical-scale strip, a cursor and a selection, and a status bar.
 
 #include <QImage>
 #include <QWidget>
@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "graph/DisplayModes.h"
+#include "graph/GraphGeometry.h"
+#include "graph/GraphModel.h"
 #include "options/GraphColors.h"
 #include "platform/Events.h"
 #include "platform/Keys.h"
@@ -17,27 +20,33 @@
 struct TStatsText;
 class TCanvas;
 class TPaintScrollBox;
-class TDisplayMode;
-struct TAxisLabel;
 class TRegistry;
 class QKeyEvent;
 namespace Ui {
 class GraphForm;
 }
 
+// The window of the graph: its widgets, the keys and the mouse of the plot, and the status
+// bar. The frames, the derived values, cursor, selection and zoom live in its model; the
+// pixel mapping is a geometry value read from the widgets; the painter draws from both.
 class TGraphForm : public QWidget {
   Q_OBJECT
 public:
   explicit TGraphForm(QWidget* Owner = nullptr);
   ~TGraphForm() override;
 
+  TGraphModel& Model() { return *FModel; }
+  const TGraphModel& Model() const { return *FModel; }
+  // The geometry of the view as the widgets stand now.
+  TGraphGeometry Geometry() const;
+
   // Frame list.
-  int32_t FrameCount() const { return static_cast<int32_t>(FFrames.size()); }
+  int32_t FrameCount() const;
   int32_t LastFrame() const { return FrameCount() - 1; }
   // EListError "List index out of bounds (%d)" outside 0 ... LastFrame.
   const TFrameInfo& Frame(int32_t Index) const;
   void AddFrame(const TFrameInfo& Info);
-  void SetThreshold(int32_t Value) { FThreshold = Value; }
+  void SetThreshold(int32_t Value);
 
   // Loading: the file read once by the reader's rules, or bytes already read (the listing's).
   void LoadStats(const QString& FileName);
@@ -56,21 +65,20 @@ public:
   void SetScrollRange(int32_t Value);
   int32_t MaxScrollPos() const;
   int32_t ViewWidth() const;
-  int32_t FrameToPixel(int32_t Frame) const { return Frame / FZoom; }
-  int32_t FramesToPixels(int32_t Count) const { return Count / FZoom; }
-  int64_t PixelToFrame(int64_t Pixel) const { return Pixel * FZoom; }
-  int64_t PixelsToFrames(int64_t Width) const { return Width * FZoom; }
+  int32_t FrameToPixel(int32_t Frame) const { return Frame / Zoom(); }
+  int32_t FramesToPixels(int32_t Count) const { return Count / Zoom(); }
+  int64_t PixelToFrame(int64_t Pixel) const { return Pixel * Zoom(); }
+  int64_t PixelsToFrames(int64_t Width) const { return Width * Zoom(); }
+  int32_t Zoom() const;
   void SetZoom(int32_t NewZoom);
   void ZoomInButtonClick(QObject* Sender);
   void ZoomOutButtonClick(QObject* Sender);
 
   // Display modes and the axis strip.
-  void SetDisplayMode(TDisplayMode* Mode);
+  void SetDisplayMode(const TDisplayMode* Mode);
   void FrameSizeModeButtonClick(QObject* Sender);
   void BitrateModeButtonClick(QObject* Sender);
   void RedrawAxis();
-  void DrawGridline(TCanvas& Canvas, int32_t Value, int32_t Left, int32_t Right);
-  void DrawAxisLabel(TCanvas& Canvas, int32_t X, int32_t Value, const QString& Text);
 
   // Painting.
   void PaintGraph(QObject* Sender);
@@ -79,6 +87,9 @@ public:
   void GraphPanelResize(QObject* Sender);
 
   // Cursor, selection and navigation.
+  int32_t Cursor() const;
+  int32_t SelStart() const;
+  int32_t SelEnd() const;
   void SetSelStart(int32_t Frame);
   void SetSelEnd(int32_t Frame);
   void MoveCursor(int32_t Frame);
@@ -107,24 +118,13 @@ public:
   void LoadSettings(TRegistry& Registry);
 
   // Fields.
-  Extended FFps = 23.976L;
-  TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned
-  int32_t FMaxFrameSize = 1;
-  int64_t FTotalSize = 0;
-  int32_t FAverageSize = 0;
-  int32_t FThreshold = 0;
-  int32_t FZoom = 1;
-  std::vector<TFrameInfo> FFrames;
-  int32_t FSelStart = 0;
-  int32_t FSelEnd = 0;
+  const TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned
   TNotifyEvent OnSelectionChange;
-  int32_t FCursor = 0;
   TNotifyEvent OnCursorMove;
   TProgressEvent OnProgress;
   TPaintScrollBox* FPaintBox = nullptr;  // owned as a child widget
   std::unique_ptr<TGraphColors> FColors;
   bool FSelecting = false;
-  bool FLoading = false;  // LoadStats is running (its progress handler pumps events)
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
 
@@ -143,10 +143,8 @@ private:
   void PaintAxisImage();
   void FitStatusPanels();
   void SetPanelText(int Index, const QString& Text);
-  void FitAxisWidth(const std::vector<TAxisLabel>& Labels);
+  void FitAxisWidth(int32_t Width);
+
+  TGraphModel* FModel = nullptr;  // owned as a child object
   bool AccessKeyAlone(QKeyEvent* Event);
 };
-
-// The two display-mode instances, alive from program start to program end.
-extern TDisplayMode* const DisplayFrameSize;
-extern TDisplayMode* const DisplayBitrate;

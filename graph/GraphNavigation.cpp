@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "graph/GraphForm.h"
+#include "graph/GraphModel.h"
 #include "platform/PaintScrollBox.h"
 #include "ui_GraphForm.h"
 
@@ -26,22 +27,22 @@ int32_t Frame32(int64_t X) {
 }  // namespace
 
 void TGraphForm::SetSelStart(int32_t Frame) {
-  FSelStart = Clamp(Frame, 0, LastFrame());
+  FModel->SetSelection(Clamp(Frame, 0, LastFrame()), FModel->SelEnd());
   FPaintBox->Invalidate();
 }
 
 void TGraphForm::SetSelEnd(int32_t Frame) {
-  FSelEnd = Clamp(Frame, 0, FrameCount());
+  FModel->SetSelection(FModel->SelStart(), Clamp(Frame, 0, FrameCount()));
   FPaintBox->Invalidate();
 }
 
 void TGraphForm::MoveCursor(int32_t Frame) {
   const int32_t f = Clamp(Frame, 0, LastFrame());
-  if (f == FCursor) return;
+  if (f == FModel->Cursor()) return;
   {
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
     InvertCursor(dc.Canvas());
-    FCursor = f;
+    FModel->SetCursor(f);
     InvertCursor(dc.Canvas());
   }
   ScrollCursorIntoView();
@@ -54,9 +55,8 @@ void TGraphForm::JumpTo(int32_t Frame) {
   {
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
     InvertCursor(dc.Canvas());
-    FCursor = f;
-    FSelStart = f;
-    FSelEnd = f;
+    FModel->SetCursor(f);
+    FModel->SetSelection(f, f);
     InvertCursor(dc.Canvas());
   }
   // The repaint removes the highlight of the old selection.
@@ -70,7 +70,7 @@ void TGraphForm::DoSelectionChange() { Fire(OnSelectionChange, this); }
 void TGraphForm::DoCursorMove() { Fire(OnCursorMove, this); }
 
 void TGraphForm::ScrollCursorIntoView() {
-  const int32_t x = FrameToPixel(FCursor);
+  const int32_t x = FrameToPixel(FModel->Cursor());
   if (ScrollPos() <= x && x < ScrollPos() + ViewWidth()) return;
   SetScrollPos(std::max(0, std::min(MaxScrollPos(), x - ViewWidth() / 2)));
 }
@@ -81,7 +81,7 @@ void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState
     case VK_PRIOR:
       if (Shift == ssNone) {
         SetScrollPos(ScrollPos() - ViewWidth());
-        MoveCursor(Frame32(FCursor - page));
+        MoveCursor(Frame32(FModel->Cursor() - page));
       } else if (Shift == ssCtrl) {
         MoveCursor(Frame32(PixelToFrame(ScrollPos())));
       }
@@ -89,26 +89,26 @@ void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState
     case VK_NEXT:
       if (Shift == ssNone) {
         SetScrollPos(ScrollPos() + ViewWidth());
-        MoveCursor(Frame32(FCursor + page));
+        MoveCursor(Frame32(FModel->Cursor() + page));
       } else if (Shift == ssCtrl) {
         MoveCursor(Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + ViewWidth()) - 1));
       }
       break;
     case VK_END:
-      SetSelEnd(FCursor);
+      SetSelEnd(FModel->Cursor());
       DoSelectionChange();
       break;
     case VK_HOME:
-      SetSelStart(FCursor);
+      SetSelStart(FModel->Cursor());
       DoSelectionChange();
       break;
     case VK_LEFT:
     case VK_RIGHT: {
       const bool right = Key == VK_RIGHT;
       if (Shift == ssNone) {
-        MoveCursor(Frame32(int64_t{FCursor} + (right ? 1 : -1)));
+        MoveCursor(Frame32(int64_t{FModel->Cursor()} + (right ? 1 : -1)));
       } else if (Shift == ssShift) {
-        MoveCursor(Frame32(int64_t{FCursor} + (right ? 10 : -10)));
+        MoveCursor(Frame32(int64_t{FModel->Cursor()} + (right ? 10 : -10)));
       } else if (Shift == ssCtrl) {
         MoveCursor(right ? LastFrame() : 0);
       } else {
@@ -124,10 +124,10 @@ void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState
       ZoomOutButtonClick(FUi->ZoomOutButton);
       break;
     case VK_OEM_4:
-      MoveCursor(FSelStart);
+      MoveCursor(FModel->SelStart());
       break;
     case VK_OEM_6:
-      MoveCursor(FSelEnd);
+      MoveCursor(FModel->SelEnd());
       break;
     default:
       break;
@@ -139,8 +139,9 @@ void TGraphForm::PaintBoxMouseDown(QObject* /*Sender*/, TMouseButton Button, TSh
                                    int /*Y*/) {
   if (Button != mbLeft || X < 0 || X >= FramesToPixels(FrameCount())) return;
   const int32_t f = Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X));
-  FSelStart = f;
-  SetSelEnd(f);
+  // Both ends at once: one change of the selection.
+  FModel->SetSelection(f, Clamp(f, 0, FrameCount()));
+  FPaintBox->Invalidate();
   FSelecting = true;
 }
 
@@ -151,7 +152,7 @@ void TGraphForm::PaintBoxMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, i
   TPaintScrollBox::TDeviceContext dc(*FPaintBox);
   InvertSelection(dc.Canvas());
   const int32_t e = Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount());
-  FSelEnd = e;
+  FModel->SetSelection(FModel->SelStart(), e);
   ShowFrameInfo(e);
   InvertSelection(dc.Canvas());
 }
@@ -164,7 +165,7 @@ void TGraphForm::PaintBoxMouseUp(QObject* /*Sender*/, TMouseButton Button, TShif
     InvertSelection(dc.Canvas());
   }
   SetSelEnd(Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount()));
-  MoveCursor(FSelStart);
+  MoveCursor(FModel->SelStart());
   FSelecting = false;
   DoSelectionChange();
 }

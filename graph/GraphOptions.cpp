@@ -9,12 +9,12 @@ void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
   // Freed on every way out, also when Execute raises.
   const auto dialog = std::make_unique<TGraphOptionsForm>(this);
   dialog->FColors->Assign(FColors.get());
-  dialog->FThreshold = FThreshold;
-  dialog->FFps = FFps;
+  dialog->FThreshold = FModel->Threshold();
+  dialog->FFps = FModel->Fps();
   if (!dialog->Execute()) return;
   FColors->Assign(dialog->FColors.get());
-  FThreshold = dialog->FThreshold;
-  FFps = dialog->FFps;
+  FModel->SetThreshold(dialog->FThreshold);
+  FModel->SetFps(dialog->FFps);
   RedrawAxis();
   UpdateAverageBitrateText();
 }

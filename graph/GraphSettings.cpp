@@ -9,7 +9,7 @@
 void TGraphForm::SaveSettings(TRegistry& Registry) {
   WriteBounds(Registry, *this);
   // The frame rate passes through double precision on every write.
-  SettingsStep([&] { Registry.WriteFloat(QStringLiteral("FPS"), static_cast<double>(FFps)); });
+  SettingsStep([&] { Registry.WriteFloat(QStringLiteral("FPS"), static_cast<double>(FModel->Fps())); });
   if (FColors) FColors->SaveToRegistry(Registry);
 }
 
@@ -18,7 +18,7 @@ void TGraphForm::LoadSettings(TRegistry& Registry) {
   SettingsStep([&] {
     const double fps = Registry.ReadFloat(QStringLiteral("FPS"));
     // Any rate is taken as stored, but no infinity or NaN: every kbps figure would be lost.
-    if (std::isfinite(fps)) FFps = fps;
+    if (std::isfinite(fps)) FModel->SetFps(fps);
   });
   if (FColors) FColors->LoadFromRegistry(Registry);
 }

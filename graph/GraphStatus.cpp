@@ -64,7 +64,7 @@ QString TGraphForm::StatusPanelText(int Index) const { return Panel(*FUi, Index)
 void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(0, QString::number(Frame));
   if (Frame < 0 || Frame > LastFrame()) return;
-  const TFrameInfo& info = FFrames[static_cast<size_t>(Frame)];
+  const TFrameInfo& info = FModel->Frames()[static_cast<size_t>(Frame)];
   SetPanelText(1, UpperCaseLetter(info.FrameType));
   SetPanelText(2, QString::number(info.Quant));
   SetPanelText(3, QString::number(info.KBlocks));
@@ -80,6 +80,6 @@ void TGraphForm::UpdateAverageBitrateText() {
     SetPanelText(8, QString());
     return;
   }
-  const int64_t average = FTotalSize / FrameCount();
+  const int64_t average = FModel->TotalSize() / FrameCount();
   SetPanelText(8, QStringLiteral("Average bitrate: %1 kbps").arg(FormatFixed2(BytesToKbps(average))));
 }

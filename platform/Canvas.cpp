@@ -154,6 +154,32 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   painter.drawText(QPoint(left, top + ascent), text);
 }
 
+void TCanvas::FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int LayerCount) {
+  const int first = std::max(0, -Left), last = std::min(Count, FImage.width() - Left);
+  if (first >= last || LayerCount <= 0) return;
+  int top = FImage.height(), bottom = 0;
+  for (int l = 0; l < LayerCount; ++l)
+    for (int i = first; i < last; ++i)
+      if (Layers[l].Lo[i] < Layers[l].Hi[i]) {
+        top = std::min(top, std::max(0, Layers[l].Lo[i]));
+        bottom = std::max(bottom, std::min(FImage.height(), Layers[l].Hi[i]));
+      }
+  if (top >= bottom) return;
+  FChanged |= QRect(QPoint(Left + first, top), QPoint(Left + last - 1, bottom - 1));
+  uchar* const bits = FImage.bits();
+  const qsizetype stride = FImage.bytesPerLine();
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride) + Left;
+    for (int l = 0; l < LayerCount; ++l) {
+      const int32_t* lo = Layers[l].Lo;
+      const int32_t* hi = Layers[l].Hi;
+      const uint32_t pixel = PixelOf(Layers[l].Color);
+      // Branch-free, so that the compiler makes it a vector loop.
+      for (int i = first; i < last; ++i) row[i] = (lo[i] <= y && y < hi[i]) ? pixel : row[i];
+    }
+  }
+}
+
 int TCanvas::TextWidth(const QString& text) const {
   return QFontMetrics(ToQFont(Font), &FImage).horizontalAdvance(text);
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 #include "platform/Colors.h"
 
@@ -58,6 +59,15 @@ public:
   // Inverts left <= x < right, top <= y < bottom; a rectangle whose right edge lies left of its
   // left edge inverts the columns right + 1 ... left (and likewise for rows); nothing when empty.
   void InvertRect(const TRect& rect);
+  // Vertical runs in columns Left ... Left + Count - 1: for column Left + i, layer by layer,
+  // rows Lo[i] ... Hi[i] - 1 in the layer's colour, a later layer over an earlier one. Painted
+  // row by row, so a picture full of bars costs about as much as a fill.
+  struct TColumnRuns {
+    const int32_t* Lo;
+    const int32_t* Hi;
+    TColor Color;
+  };
+  void FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int LayerCount);
   // The whole image.
   TRect ClipRect() const;
   QImage& Image() { return FImage; }

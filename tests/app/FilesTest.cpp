@@ -125,8 +125,8 @@ TEST_P(ListingSelection, HighlightsTheLinesOfTheSelectedFrames) {
   const QByteArray text = StatsText(frames, r.FinalLineEnd);
   Start();
   Memo().SetText(text);
-  GraphForm->FSelStart = r.SelStart;
-  GraphForm->FSelEnd = r.SelEnd;
+  GraphForm->Model().SetSelection(r.SelStart, GraphForm->SelEnd());
+  GraphForm->Model().SetSelection(GraphForm->SelStart(), r.SelEnd);
   Form->GraphSelectionChanged(GraphForm);
   const int64_t anchor = r.AnchorLine < 0 ? text.size() : StartOfLine(text, r.AnchorLine);
   const int64_t caret = r.CaretLine < 0 ? text.size() : StartOfLine(text, r.CaretLine);
@@ -156,8 +156,8 @@ TEST_F(MainWindowTest, SelectionSetsTheVideosPlayRange) {
   Memo().SetText(StatsText(250, true));
   const std::pair<int32_t, int32_t> selections[] = {{10, 20}, {30, 10}};
   for (const auto& [start, end] : selections) {
-    GraphForm->FSelStart = start;
-    GraphForm->FSelEnd = end;
+    GraphForm->Model().SetSelection(start, GraphForm->SelEnd());
+    GraphForm->Model().SetSelection(GraphForm->SelStart(), end);
     Form->GraphSelectionChanged(GraphForm);
     EXPECT_EQ(VideoPlayerForm->FPlayStart, start);
     EXPECT_EQ(VideoPlayerForm->FPlayEnd, end);
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, KeepsTheGraphCursorAndTheVideoInStep) {
   GraphForm->MoveCursor(120);
   EXPECT_EQ(VideoPlayerForm->FCurrentFrame, 120);
   VideoPlayerForm->SeekFrame(42);
-  EXPECT_EQ(GraphForm->FCursor, 42);
+  EXPECT_EQ(GraphForm->Cursor(), 42);
   EXPECT_EQ(VideoPlayerForm->FCurrentFrame, 42);
   EXPECT_TRUE(Scripted().Messages.empty());
 }

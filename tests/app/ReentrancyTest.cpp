@@ -43,11 +43,11 @@ protected:
   // The model's invariants and the video standing on the graph's cursor.
   void ExpectConsistent() {
     const TGraphForm& g = *GraphForm;
-    EXPECT_GE(g.FCursor, 0);
-    EXPECT_LE(g.FCursor, std::max(0, g.LastFrame()));
-    EXPECT_GE(g.FSelEnd, 0);
-    EXPECT_LE(g.FSelEnd, g.FrameCount());
-    EXPECT_GE(g.FZoom, 1);
+    EXPECT_GE(g.Cursor(), 0);
+    EXPECT_LE(g.Cursor(), std::max(0, g.LastFrame()));
+    EXPECT_GE(g.SelEnd(), 0);
+    EXPECT_LE(g.SelEnd(), g.FrameCount());
+    EXPECT_GE(g.Zoom(), 1);
     EXPECT_GE(g.ScrollPos(), 0);
     EXPECT_LE(g.ScrollPos(), std::max(0, g.ScrollRange() - g.ViewWidth()));
   }
@@ -93,7 +93,7 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
 
   EXPECT_EQ(MessageTexts(), GetParam().Messages);
   EXPECT_FALSE(Form->FLoading);
-  EXPECT_FALSE(GraphForm->FLoading);
+  EXPECT_FALSE(GraphForm->Model().Loading());
   EXPECT_EQ(Memo().Text(), Bytes(first));
   EXPECT_EQ(GraphForm->FrameCount(), FrameLines(first));
   ExpectConsistent();
@@ -186,7 +186,7 @@ protected:
     Start({FixturePath(QStringLiteral("video_bf2.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
     ASSERT_TRUE(VideoPlayerForm->FOpened);
     VideoPlayerForm->PlayButtonClick(VideoPlayerForm->FUi->PlayButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return GraphForm->FCursor >= 5; }, Patience)) << "the cursor follows";
+    ASSERT_TRUE(QTest::qWaitFor([] { return GraphForm->Cursor() >= 5; }, Patience)) << "the cursor follows";
     ASSERT_EQ(VideoPlayerForm->MediaPlayer->Mode(), mpPlaying);
   }
 };
@@ -205,8 +205,8 @@ TEST_F(DuringPlayback, OpeningAnotherVideoReplacesIt) {
   ExpectConsistent();
   QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
   QCoreApplication::processEvents();
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->FCursor);
-  EXPECT_EQ(VideoPlayerForm->MediaPlayer->Position(), GraphForm->FCursor);
+  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
+  EXPECT_EQ(VideoPlayerForm->MediaPlayer->Position(), GraphForm->Cursor());
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -227,7 +227,7 @@ TEST_F(DuringPlayback, AVideoThatFailsToOpenLeavesAWindowThatStillWorks) {
   // And the next video opens and follows the cursor.
   Form->OpenFile(FixturePath(QStringLiteral("video_bf2.avi")));
   QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right);
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->FCursor);
+  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
 }
 
 TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
@@ -237,8 +237,8 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
     auto& dialog = *static_cast<TGraphOptionsForm*>(d);
     dialog.show();
     // While the dialog is up the video plays on and the cursor follows it.
-    const int32_t cursor = GraphForm->FCursor;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GraphForm->FCursor >= cursor + 3; }, Patience));
+    const int32_t cursor = GraphForm->Cursor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GraphForm->Cursor() >= cursor + 3; }, Patience));
     dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("50"));
     QTest::mouseClick(dialog.FUi->OKButton, Qt::LeftButton);
     answered = true;
@@ -248,12 +248,12 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
   });
   GraphForm->FUi->OptionsButton->click();
   ASSERT_TRUE(answered);
-  EXPECT_EQ(GraphForm->FFps, 50);
+  EXPECT_EQ(GraphForm->Model().Fps(), 50);
   EXPECT_TRUE(Scripted().Messages.empty());
   VideoPlayerForm->StopButtonClick(VideoPlayerForm->FUi->StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   ExpectConsistent();
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->FCursor);
+  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
   TBrevantisForm& form = StartUp();
   EXPECT_TRUE(form.FRecentFiles.isEmpty());
   EXPECT_EQ(form.FMaxRecentFiles, 4);
-  EXPECT_EQ(GraphForm->FFps, 23.976L);
+  EXPECT_EQ(GraphForm->Model().Fps(), 23.976L);
   const QRect graph = GraphForm->frameGeometry(), video = VideoPlayerForm->frameGeometry();
   const QRect main = form.frameGeometry();
   const TRegStore store = CloseAndRead();
@@ -221,22 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(Stored(s, GraphPath, "Data"), "sz:$00123456");
                   }},
         StoreCase{"FpsStoredAsDwordIsIgnored", FpsDword.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->FFps, 23.976L); },
+                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 23.976L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:60,e5,d0,22,db,f9,37,40");
                   }},
         StoreCase{"FpsOfZeroIsTakenAsRead", FpsZero.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->FFps, 0.0L); },
+                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 0.0L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:00,00,00,00,00,00,00,00");
                   }},
         StoreCase{"NegativeFpsIsTakenAsRead", FpsNegative.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->FFps, -25.0L); },
+                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), -25.0L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:00,00,00,00,00,00,39,c0");
                   }},
         StoreCase{"FpsNaNIsIgnored", FpsNaN.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->FFps, 23.976L); },
+                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 23.976L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:60,e5,d0,22,db,f9,37,40");
                   }},

@@ -209,14 +209,14 @@ protected:
     const TGraphForm& g = *GraphForm;
     const std::string at = "step " + std::to_string(StepNumber) + ": " + Action;
     const int32_t lastFrame = std::max(0, g.LastFrame());
-    EXPECT_GE(g.FCursor, 0) << at;
-    EXPECT_LE(g.FCursor, lastFrame) << at;
-    EXPECT_GE(g.FSelEnd, 0) << at;
-    EXPECT_LE(g.FSelEnd, g.FrameCount()) << at;
-    EXPECT_GE(g.FSelStart, 0) << at;
-    EXPECT_LE(g.FSelStart, g.FrameCount()) << at;
-    EXPECT_GE(g.FZoom, 1) << at;
-    MaxZoom = std::max(MaxZoom, g.FZoom);
+    EXPECT_GE(g.Cursor(), 0) << at;
+    EXPECT_LE(g.Cursor(), lastFrame) << at;
+    EXPECT_GE(g.SelEnd(), 0) << at;
+    EXPECT_LE(g.SelEnd(), g.FrameCount()) << at;
+    EXPECT_GE(g.SelStart(), 0) << at;
+    EXPECT_LE(g.SelStart(), g.FrameCount()) << at;
+    EXPECT_GE(g.Zoom(), 1) << at;
+    MaxZoom = std::max(MaxZoom, g.Zoom());
     EXPECT_GE(g.ScrollPos(), 0) << at;
     EXPECT_LE(g.ScrollPos(), std::max(0, g.ScrollRange() - g.ViewWidth())) << at;
 
@@ -226,7 +226,7 @@ protected:
     const int32_t length = v.MediaPlayer->Length();
     if (v.MediaPlayer->Mode() == mpPlaying) ++PlayingSteps;
     if (v.MediaPlayer->Mode() == mpStopped && !v.Timer->isActive()) {
-      const int32_t expected = AfterSelection ? std::clamp(g.FSelStart, 0, length - 1) : g.FCursor;
+      const int32_t expected = AfterSelection ? std::clamp(g.SelStart(), 0, length - 1) : g.Cursor();
       if (expected < length) {
         EXPECT_EQ(v.FCurrentFrame, expected) << at << (AfterSelection ? " after a selection" : "");
         EXPECT_EQ(v.MediaPlayer->Position(), v.FCurrentFrame) << at;

@@ -97,13 +97,13 @@ TEST(Gridlines, FollowTheModeAtFixedSpacing) {
   SetPlotSize(form, 600, 679);
   // Frame 1 holds no bar higher than the baseline row; frame 0 sets the maximum.
   SetFrames(form, PeakThenZeros(60000));
-  form.FThreshold = -1000000;
-  form.FAverageSize = -1000000;
+  form.Model().SetThreshold(-1000000);
+  form.Model().SetAverageSize(-1000000);
   EXPECT_EQ(GridRows(form), (std::vector<int>{629, 533, 436, 340, 243, 147, 50}));
   form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
   EXPECT_EQ(GridRows(form), (std::vector<int>{629, 579, 529, 479, 428, 378, 328, 277, 227, 177, 126, 76}));
   // A new frame rate moves the bitrate lines: at 25 fps 1000 kbps are 5000 bytes.
-  form.FFps = 25;
+  form.Model().SetFps(25);
   form.RedrawAxis();
   EXPECT_EQ(GridRows(form).at(1), 629 - 5000 * 579 / 60000);
 }
@@ -112,9 +112,9 @@ TEST(Gridlines, AVeryHighFrameRateFillsThePlotWithoutStalling) {
   TGraphForm form;
   SetPlotSize(form, 600, 300);
   SetFrames(form, PeakThenZeros(60000));
-  form.FThreshold = -1000000;
-  form.FAverageSize = -1000000;
-  form.FFps = 1e12L;
+  form.Model().SetThreshold(-1000000);
+  form.Model().SetAverageSize(-1000000);
+  form.Model().SetFps(1e12L);
   form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
   // Lines every few bytes: every row from the baseline to the plot top.
   std::vector<int> all;
@@ -129,8 +129,8 @@ TEST(Gridlines, AreNoDenserThanTheLabelsOnFilesWithMegabyteFrames) {
     TGraphForm form;
     SetPlotSize(form, 600, 679);
     SetFrames(form, PeakThenZeros(2000000));
-    form.FThreshold = -1000000;
-    form.FAverageSize = -1000000;
+    form.Model().SetThreshold(-1000000);
+    form.Model().SetAverageSize(-1000000);
     if (bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
     QCoreApplication::processEvents();
     // Raw intervals 110535 bytes (step 200000) and 21215 kbps (step 50000): every label row has
@@ -180,8 +180,8 @@ TEST(Gridlines, BothModesDrawThemInAStripUnderOneHundredPixels) {
     SetPlotSize(form, 600, 90);
     ASSERT_EQ(AxisHeight(form), 90);
     SetFrames(form, PeakThenZeros(60000));
-    form.FThreshold = -1000000;
-    form.FAverageSize = -1000000;
+    form.Model().SetThreshold(-1000000);
+    form.Model().SetAverageSize(-1000000);
     if (bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
     // Plot height -10: a value v lies v x 10 div 60000 rows below the baseline at 40.
     std::vector<int> expected;
@@ -202,8 +202,8 @@ TEST(AxisLabels, StopBelowTheMaximumWhileGridlinesReachIt) {
   TGraphForm form;
   SetPlotSize(form, 600, 679);
   SetFrames(form, PeakThenZeros(50000));
-  form.FThreshold = -1000000;
-  form.FAverageSize = -1000000;
+  form.Model().SetThreshold(-1000000);
+  form.Model().SetAverageSize(-1000000);
   // Raw interval 50000 x 32 / 579 = 2763.4: step 5000, labels 0 ... 45000.
   const std::vector<int> ticks = TickRows(form.FAxisBitmap, form.FColors->Axes);
   ASSERT_EQ(ticks.size(), 10u);
@@ -239,7 +239,7 @@ TEST_P(NoLabels, OnlyBackgroundAndAxis) {
   ASSERT_EQ(AxisHeight(form), c.AxisHeight);
   form.FColors->Axes = clRed;
   SetFrames(form, {{60000, 60000}});
-  form.FFps = c.Fps;
+  form.Model().SetFps(c.Fps);
   if (c.Bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
   form.RedrawAxis();
   const QImage& strip = form.FAxisBitmap;

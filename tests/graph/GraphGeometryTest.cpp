@@ -24,12 +24,12 @@ TEST_P(ZoomCommands, RunThroughPowersOfTwoCappedByTheFrameCount) {
   SetFrames(form, UniformFrames(c.Frames, 100));
   for (int expected : c.OutSteps) {
     form.ZoomOutButtonClick(Control<QToolButton>(form, "ZoomOutButton"));
-    EXPECT_EQ(form.FZoom, expected);
+    EXPECT_EQ(form.Zoom(), expected);
     EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
   }
   for (int expected : c.InSteps) {
     form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-    EXPECT_EQ(form.FZoom, expected);
+    EXPECT_EQ(form.Zoom(), expected);
     EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
   }
 }
@@ -47,7 +47,7 @@ TEST(GraphZoom, ZoomInAtOneStillRecomputesAndRepaints) {
   Picture(form);
   const int paints = form.FPaintBox->PaintCount();
   form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-  EXPECT_EQ(form.FZoom, 1);
+  EXPECT_EQ(form.Zoom(), 1);
   Picture(form);
   EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1);
 }
@@ -64,7 +64,7 @@ TEST(GraphGeometry, KbpsToBytesRoundsTiesToEven) {
   };
   TGraphForm form;
   for (const KbpsCase& c : cases) {
-    form.FFps = c.Fps;
+    form.Model().SetFps(c.Fps);
     EXPECT_EQ(form.KbpsToBytes(c.Kbps), c.Bytes)
         << static_cast<double>(c.Fps) << " " << static_cast<double>(c.Kbps);
   }
@@ -74,16 +74,16 @@ TEST(GraphGeometry, BytesToKbpsKeepsTheFraction) {
   TGraphForm form;
   EXPECT_EQ(form.BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
   EXPECT_NEAR(static_cast<double>(form.BytesToKbps(60000)), 11508.48, 1e-9);
-  form.FFps = 25;
+  form.Model().SetFps(25);
   EXPECT_EQ(form.BytesToKbps(1000), 200);
 }
 
 TEST(GraphGeometry, AMeaninglessFrameRateGivesNoUndefinedBytes) {
   TGraphForm form;
-  form.FFps = 0;
+  form.Model().SetFps(0);
   EXPECT_EQ(form.KbpsToBytes(0), 0);
   EXPECT_EQ(form.KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
-  form.FFps = -25;
+  form.Model().SetFps(-25);
   EXPECT_EQ(form.KbpsToBytes(1000), -5000);
 }
 
@@ -92,13 +92,13 @@ TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
   for (int height : {300, 679, 501}) {
     SetPlotSize(form, 600, height);
     ASSERT_EQ(AxisHeight(form), height);
-    form.FMaxFrameSize = 60000;
+    SetMaxFrameSize(form, 60000);
     EXPECT_EQ(form.BaselineY(), height - 50);
     EXPECT_EQ(form.PlotHeight(), height - 100);
-    EXPECT_EQ(form.ValueToY(form.FMaxFrameSize), 50);
+    EXPECT_EQ(form.ValueToY(form.Model().MaxFrameSize()), 50);
     EXPECT_EQ(form.ValueToY(0), form.BaselineY());
     // Truncation: one byte below the maximum never reaches the full height.
-    EXPECT_EQ(form.ValueToHeight(form.FMaxFrameSize - 1), form.PlotHeight() - 1);
+    EXPECT_EQ(form.ValueToHeight(form.Model().MaxFrameSize() - 1), form.PlotHeight() - 1);
     EXPECT_EQ(form.ValueToHeight(4500), 4500 * (height - 100) / 60000);
   }
 }
@@ -106,11 +106,11 @@ TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
 TEST(GraphGeometry, ValueTimesPlotHeightBeyond32BitsIsExact) {
   TGraphForm form;
   SetPlotSize(form, 600, 679);
-  form.FMaxFrameSize = 2000000000;
+  SetMaxFrameSize(form, 2000000000);
   EXPECT_EQ(form.ValueToHeight(2000000000), 579);
   EXPECT_EQ(form.ValueToHeight(1000000000), 289);
   // A threshold far above the maximum lies far above the plot top.
-  form.FMaxFrameSize = 1000;
+  SetMaxFrameSize(form, 1000);
   EXPECT_EQ(form.ValueToY(2000000000), 629 - 1158000000);
 }
 
@@ -146,12 +146,12 @@ TEST(GraphZoom, KeepsTheCursorColumnInPlaceAsFarAsTheRangeAllows) {
     TGraphForm form;
     SetPlotSize(form, 600, 300);
     SetFrames(form, UniformFrames(10000, 100));
-    form.FCursor = c.Cursor;
+    form.Model().SetCursor(c.Cursor);
     form.SetScrollPos(c.Scroll);
     ASSERT_EQ(form.ScrollPos(), c.Scroll);
     form.SetZoom(c.NewZoom);
     EXPECT_EQ(form.ScrollPos(), c.ExpectedScroll) << c.Cursor;
-    EXPECT_EQ(form.FCursor, c.Cursor);
+    EXPECT_EQ(form.Cursor(), c.Cursor);
   }
 }
 
@@ -165,7 +165,7 @@ TEST(GraphZoom, AShortFileAfterAHugeZoomHasNoColumns) {
   const QImage picture = Picture(form);
   for (int x = 1; x < 600; x += 37) EXPECT_EQ(Px(picture, x, form.BaselineY() - 1), Rgb(clWhite)) << x;
   form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-  EXPECT_EQ(form.FZoom, 1024);
+  EXPECT_EQ(form.Zoom(), 1024);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(GraphLoad, RealEncodeFillsTheListAndTheDerivedFields) {
   ReadStatsRecords(path, expected, totals);
   ASSERT_GT(expected.size(), 100u);
   SmoothFrameLengths(expected, nullptr);
-  Form.FCursor = 7;
+  Form.Model().SetCursor(7);
   RecordProgress();
 
   Load(path);
@@ -62,11 +62,11 @@ TEST_F(GraphLoad, RealEncodeFillsTheListAndTheDerivedFields) {
     EXPECT_EQ(Form.Frame(i).FrameType, expected[i].FrameType) << i;
     EXPECT_EQ(Form.Frame(i).FilteredLength, expected[i].FilteredLength) << i;
   }
-  EXPECT_EQ(Form.FTotalSize, totals.TotalSize);
-  EXPECT_EQ(Form.FMaxFrameSize, totals.MaxFrameSize);
-  EXPECT_EQ(Form.FAverageSize, totals.TotalSize / Form.FrameCount());
-  EXPECT_EQ(Form.FThreshold, RoundTiesEven(totals.TotalSize * 1.5L / Form.FrameCount()));
-  EXPECT_EQ(Form.FCursor, 0);
+  EXPECT_EQ(Form.Model().TotalSize(), totals.TotalSize);
+  EXPECT_EQ(Form.Model().MaxFrameSize(), totals.MaxFrameSize);
+  EXPECT_EQ(Form.Model().AverageSize(), totals.TotalSize / Form.FrameCount());
+  EXPECT_EQ(Form.Model().Threshold(), RoundTiesEven(totals.TotalSize * 1.5L / Form.FrameCount()));
+  EXPECT_EQ(Form.Cursor(), 0);
   EXPECT_EQ(Form.StatusPanelText(0), "0");
   EXPECT_EQ(Form.StatusPanelText(1), "I");
   EXPECT_EQ(Form.StatusPanelText(6), QString::number(expected[0].Length));
@@ -103,10 +103,10 @@ TEST_F(GraphLoad, SecondLoadReplacesTheFirst) {
     EXPECT_EQ(Form.Frame(0).Length, 40);
     EXPECT_EQ(Form.Frame(0).KBlocks, 0);
     EXPECT_EQ(Form.Frame(2).KBlocks, 2);
-    EXPECT_EQ(Form.FTotalSize, 80);
-    EXPECT_EQ(Form.FMaxFrameSize, 40);
-    EXPECT_EQ(Form.FAverageSize, 26);
-    EXPECT_EQ(Form.FThreshold, 40);
+    EXPECT_EQ(Form.Model().TotalSize(), 80);
+    EXPECT_EQ(Form.Model().MaxFrameSize(), 40);
+    EXPECT_EQ(Form.Model().AverageSize(), 26);
+    EXPECT_EQ(Form.Model().Threshold(), 40);
   }
 }
 
@@ -126,14 +126,14 @@ TEST_F(GraphLoad, FrameOutsideTheListFails) {
 TEST_F(GraphLoad, KeepsZoomFrameRateAndSelection) {
   Load(WriteFile("first.pass", std::vector<int32_t>(500, 100)));
   Form.SetZoom(4);
-  Form.FFps = 25;
-  Form.FSelStart = 300;
-  Form.FSelEnd = 120;  // reversed selections stay as they are
+  Form.Model().SetFps(25);
+  Form.Model().SetSelection(300, Form.SelEnd());
+  Form.Model().SetSelection(Form.SelStart(), 120);  // reversed selections stay as they are
   Load(WriteFile("second.pass", std::vector<int32_t>(50, 100)));
-  EXPECT_EQ(Form.FZoom, 4);
-  EXPECT_EQ(Form.FFps, 25);
-  EXPECT_EQ(Form.FSelStart, 300);
-  EXPECT_EQ(Form.FSelEnd, 120);
+  EXPECT_EQ(Form.Zoom(), 4);
+  EXPECT_EQ(Form.Model().Fps(), 25);
+  EXPECT_EQ(Form.SelStart(), 300);
+  EXPECT_EQ(Form.SelEnd(), 120);
 }
 
 struct TDerivedCase {
@@ -155,11 +155,11 @@ const TDerivedCase DerivedCases[] = {
 class GraphLoadDerived : public GraphLoad, public testing::WithParamInterface<TDerivedCase> {};
 
 TEST_P(GraphLoadDerived, AverageMaximumAndDefaultThreshold) {
-  Form.FThreshold = 12345;
+  Form.Model().SetThreshold(12345);
   Load(WriteFile("case.pass", GetParam().Lengths));
-  EXPECT_EQ(Form.FMaxFrameSize, GetParam().MaxFrameSize);
-  EXPECT_EQ(Form.FAverageSize, GetParam().AverageSize);
-  EXPECT_EQ(Form.FThreshold, GetParam().Threshold);
+  EXPECT_EQ(Form.Model().MaxFrameSize(), GetParam().MaxFrameSize);
+  EXPECT_EQ(Form.Model().AverageSize(), GetParam().AverageSize);
+  EXPECT_EQ(Form.Model().Threshold(), GetParam().Threshold);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GraphLoadDerived, testing::ValuesIn(DerivedCases),
@@ -169,25 +169,25 @@ INSTANTIATE_TEST_SUITE_P(Files, GraphLoadDerived, testing::ValuesIn(DerivedCases
 
 TEST_F(GraphLoad, SumsOfLongFilesDoNotWrap) {
   Load(WriteFile("big.pass", {2000000000, 2000000000, 2000000001}));
-  EXPECT_EQ(Form.FTotalSize, int64_t{6000000001});
-  EXPECT_EQ(Form.FAverageSize, 2000000000);
-  EXPECT_EQ(Form.FMaxFrameSize, 2000000001);
+  EXPECT_EQ(Form.Model().TotalSize(), int64_t{6000000001});
+  EXPECT_EQ(Form.Model().AverageSize(), 2000000000);
+  EXPECT_EQ(Form.Model().MaxFrameSize(), 2000000001);
   EXPECT_EQ(Form.Frame(1).FilteredLength, 2000000000);
 }
 
 TEST_F(GraphLoad, FileWithoutFramesKeepsTheThresholdAndReportsOneHundred) {
   Load(FixturePath("small.pass").toStdString());
-  Form.FThreshold = 777;
+  Form.Model().SetThreshold(777);
   RecordProgress();
   for (const char* text : {"h1\nh2\nh3\n", "only one line"}) {
     Percents.clear();
     Load(Folder.Write("empty.pass", text));
     EXPECT_EQ(Form.FrameCount(), 0);
-    EXPECT_EQ(Form.FMaxFrameSize, 1);
-    EXPECT_EQ(Form.FTotalSize, 0);
-    EXPECT_EQ(Form.FAverageSize, 10000);
-    EXPECT_EQ(Form.FThreshold, 777);
-    EXPECT_EQ(Form.FCursor, 0);
+    EXPECT_EQ(Form.Model().MaxFrameSize(), 1);
+    EXPECT_EQ(Form.Model().TotalSize(), 0);
+    EXPECT_EQ(Form.Model().AverageSize(), 10000);
+    EXPECT_EQ(Form.Model().Threshold(), 777);
+    EXPECT_EQ(Form.Cursor(), 0);
     EXPECT_EQ(Form.StatusPanelText(8), "");
     EXPECT_EQ(Form.StatusPanelText(0), "0");
     EXPECT_EQ(Percents, std::vector<int>{100});
@@ -217,7 +217,7 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
   SetPlotSize(Form, 400, 200);
   Load(FixturePath("small.pass").toStdString());
   Form.MoveCursor(200);
-  const int32_t average = Form.FAverageSize, threshold = Form.FThreshold, range = Form.ScrollRange();
+  const int32_t average = Form.Model().AverageSize(), threshold = Form.Model().Threshold(), range = Form.ScrollRange();
   const QString averageText = Form.StatusPanelText(8);
   RecordProgress();
 
@@ -233,11 +233,11 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
     EXPECT_EQ(Form.Frame(0).Length, 12736);
     EXPECT_EQ(Form.Frame(2).Length, 10618);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Form.Frame(i).FilteredLength, 0);
-    EXPECT_EQ(Form.FTotalSize, 12736 + 4297 + 10618);
-    EXPECT_EQ(Form.FMaxFrameSize, 12736);
-    EXPECT_EQ(Form.FAverageSize, average);
-    EXPECT_EQ(Form.FThreshold, threshold);
-    EXPECT_EQ(Form.FCursor, 200);
+    EXPECT_EQ(Form.Model().TotalSize(), 12736 + 4297 + 10618);
+    EXPECT_EQ(Form.Model().MaxFrameSize(), 12736);
+    EXPECT_EQ(Form.Model().AverageSize(), average);
+    EXPECT_EQ(Form.Model().Threshold(), threshold);
+    EXPECT_EQ(Form.Cursor(), 200);
     EXPECT_EQ(Form.ScrollRange(), range);
     EXPECT_EQ(Form.StatusPanelText(8), averageText);
     EXPECT_TRUE(Percents.empty());
@@ -247,12 +247,12 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
   // Loading again afterwards works as usual.
   Load(WriteFile("after.pass", {10, 20}));
   EXPECT_EQ(Form.FrameCount(), 2);
-  EXPECT_EQ(Form.FCursor, 0);
+  EXPECT_EQ(Form.Cursor(), 0);
 }
 
 TEST_F(GraphLoad, FailedOpenChangesNothing) {
   Load(WriteFile("five.pass", {1, 2, 3, 4, 5}));
-  Form.FThreshold = 99;
+  Form.Model().SetThreshold(99);
   RecordProgress();
   try {
     Load(Folder.Path() + "/absent.pass");
@@ -262,9 +262,9 @@ TEST_F(GraphLoad, FailedOpenChangesNothing) {
     EXPECT_EQ(e.Message, "File not found");
   }
   EXPECT_EQ(Form.FrameCount(), 5);
-  EXPECT_EQ(Form.FTotalSize, 15);
-  EXPECT_EQ(Form.FMaxFrameSize, 5);
-  EXPECT_EQ(Form.FThreshold, 99);
+  EXPECT_EQ(Form.Model().TotalSize(), 15);
+  EXPECT_EQ(Form.Model().MaxFrameSize(), 5);
+  EXPECT_EQ(Form.Model().Threshold(), 99);
   EXPECT_TRUE(Percents.empty());
 }
 
@@ -291,7 +291,7 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
                                                 "A statistics file is being loaded"}));
   ASSERT_EQ(Form.FrameCount(), 300);
   for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(Form.Frame(i).FilteredLength, 1000) << i;
-  EXPECT_EQ(Form.FTotalSize, 300000);
+  EXPECT_EQ(Form.Model().TotalSize(), 300000);
   EXPECT_EQ(Percents.back(), 100);
   // Once it has finished, loading works again.
   Form.OnProgress = nullptr;

@@ -22,11 +22,11 @@ struct TNavigation {
     Form.SetZoom(Zoom);
     Form.OnCursorMove = [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
-      Events.push_back("cursor " + std::to_string(Form.FCursor));
+      Events.push_back("cursor " + std::to_string(Form.Cursor()));
     };
     Form.OnSelectionChange = [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
-      Events.push_back("selection " + std::to_string(Form.FSelStart) + " " + std::to_string(Form.FSelEnd));
+      Events.push_back("selection " + std::to_string(Form.SelStart()) + " " + std::to_string(Form.SelEnd()));
     };
   }
   // The picture after the paint that is due, if any.
@@ -58,17 +58,17 @@ TEST_P(KeyTable, MovesCursorSelectionAndView) {
   const KeyCase& c = GetParam();
   TNavigation nav(c.Frames, c.Zoom);
   TGraphForm& form = nav.Form;
-  form.FCursor = c.Cursor;
+  form.Model().SetCursor(c.Cursor);
   form.SetScrollPos(c.Scroll);
   ASSERT_EQ(form.ScrollPos(), c.Scroll);
-  form.FSelStart = c.SelStart;
-  form.FSelEnd = c.SelEnd;
+  form.Model().SetSelection(c.SelStart, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), c.SelEnd);
   uint16_t key = c.Key;
   form.PaintBoxKeyDown(form.FPaintBox, key, c.Shift);
-  EXPECT_EQ(form.FCursor, c.ExpCursor);
+  EXPECT_EQ(form.Cursor(), c.ExpCursor);
   EXPECT_EQ(form.ScrollPos(), c.ExpScroll);
-  EXPECT_EQ(form.FSelStart, c.ExpSelStart);
-  EXPECT_EQ(form.FSelEnd, c.ExpSelEnd);
+  EXPECT_EQ(form.SelStart(), c.ExpSelStart);
+  EXPECT_EQ(form.SelEnd(), c.ExpSelEnd);
   EXPECT_EQ(nav.Events, c.Events);
   EXPECT_EQ(key == 0, c.Handled);
 }
@@ -221,14 +221,14 @@ TEST(GraphKeys, KeypadPlusAndMinusZoomWithoutMarkingTheKey) {
   TNavigation nav(1000);
   uint16_t key = VK_SUBTRACT;
   nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssNone);
-  EXPECT_EQ(nav.Form.FZoom, 2);
+  EXPECT_EQ(nav.Form.Zoom(), 2);
   EXPECT_EQ(key, VK_SUBTRACT);
   key = VK_SUBTRACT;
   nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssCtrl | ssAlt);
-  EXPECT_EQ(nav.Form.FZoom, 4);
+  EXPECT_EQ(nav.Form.Zoom(), 4);
   key = VK_ADD;
   nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssShift);
-  EXPECT_EQ(nav.Form.FZoom, 2);
+  EXPECT_EQ(nav.Form.Zoom(), 2);
   EXPECT_EQ(key, VK_ADD);
 }
 
@@ -240,32 +240,32 @@ TEST(GraphKeys, ReachTheSurfaceAsKeyEvents) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   form.FPaintBox->setFocus();
-  form.FSelStart = 40;
-  form.FSelEnd = 60;
+  form.Model().SetSelection(40, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), 60);
   form.SetScrollPos(20);
   QTest::keyClick(form.FPaintBox, Qt::Key_BracketRight);
-  EXPECT_EQ(form.FCursor, 60);
+  EXPECT_EQ(form.Cursor(), 60);
   QTest::keyClick(form.FPaintBox, Qt::Key_BracketLeft);
-  EXPECT_EQ(form.FCursor, 40);
+  EXPECT_EQ(form.Cursor(), 40);
   QTest::keyClick(form.FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_EQ(form.FCursor, 50);
+  EXPECT_EQ(form.Cursor(), 50);
   for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left})
     QTest::keyClick(form.FPaintBox, k, Qt::AltModifier);
   EXPECT_EQ(form.ScrollPos(), 20);
-  EXPECT_EQ(form.FCursor, 50);
+  EXPECT_EQ(form.Cursor(), 50);
   EXPECT_EQ(form.focusWidget(), form.FPaintBox);
   QTest::keyClick(form.FPaintBox, Qt::Key_Minus, Qt::KeypadModifier);
-  EXPECT_EQ(form.FZoom, 2);
+  EXPECT_EQ(form.Zoom(), 2);
   QTest::keyClick(form.FPaintBox, Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_EQ(form.FZoom, 1);
+  EXPECT_EQ(form.Zoom(), 1);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 60", "cursor 40", "cursor 50"}));
 }
 
 TEST(GraphCursor, MovesAreTwoInversionsWithoutAFullRepaint) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.FSelStart = 3;
-  form.FSelEnd = 9;
+  form.Model().SetSelection(3, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), 9);
   nav.Shown();
   const int paints = form.FPaintBox->PaintCount();
   for (int i = 0; i < 12; ++i) {
@@ -277,7 +277,7 @@ TEST(GraphCursor, MovesAreTwoInversionsWithoutAFullRepaint) {
   EXPECT_EQ(form.FPaintBox->PaintCount(), paints);
   EXPECT_EQ(moved, nav.Repainted());
   EXPECT_EQ(form.StatusPanelText(0), "300");
-  EXPECT_EQ(form.StatusPanelText(6), QString::number(form.FFrames[300].Length));
+  EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Frame(300).Length));
 }
 
 TEST(GraphCursor, HomeEndAndScrollingRepaintInFull) {
@@ -304,7 +304,7 @@ TEST(GraphCursor, MoveCursorDoesNothingOnTheSameFrameAndClamps) {
   nav.Form.MoveCursor(-7);
   EXPECT_TRUE(nav.Events.empty());
   nav.Form.MoveCursor(5000);
-  EXPECT_EQ(nav.Form.FCursor, 99);
+  EXPECT_EQ(nav.Form.Cursor(), 99);
   EXPECT_EQ(nav.Events, std::vector<std::string>{"cursor 99"});
 }
 
@@ -322,8 +322,8 @@ TEST(GraphCursor, MovesInAHiddenWindow) {
     uint16_t key = VK_RIGHT;
     form.PaintBoxKeyDown(form.FPaintBox, key, ssShift);
     form.MoveCursor(0);
-    EXPECT_EQ(form.FCursor, 0) << everShown;
-    EXPECT_EQ(form.FSelStart, 70) << everShown;
+    EXPECT_EQ(form.Cursor(), 0) << everShown;
+    EXPECT_EQ(form.SelStart(), 70) << everShown;
     form.show();
     const QImage p = Picture(form);
     EXPECT_EQ(p, (form.FPaintBox->Invalidate(), Picture(form))) << everShown;
@@ -333,12 +333,12 @@ TEST(GraphCursor, MovesInAHiddenWindow) {
 TEST(GraphCursor, JumpToCollapsesTheSelectionWithoutScrolling) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.FSelStart = 10;
-  form.FSelEnd = 40;
+  form.Model().SetSelection(10, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), 40);
   form.JumpTo(700);
-  EXPECT_EQ(form.FCursor, 700);
-  EXPECT_EQ(form.FSelStart, 700);
-  EXPECT_EQ(form.FSelEnd, 700);
+  EXPECT_EQ(form.Cursor(), 700);
+  EXPECT_EQ(form.SelStart(), 700);
+  EXPECT_EQ(form.SelEnd(), 700);
   EXPECT_EQ(form.ScrollPos(), 0);
   EXPECT_EQ(form.StatusPanelText(0), "700");
   // The old highlight is gone with the repaint.
@@ -379,9 +379,9 @@ TEST_P(Drags, SelectFromThePressedColumnToTheReleasedOne) {
   EXPECT_TRUE(nav.Events.empty());
   form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, c.Release, 100);
   EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.FSelStart, c.ExpSelStart);
-  EXPECT_EQ(form.FSelEnd, c.ExpSelEnd);
-  EXPECT_EQ(form.FCursor, c.ExpCursor);
+  EXPECT_EQ(form.SelStart(), c.ExpSelStart);
+  EXPECT_EQ(form.SelEnd(), c.ExpSelEnd);
+  EXPECT_EQ(form.Cursor(), c.ExpCursor);
   EXPECT_EQ(form.ScrollPos(), c.Scroll);
   EXPECT_EQ(nav.Events, c.Events);
   nav.Shown();
@@ -456,7 +456,7 @@ TEST(GraphMouse, TheStatusBarFollowsTheDragEnd) {
   form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 5, 100);
   form.PaintBoxMouseMove(form.FPaintBox, ssNone, 300, 100);
   EXPECT_EQ(form.StatusPanelText(0), "300");
-  const QString length300 = QString::number(form.FFrames[300].Length);
+  const QString length300 = QString::number(form.Frame(300).Length);
   EXPECT_EQ(form.StatusPanelText(6), length300);
   form.SetScrollPos(400);
   form.PaintBoxMouseMove(form.FPaintBox, ssNone, 2000, 100);
@@ -470,14 +470,14 @@ TEST(GraphMouse, OtherButtonsChangeNothingAlsoDuringADrag) {
   form.PaintBoxMouseDown(form.FPaintBox, mbRight, ssNone, 50, 100);
   form.PaintBoxMouseUp(form.FPaintBox, mbRight, ssNone, 60, 100);
   EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.FSelEnd, 0);
+  EXPECT_EQ(form.SelEnd(), 0);
   form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 10, 100);
   form.PaintBoxMouseMove(form.FPaintBox, ssNone, 20, 100);
   form.PaintBoxMouseDown(form.FPaintBox, mbRight, ssNone, 40, 100);
   form.PaintBoxMouseUp(form.FPaintBox, mbRight, ssNone, 40, 100);
   EXPECT_TRUE(form.FSelecting);
-  EXPECT_EQ(form.FSelStart, 10);
-  EXPECT_EQ(form.FSelEnd, 20);
+  EXPECT_EQ(form.SelStart(), 10);
+  EXPECT_EQ(form.SelEnd(), 20);
   EXPECT_TRUE(nav.Events.empty());
   form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 30, 100);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 10", "selection 10 30"}));
@@ -486,17 +486,17 @@ TEST(GraphMouse, OtherButtonsChangeNothingAlsoDuringADrag) {
 TEST(GraphMouse, APressRightOfTheLastColumnIsIgnoredAndSoIsItsRelease) {
   TNavigation nav(100);
   TGraphForm& form = nav.Form;
-  form.FSelStart = 5;
-  form.FSelEnd = 8;
+  form.Model().SetSelection(5, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), 8);
   for (int x : {100, 150, -1}) {
     form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, x, 100);
     form.PaintBoxMouseMove(form.FPaintBox, ssNone, 40, 100);
     form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 40, 100);
   }
   EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.FSelStart, 5);
-  EXPECT_EQ(form.FSelEnd, 8);
-  EXPECT_EQ(form.FCursor, 0);
+  EXPECT_EQ(form.SelStart(), 5);
+  EXPECT_EQ(form.SelEnd(), 8);
+  EXPECT_EQ(form.Cursor(), 0);
   EXPECT_TRUE(nav.Events.empty());
 }
 
@@ -506,7 +506,7 @@ TEST(GraphMouse, WithNoFramesClicksAreIgnored) {
   form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 0, 100);
   form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 0, 100);
   EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.FCursor, 0);
+  EXPECT_EQ(form.Cursor(), 0);
   EXPECT_TRUE(nav.Events.empty());
 }
 
@@ -518,11 +518,11 @@ TEST(GraphMouse, ReachTheSurfaceAsMouseEvents) {
   QWidget* viewport = form.FPaintBox->viewport();
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(12, 100));
   QTest::mouseMove(viewport, QPoint(25, 100));
-  EXPECT_EQ(form.FSelEnd, 25);
+  EXPECT_EQ(form.SelEnd(), 25);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(32, 100));
-  EXPECT_EQ(form.FSelStart, 12);
-  EXPECT_EQ(form.FSelEnd, 32);
-  EXPECT_EQ(form.FCursor, 12);
+  EXPECT_EQ(form.SelStart(), 12);
+  EXPECT_EQ(form.SelEnd(), 32);
+  EXPECT_EQ(form.Cursor(), 12);
 }
 
 struct GotoCase {
@@ -538,27 +538,27 @@ TEST_P(GotoTexts, JumpOrReportTheConversionError) {
   const GotoCase& c = GetParam();
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.FCursor = 3;
-  form.FSelStart = 10;
-  form.FSelEnd = 20;
+  form.Model().SetCursor(3);
+  form.Model().SetSelection(10, form.SelEnd());
+  form.Model().SetSelection(form.SelStart(), 20);
   Scripted().Reset();
   auto* edit = Control<QLineEdit>(form, "GotoEdit");
   edit->setText(QString::fromUtf8(c.Text));
   Control<QToolButton>(form, "GoButton")->click();
   if (c.Error == nullptr) {
     EXPECT_TRUE(Scripted().Messages.empty());
-    EXPECT_EQ(form.FCursor, c.ExpCursor);
-    EXPECT_EQ(form.FSelStart, c.ExpCursor);
-    EXPECT_EQ(form.FSelEnd, c.ExpCursor);
+    EXPECT_EQ(form.Cursor(), c.ExpCursor);
+    EXPECT_EQ(form.SelStart(), c.ExpCursor);
+    EXPECT_EQ(form.SelEnd(), c.ExpCursor);
     const std::string n = std::to_string(c.ExpCursor);
     EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor " + n, "selection " + n + " " + n}));
   } else {
     ASSERT_EQ(Scripted().Messages.size(), 1u);
     EXPECT_EQ(Scripted().Messages[0].Text, QString::fromUtf8(c.Error));
     EXPECT_EQ(Scripted().Messages[0].Caption, "Brevantis");
-    EXPECT_EQ(form.FCursor, 3);
-    EXPECT_EQ(form.FSelStart, 10);
-    EXPECT_EQ(form.FSelEnd, 20);
+    EXPECT_EQ(form.Cursor(), 3);
+    EXPECT_EQ(form.SelStart(), 10);
+    EXPECT_EQ(form.SelEnd(), 20);
     EXPECT_TRUE(nav.Events.empty());
   }
   EXPECT_EQ(form.ScrollPos(), 0);
@@ -587,7 +587,7 @@ TEST(GraphGoto, EnterInTheEditGoesAndKeepsTheFocus) {
   edit->setFocus();
   QTest::keyClicks(edit, "42");
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(form.FCursor, 42);
+  EXPECT_EQ(form.Cursor(), 42);
   EXPECT_EQ(edit->text(), "42");
   EXPECT_EQ(QApplication::focusWidget(), edit);
   QTest::keyClick(edit, Qt::Key_Enter, Qt::ShiftModifier);
@@ -599,7 +599,7 @@ TEST(GraphGoto, WithNoFramesTheCursorStaysAtZero) {
   TNavigation nav(0);
   Control<QLineEdit>(nav.Form, "GotoEdit")->setText("17");
   nav.Form.GoButtonClick(nullptr);
-  EXPECT_EQ(nav.Form.FCursor, 0);
+  EXPECT_EQ(nav.Form.Cursor(), 0);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 0", "selection 0 0"}));
 }
 
@@ -619,7 +619,7 @@ TEST(GraphFocus, MovesOnlyAsTheUserAsks) {
 
   QTest::mouseClick(form.FPaintBox->viewport(), Qt::LeftButton, {}, QPoint(30, 100));
   EXPECT_EQ(QApplication::focusWidget(), edit);
-  EXPECT_EQ(form.FCursor, 30);
+  EXPECT_EQ(form.Cursor(), 30);
 
   QTest::keyClicks(edit, "bos");
   EXPECT_EQ(edit->text(), "bos");

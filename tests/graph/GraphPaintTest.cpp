@@ -24,9 +24,9 @@ protected:
     frames[50] = {100, 100};
     frames[60] = {1000, 0};
     SetFrames(Form, frames);
-    Form.FThreshold = 900;
-    Form.FAverageSize = 600;
-    Form.FCursor = 199;
+    Form.Model().SetThreshold(900);
+    Form.Model().SetAverageSize(600);
+    Form.Model().SetCursor(199);
   }
 
   static constexpr int B = 250, T = 50;
@@ -53,7 +53,7 @@ TEST_F(SmallPlot, BarsRiseFromTheBaselineWithTheSmoothedBarBehind) {
 }
 
 TEST_F(SmallPlot, LinesEndWithTheColumnsThatHoldFrames) {
-  Form.FCursor = 0;
+  Form.Model().SetCursor(0);
   Form.SetZoom(3);  // 66 columns; frames 198 and 199 form no column
   const QImage p = Picture(Form);
   const int threshold = B - 900 / 5, average = B - 600 / 5;
@@ -73,7 +73,7 @@ TEST_F(SmallPlot, ThresholdAndAverageLinesCoverTheBarsAverageOnTop) {
   QImage p = Picture(Form);
   EXPECT_EQ(Px(p, 0, B - 180), Rgb(clRed));      // over the bar of frame 0
   EXPECT_EQ(Px(p, 60, B - 120), Rgb(clYellow));  // over the bar of frame 60
-  Form.FAverageSize = 900;
+  Form.Model().SetAverageSize(900);
   Form.FPaintBox->Invalidate();
   p = Picture(Form);
   EXPECT_EQ(Px(p, 10, B - 180), Rgb(clYellow));
@@ -101,9 +101,9 @@ TEST_F(SmallPlot, FrameNumbersStandEveryFiftyFramesBelowTheirLines) {
 }
 
 TEST_F(SmallPlot, CursorInsideTheSelectionIsInvertedTwice) {
-  Form.FSelStart = 10;
-  Form.FSelEnd = 30;
-  Form.FCursor = 20;
+  Form.Model().SetSelection(10, Form.SelEnd());
+  Form.Model().SetSelection(Form.SelStart(), 30);
+  Form.Model().SetCursor(20);
   Form.FPaintBox->Invalidate();
   const QImage p = Picture(Form);
   for (int x : {10, 15, 29}) {
@@ -119,9 +119,9 @@ TEST_F(SmallPlot, CursorInsideTheSelectionIsInvertedTwice) {
 }
 
 TEST_F(SmallPlot, AReversedSelectionInvertsFromTheColumnAfterItsEnd) {
-  Form.FSelStart = 30;
-  Form.FSelEnd = 10;
-  Form.FCursor = 100;
+  Form.Model().SetSelection(30, Form.SelEnd());
+  Form.Model().SetSelection(Form.SelStart(), 10);
+  Form.Model().SetCursor(100);
   Form.FPaintBox->Invalidate();
   const QImage p = Picture(Form);
   EXPECT_EQ(Px(p, 10, 100), Rgb(clWhite));
@@ -156,8 +156,8 @@ TEST(GraphPaint, AZoomedColumnShowsTheTruncatedMeanOfItsFrames) {
   frames[51].Length = 3000;
   frames[2999].Length = 60000;
   SetFrames(form, frames);
-  form.FThreshold = -1000000;
-  form.FAverageSize = -1000000;
+  form.Model().SetThreshold(-1000000);
+  form.Model().SetAverageSize(-1000000);
   form.SetZoom(4);
   form.SetScrollPos(10);
   ASSERT_EQ(form.ScrollPos(), 10);
@@ -173,7 +173,7 @@ TEST(GraphPaint, FrameNumbersFollowTheZoomAndTheScrollPosition) {
   TGraphForm form;
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(10000, 0));
-  form.FCursor = 9999;
+  form.Model().SetCursor(9999);
   form.SetScrollPos(1037);
   QImage p = Picture(form);
   // Interval 50: the line of 1000 lies left of the view, the next is 1050.
@@ -193,7 +193,7 @@ TEST(GraphPaint, FrameNumbersOfSevenDigitsKeepAGapBetweenThem) {
   TGraphForm form;
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(1200000, 0));
-  form.FCursor = 1199999;
+  form.Model().SetCursor(1199999);
   form.SetScrollPos(1000000);
   const QImage p = Picture(form);
   // Interval 100 at zoom 1 (50 with the 32-pixel distance alone).
@@ -218,7 +218,7 @@ TEST(GraphPaint, ColumnsBeyondTheFramesDrawNoBars) {
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(2000, 500));
   form.SetScrollPos(1400);
-  form.FFrames.resize(1500);
+  form.Model().Truncate(1500);
   const QImage p = Picture(form);
   EXPECT_EQ(Px(p, 99, 249), Rgb(clBlack));
   EXPECT_EQ(Px(p, 100, 249), Rgb(clWhite));

@@ -58,8 +58,8 @@ void ZoomTo(TGraphForm& Form, int32_t Zoom) {
     Form.SetZoom(Zoom);
     return;
   }
-  for (int32_t last = 0; last != Form.FZoom;) {
-    last = Form.FZoom;
+  for (int32_t last = 0; last != Form.Zoom();) {
+    last = Form.Zoom();
     Form.ZoomOutButtonClick(nullptr);
   }
 }
@@ -121,7 +121,7 @@ std::vector<PictureCase> FixtureCases() {
                        Form.FColors->Data = clGreen;
                        SetFrames(Form, PaintTestFrames());
                        Form.SetThreshold(900);
-                       Form.FAverageSize = 600;
+                       Form.Model().SetAverageSize(600);
                        Form.SetZoom(zoom);
                        Form.JumpTo(20);
                        Drag(Form, 30, 10);

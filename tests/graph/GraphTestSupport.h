@@ -47,10 +47,10 @@ struct TFrameSpec {
 
 // Frames as a load leaves them: lengths, smoothed lengths, maximum (never below 1), total,
 // average; then the axis and the scroll range are brought up to date.
-inline void SetFrames(TGraphForm& Form, const std::vector<TFrameSpec>& Frames) {
-  Form.FFrames.clear();
-  int64_t total = 0;
-  int32_t maxSize = 1;
+// Frames as a load leaves them: lengths, smoothed lengths, maximum (never below 1), total,
+// average (0 without frames); then the axis and the scroll range are brought up to date.
+inline std::vector<TFrameInfo> FrameRecords(const std::vector<TFrameSpec>& Frames) {
+  std::vector<TFrameInfo> records;
   for (size_t i = 0; i < Frames.size(); ++i) {
     TFrameInfo info;
     info.FrameType = i % 10 == 0 ? 'i' : 'p';
@@ -61,14 +61,29 @@ inline void SetFrames(TGraphForm& Form, const std::vector<TFrameSpec>& Frames) {
     info.Length = Frames[i].Length;
     info.HLength = 7;
     info.FilteredLength = Frames[i].Filtered;
-    Form.FFrames.push_back(info);
+    records.push_back(info);
+  }
+  return records;
+}
+
+inline void SetRecords(TGraphForm& Form, std::vector<TFrameInfo> Records) {
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  for (const TFrameInfo& info : Records) {
     total += info.Length;
     maxSize = std::max(maxSize, info.Length);
   }
-  Form.FMaxFrameSize = maxSize;
-  Form.FTotalSize = total;
-  Form.FAverageSize = Frames.empty() ? 0 : static_cast<int32_t>(total / static_cast<int64_t>(Frames.size()));
+  const int32_t average = Records.empty() ? 0 : static_cast<int32_t>(total / static_cast<int64_t>(Records.size()));
+  Form.Model().Assign(std::move(Records), maxSize, total, average);
   Form.RedrawAxis();
+}
+
+inline void SetFrames(TGraphForm& Form, const std::vector<TFrameSpec>& Frames) { SetRecords(Form, FrameRecords(Frames)); }
+
+// The largest frame size alone, the frames kept.
+inline void SetMaxFrameSize(TGraphForm& Form, int32_t MaxFrameSize) {
+  TGraphModel& model = Form.Model();
+  model.Assign(model.Frames(), MaxFrameSize, model.TotalSize(), model.AverageSize());
 }
 
 inline std::vector<TFrameSpec> UniformFrames(int Count, int32_t Length) {

@@ -24,16 +24,16 @@ TEST(GraphWindow, StartsHiddenWithItsDefaults) {
   EXPECT_EQ(form.geometry(), QRect(191, 108, 1088, 750));
   EXPECT_EQ(form.font().family(), "MS Shell Dlg");
   EXPECT_EQ(form.font().pixelSize(), 11);
-  EXPECT_EQ(form.FMaxFrameSize, 1);
-  EXPECT_EQ(form.FFps, 23.976L);
-  EXPECT_EQ(form.FZoom, 1);
+  EXPECT_EQ(form.Model().MaxFrameSize(), 1);
+  EXPECT_EQ(form.Model().Fps(), 23.976L);
+  EXPECT_EQ(form.Zoom(), 1);
   EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
-  EXPECT_EQ(form.FTotalSize, 0);
-  EXPECT_EQ(form.FAverageSize, 0);
-  EXPECT_EQ(form.FThreshold, 0);
-  EXPECT_EQ(form.FCursor, 0);
-  EXPECT_EQ(form.FSelStart, 0);
-  EXPECT_EQ(form.FSelEnd, 0);
+  EXPECT_EQ(form.Model().TotalSize(), 0);
+  EXPECT_EQ(form.Model().AverageSize(), 0);
+  EXPECT_EQ(form.Model().Threshold(), 0);
+  EXPECT_EQ(form.Cursor(), 0);
+  EXPECT_EQ(form.SelStart(), 0);
+  EXPECT_EQ(form.SelEnd(), 0);
   EXPECT_FALSE(form.FSelecting);
   EXPECT_EQ(form.FrameCount(), 0);
   ASSERT_TRUE(form.FColors);
@@ -183,9 +183,10 @@ TEST(GraphStatusBar, PanelsShowTheirWidestNumbersWhole) {
 
 TEST(GraphStatusBar, ShowsEveryColumnOfTheFrameAndKeepsThemOutsideTheFile) {
   TGraphForm form;
-  SetFrames(form, {{1000, 900}, {1200, 1100}, {1001, 1000}});
-  form.FFrames[1].FrameType = 'b';
-  form.FFrames[2].FrameType = '#';
+  std::vector<TFrameInfo> records = FrameRecords({{1000, 900}, {1200, 1100}, {1001, 1000}});
+  records[1].FrameType = 'b';
+  records[2].FrameType = '#';
+  SetRecords(form, records);
   form.ShowFrameInfo(1);
   const char* const frame1[] = {"1", "B", "3", "1", "101", "201", "1200", "7"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(form.StatusPanelText(i), frame1[i]) << i;
@@ -202,13 +203,13 @@ TEST(GraphStatusBar, ShowsEveryColumnOfTheFrameAndKeepsThemOutsideTheFile) {
 
 TEST(GraphStatusBar, AverageBitrateUsesTheWholeByteMeanAndTheUsersSeparator) {
   TGraphForm form;
-  form.FFps = 25;
+  form.Model().SetFps(25);
   SetFrames(form, {{1000, 0}, {1000, 0}, {1001, 0}});
   form.UpdateAverageBitrateText();
   EXPECT_EQ(form.StatusPanelText(8), "Average bitrate: 200.00 kbps");
   const QChar separator = FormatSettings().DecimalSeparator;
   FormatSettings().DecimalSeparator = QLatin1Char(',');
-  form.FFps = 23.976L;
+  form.Model().SetFps(23.976L);
   form.UpdateAverageBitrateText();
   EXPECT_EQ(form.StatusPanelText(8), "Average bitrate: 191,81 kbps");
   FormatSettings().DecimalSeparator = separator;

@@ -38,18 +38,20 @@ protected:
 
   // 250 frames of a rising size, as a load leaves them.
   void SetFrames() {
-    FGraph.FFrames.clear();
+    std::vector<TFrameInfo> frames;
+    int64_t total = 0;
+    int32_t maxSize = 1;
     for (int32_t i = 0; i < 250; ++i) {
       TFrameInfo info;
       info.FrameType = i % 25 == 0 ? 'i' : 'p';
       info.Length = 1000 + 37 * i;
       info.FilteredLength = info.Length;
-      FGraph.FFrames.push_back(info);
-      FGraph.FTotalSize += info.Length;
-      FGraph.FMaxFrameSize = std::max(FGraph.FMaxFrameSize, info.Length);
+      frames.push_back(info);
+      total += info.Length;
+      maxSize = std::max(maxSize, info.Length);
     }
-    FGraph.FAverageSize = static_cast<int32_t>(FGraph.FTotalSize / FGraph.FrameCount());
-    FGraph.FThreshold = 15000;
+    FGraph.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / 250));
+    FGraph.Model().SetThreshold(15000);
     FGraph.RedrawAxis();
     FGraph.UpdateAverageBitrateText();
   }
@@ -105,11 +107,11 @@ TEST_F(OptionsButtonTest, OkCopiesBackAndRedraws) {
   EXPECT_EQ(FGraph.FColors->Background, 0x00123456u);
   EXPECT_EQ(FGraph.FColors->Data, clBtnFace);
   EXPECT_EQ(FGraph.FColors->Axes, clBlack);
-  EXPECT_EQ(FGraph.FThreshold, 1234);  // 1234.5 rounds to the even 1234
-  EXPECT_EQ(FGraph.FFps, 50);
+  EXPECT_EQ(FGraph.Model().Threshold(), 1234);  // 1234.5 rounds to the even 1234
+  EXPECT_EQ(FGraph.Model().Fps(), 50);
 
   // The average bitrate is rewritten with the new rate at once.
-  const int64_t mean = FGraph.FTotalSize / FGraph.FrameCount();
+  const int64_t mean = FGraph.Model().TotalSize() / FGraph.FrameCount();
   EXPECT_NE(FGraph.StatusPanelText(8), averageBefore);
   EXPECT_EQ(FGraph.StatusPanelText(8), QStringLiteral("Average bitrate: %1 kbps")
                                            .arg(FormatFixed2(static_cast<Extended>(mean) * 50 * 8 / 1000)));
@@ -121,8 +123,8 @@ TEST_F(OptionsButtonTest, OkCopiesBackAndRedraws) {
 }
 
 TEST_F(OptionsButtonTest, CancelChangesNothingAndDoesNotRepaint) {
-  FGraph.FThreshold = 777;
-  const Extended fps = FGraph.FFps;
+  FGraph.Model().SetThreshold(777);
+  const Extended fps = FGraph.Model().Fps();
   const QString averageBefore = FGraph.StatusPanelText(8);
   const QImage axisBefore = FGraph.FAxisBitmap.copy();
   const int paintsBefore = PaintCount();
@@ -134,16 +136,16 @@ TEST_F(OptionsButtonTest, CancelChangesNothingAndDoesNotRepaint) {
   EXPECT_FALSE(DialogsLeft());
   EXPECT_EQ(FGraph.FColors->Background, clWhite);
   EXPECT_EQ(FGraph.FColors->Data, clBlack);
-  EXPECT_EQ(FGraph.FThreshold, 777);
-  EXPECT_EQ(FGraph.FFps, fps);
+  EXPECT_EQ(FGraph.Model().Threshold(), 777);
+  EXPECT_EQ(FGraph.Model().Fps(), fps);
   EXPECT_EQ(FGraph.StatusPanelText(8), averageBefore);
   EXPECT_EQ(FGraph.FAxisBitmap, axisBefore);
   EXPECT_EQ(PaintCount(), paintsBefore);
 }
 
 TEST_F(OptionsButtonTest, TheDialogShowsTheGraphsValues) {
-  FGraph.FThreshold = 4321;
-  FGraph.FFps = 24;
+  FGraph.Model().SetThreshold(4321);
+  FGraph.Model().SetFps(24);
   FGraph.FColors->Threshold = 0x00ABCDEF;
   QString threshold, rate;
   TColor thresholdColor = 0;
@@ -161,8 +163,8 @@ TEST_F(OptionsButtonTest, TheDialogShowsTheGraphsValues) {
 }
 
 TEST_F(OptionsButtonTest, AFailureInExecuteKeepsTheGraphsSettingsAndFreesTheDialog) {
-  FGraph.FThreshold = 15000;
-  const Extended fps = FGraph.FFps;
+  FGraph.Model().SetThreshold(15000);
+  const Extended fps = FGraph.Model().Fps();
   const int paintsBefore = PaintCount();
   Answer(
       [](TGraphOptionsForm& dialog) {
@@ -181,8 +183,8 @@ TEST_F(OptionsButtonTest, AFailureInExecuteKeepsTheGraphsSettingsAndFreesTheDial
   }
   Settle();
   EXPECT_FALSE(DialogsLeft());
-  EXPECT_EQ(FGraph.FThreshold, 15000);
-  EXPECT_EQ(FGraph.FFps, fps);
+  EXPECT_EQ(FGraph.Model().Threshold(), 15000);
+  EXPECT_EQ(FGraph.Model().Fps(), fps);
   EXPECT_EQ(FGraph.FColors->Background, clWhite);
   EXPECT_EQ(PaintCount(), paintsBefore);
 }
@@ -193,12 +195,12 @@ TEST_F(OptionsButtonTest, TheToolBarButtonRunsTheDialog) {
          true);
   QTest::mouseClick(FGraph.findChild<QWidget*>(QStringLiteral("OptionsButton")), Qt::LeftButton);
   EXPECT_EQ(Scripted().ModalCount, 1);
-  EXPECT_EQ(FGraph.FFps, 30);
+  EXPECT_EQ(FGraph.Model().Fps(), 30);
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
 TEST_F(OptionsButtonTest, AFailureFromTheButtonReachesTheDefaultErrorHandler) {
-  FGraph.FThreshold = 15000;
+  FGraph.Model().SetThreshold(15000);
   Answer(
       [](TGraphOptionsForm& dialog) {
         QComboBox* unit = dialog.FUi->BitrateUnitComboBox;
@@ -212,8 +214,8 @@ TEST_F(OptionsButtonTest, AFailureFromTheButtonReachesTheDefaultErrorHandler) {
   ASSERT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Scripted().Messages[0].Text, "Invalid floating point operation.");
   EXPECT_EQ(Scripted().Messages[0].Caption, "Brevantis");
-  EXPECT_EQ(FGraph.FThreshold, 15000);
-  EXPECT_EQ(FGraph.FFps, 23.976L);
+  EXPECT_EQ(FGraph.Model().Threshold(), 15000);
+  EXPECT_EQ(FGraph.Model().Fps(), 23.976L);
   EXPECT_FALSE(DialogsLeft());
 }
 

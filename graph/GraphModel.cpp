@@ -1,0 +1,123 @@
+// The graph model: frames, derived values, prefix sums, cursor, selection and zoom.
+
+#include "graph/GraphModel.h"
+
+#include <algorithm>
+
+#include "core/Exceptions.h"
+
+TGraphModel::TGraphModel(QObject* Parent) : QObject(Parent) { BuildPrefixSums(); }
+
+const TFrameInfo& TGraphModel::Frame(int32_t Index) const {
+  if (Index < 0 || Index >= FrameCount())
+    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return FFrames[static_cast<size_t>(Index)];
+}
+
+void TGraphModel::AddFrame(const TFrameInfo& Info) {
+  // The smoothing pass walks the list while progress handlers run; it must not move.
+  if (FLoading) throw Exception("A statistics file is being loaded");
+  const bool sums = HasPrefixSums();
+  FFrames.push_back(Info);
+  if (sums) {
+    FLengthSums.push_back(FLengthSums.back() + Info.Length);
+    FFilteredSums.push_back(FFilteredSums.back() + Info.FilteredLength);
+  }
+  emit FramesChanged(FrameCount());
+}
+
+void TGraphModel::Assign(std::vector<TFrameInfo> Frames, int32_t MaxFrameSize, int64_t TotalSize,
+                         int32_t AverageSize) {
+  if (FLoading) throw Exception("A statistics file is being loaded");
+  FFrames = std::move(Frames);
+  FMaxFrameSize = std::max(1, MaxFrameSize);
+  FTotalSize = TotalSize;
+  BuildPrefixSums();
+  SetAverageSize(AverageSize);
+  emit FramesChanged(FrameCount());
+}
+
+void TGraphModel::Truncate(int32_t Count) {
+  if (FLoading) throw Exception("A statistics file is being loaded");
+  if (Count < 0 || Count >= FrameCount()) return;
+  FFrames.resize(static_cast<size_t>(Count));
+  FLengthSums.resize(FFrames.size() + 1);
+  FFilteredSums.resize(FFrames.size() + 1);
+  emit FramesChanged(FrameCount());
+}
+
+void TGraphModel::SetAverageSize(int32_t Value) {
+  if (Value == FAverageSize) return;
+  FAverageSize = Value;
+  emit AverageSizeChanged(Value);
+}
+
+void TGraphModel::SetThreshold(int32_t Value) {
+  if (Value == FThreshold) return;
+  FThreshold = Value;
+  emit ThresholdChanged(Value);
+}
+
+void TGraphModel::SetFps(Extended Value) {
+  // Bitwise: a NaN is a change from a number, and from another NaN nothing.
+  if (Value == FFps || (Value != Value && FFps != FFps)) return;
+  FFps = Value;
+  emit FpsChanged(Value);
+}
+
+void TGraphModel::SetCursor(int32_t Frame) {
+  if (Frame == FCursor) return;
+  FCursor = Frame;
+  emit CursorChanged(Frame);
+}
+
+void TGraphModel::SetSelection(int32_t Start, int32_t End) {
+  if (Start == FSelStart && End == FSelEnd) return;
+  FSelStart = Start;
+  FSelEnd = End;
+  emit SelectionChanged(Start, End);
+}
+
+void TGraphModel::SetZoom(int32_t Zoom) {
+  Zoom = std::max(1, Zoom);
+  if (Zoom == FZoom) return;
+  FZoom = Zoom;
+  emit ZoomChanged(Zoom);
+}
+
+int64_t TGraphModel::LengthSum(int64_t Lo, int64_t Hi) const {
+  if (HasPrefixSums()) return FLengthSums[static_cast<size_t>(Hi)] - FLengthSums[static_cast<size_t>(Lo)];
+  int64_t sum = 0;
+  for (int64_t f = Lo; f < Hi; ++f) sum += FFrames[static_cast<size_t>(f)].Length;
+  return sum;
+}
+
+int64_t TGraphModel::FilteredSum(int64_t Lo, int64_t Hi) const {
+  if (HasPrefixSums()) return FFilteredSums[static_cast<size_t>(Hi)] - FFilteredSums[static_cast<size_t>(Lo)];
+  int64_t sum = 0;
+  for (int64_t f = Lo; f < Hi; ++f) sum += FFrames[static_cast<size_t>(f)].FilteredLength;
+  return sum;
+}
+
+size_t TGraphModel::MemoryBytes() const {
+  return FFrames.capacity() * sizeof(TFrameInfo) + (FLengthSums.capacity() + FFilteredSums.capacity()) * sizeof(int64_t);
+}
+
+void TGraphModel::BuildPrefixSums() {
+  FLengthSums.resize(FFrames.size() + 1);
+  FFilteredSums.resize(FFrames.size() + 1);
+  int64_t length = 0, filtered = 0;
+  FLengthSums[0] = FFilteredSums[0] = 0;
+  for (size_t i = 0; i < FFrames.size(); ++i) {
+    length += FFrames[i].Length;
+    filtered += FFrames[i].FilteredLength;
+    FLengthSums[i + 1] = length;
+    FFilteredSums[i + 1] = filtered;
+  }
+}
+
+// The sums of a list being replaced would describe the old frames.
+void TGraphModel::ClearPrefixSums() {
+  FLengthSums.clear();
+  FFilteredSums.clear();
+}

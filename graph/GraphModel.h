@@ -1,0 +1,104 @@
+#pragma once
+// The graph's data without any widget: the frames of a statistics file and what the load
+// derives from them (totals, maximum, average, threshold, smoothed sizes), prefix sums of the
+// sizes and smoothed sizes so that the mean of any run of frames costs two subtractions, the
+// frame rate, and the cursor, the selection and the zoom. Every change of a value is one
+// signal carrying the new value; setting a value it already holds emits nothing.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Numbers.h"
+#include "stats/FrameInfo.h"
+
+struct TStatsText;
+
+class TGraphModel : public QObject {
+  Q_OBJECT
+public:
+  explicit TGraphModel(QObject* Parent = nullptr);
+
+  // Frame list.
+  int32_t FrameCount() const { return static_cast<int32_t>(FFrames.size()); }
+  int32_t LastFrame() const { return FrameCount() - 1; }
+  // EListError "List index out of bounds (%d)" outside 0 ... LastFrame.
+  const TFrameInfo& Frame(int32_t Index) const;
+  const std::vector<TFrameInfo>& Frames() const { return FFrames; }
+  // Appends a record (its sizes join the prefix sums); refused while a load runs.
+  void AddFrame(const TFrameInfo& Info);
+  // Replaces the frames and their derived totals, as a load leaves them, without a load.
+  void Assign(std::vector<TFrameInfo> Frames, int32_t MaxFrameSize, int64_t TotalSize, int32_t AverageSize);
+  // Keeps the first Count frames only, the derived values as they are.
+  void Truncate(int32_t Count);
+
+  // Reads the statistics file into the model: records and totals, the average and the
+  // default threshold, then the smoothed sizes with Progress (0 ... 99, then 100), then the
+  // prefix sums. A line that fails keeps the records before it, with totals that cover
+  // exactly those, and raises its error. A load asked for while one runs is refused.
+  void LoadStats(const std::string& FileName, const std::function<void(int)>& Progress);
+  // The same from the bytes of one read of the file, with the read's error after them.
+  void LoadStats(const TStatsText& Text, const std::function<void(int)>& Progress);
+  bool Loading() const { return FLoading; }
+
+  // Derived values.
+  int32_t MaxFrameSize() const { return FMaxFrameSize; }
+  int64_t TotalSize() const { return FTotalSize; }
+  int32_t AverageSize() const { return FAverageSize; }
+  void SetAverageSize(int32_t Value);
+  int32_t Threshold() const { return FThreshold; }
+  void SetThreshold(int32_t Value);
+  Extended Fps() const { return FFps; }
+  void SetFps(Extended Value);
+
+  // Sums of Length and FilteredLength over frames Lo ... Hi - 1 (0 <= Lo <= Hi <= FrameCount),
+  // from the prefix sums when they cover the frames, from the records otherwise (while a load
+  // smooths them, or after the list was cut short).
+  int64_t LengthSum(int64_t Lo, int64_t Hi) const;
+  int64_t FilteredSum(int64_t Lo, int64_t Hi) const;
+  bool HasPrefixSums() const { return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size(); }
+  // Bytes held for the frames and their prefix sums.
+  size_t MemoryBytes() const;
+
+  // Cursor, selection, zoom. The model stores what it is given; the window clamps.
+  int32_t Cursor() const { return FCursor; }
+  void SetCursor(int32_t Frame);
+  int32_t SelStart() const { return FSelStart; }
+  int32_t SelEnd() const { return FSelEnd; }
+  void SetSelection(int32_t Start, int32_t End);
+  int32_t Zoom() const { return FZoom; }
+  // At least 1.
+  void SetZoom(int32_t Zoom);
+
+signals:
+  // A load has read its records and knows the file's totals (before smoothing).
+  void TotalsChanged(int64_t TotalSize, int32_t FrameCount);
+  // The frame list was replaced or cut short; after a load, once the smoothed sizes are in.
+  void FramesChanged(int32_t FrameCount);
+  void ThresholdChanged(int32_t Threshold);
+  void AverageSizeChanged(int32_t AverageSize);
+  void FpsChanged(Extended Fps);
+  void CursorChanged(int32_t Cursor);
+  void SelectionChanged(int32_t SelStart, int32_t SelEnd);
+  void ZoomChanged(int32_t Zoom);
+
+private:
+  void BuildPrefixSums();
+  void ClearPrefixSums();
+
+  std::vector<TFrameInfo> FFrames;
+  std::vector<int64_t> FLengthSums;    // FLengthSums[i]: Length of frames 0 ... i - 1
+  std::vector<int64_t> FFilteredSums;  // the same for FilteredLength
+  int32_t FMaxFrameSize = 1;
+  int64_t FTotalSize = 0;
+  int32_t FAverageSize = 0;
+  int32_t FThreshold = 0;
+  Extended FFps = 23.976L;
+  int32_t FCursor = 0;
+  int32_t FSelStart = 0;
+  int32_t FSelEnd = 0;
+  int32_t FZoom = 1;
+  bool FLoading = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The painter of the graph: free functions that draw the plot and the axis strip from a model,
+// a geometry, the colours and a display mode on any canvas, so the window and a picture made
+// without a window (an export) paint the same pixels.
+
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+#include "graph/DisplayModes.h"
+#include "graph/GraphGeometry.h"
+
+class TCanvas;
+class TGraphColors;
+class TGraphModel;
+
+// The whole view of the plot, as Geometry places it, with the selection and the cursor
+// inverted last. The canvas is the view's size.
+void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry, const TGraphColors& Colors,
+               const TDisplayMode& Mode);
+// The interval of the frame numbers along the bottom: they stand at least 32 pixels apart, or
+// as far as the widest number of the file and one digit more.
+int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& Geometry);
+// The selection's columns from the plot top to just above the baseline, and the cursor's
+// column, each inverted (twice restores them).
+void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry);
+void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry);
+
+// The width of the axis strip for these labels: 50 pixels, or more where a label needs it.
+int32_t AxisStripWidth(const std::vector<TAxisLabel>& Labels);
+// The strip, Width x Geometry.StripHeight on the canvas: background, the axis along its right
+// edge from the baseline up to the plot top, and each label with its tick.
+void PaintAxisStrip(TCanvas& Canvas, int32_t Width, const TGraphGeometry& Geometry, const TGraphColors& Colors,
+                    const std::vector<TAxisLabel>& Labels);
+
+// The graph without a window: the axis strip and, right of it, the plot of Geometry's view,
+// as tall as the taller of the two.
+QImage RenderGraph(const TGraphModel& Model, const TGraphGeometry& Geometry, const TGraphColors& Colors,
+                   const TDisplayMode& Mode);
