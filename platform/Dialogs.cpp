@@ -20,17 +20,40 @@ QString ToQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList entries;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // "*.*" means every file, those without a dot too; Qt's "*.*" wants a dot, its "*" does not.
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+    for (QString& pattern : patterns)
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     QString name = parts[i];
     // The description may already show the patterns; Qt reads the last parentheses.
     entries << (name.contains(QLatin1Char('(')) ? name.left(name.indexOf(QLatin1Char('('))).trimmed() : name) +
-                   QStringLiteral(" (") + patterns + QLatin1Char(')');
+                   QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return entries.join(QStringLiteral(";;"));
 }
 
 namespace {
+
+// A typed name that exists opens as typed; the default extension is appended only to a name
+// that does not exist and has none, and only when the name with it exists.
+class TOpenFileDialog : public QFileDialog {
+public:
+  TOpenFileDialog(QWidget* Owner, const QString& Title, const QString& Folder, QString DefaultExt)
+      : QFileDialog(Owner, Title, Folder), FDefaultExt(std::move(DefaultExt)) {}
+
+  void accept() override {
+    Guard([this] {
+      const QStringList files = selectedFiles();
+      if (files.size() == 1 && !FDefaultExt.isEmpty() && !QFileInfo::exists(files[0]) &&
+          QFileInfo(files[0]).suffix().isEmpty() && QFileInfo::exists(files[0] + QLatin1Char('.') + FDefaultExt))
+        selectFile(files[0] + QLatin1Char('.') + FDefaultExt);
+      QFileDialog::accept();
+    });
+  }
+
+private:
+  QString FDefaultExt;
+};
 
 class TRealDialogService : public TDialogService {
 public:
@@ -45,14 +68,13 @@ public:
   }
 
   std::optional<QString> OpenFile(QWidget* owner, const TOpenDialogOptions& options) override {
-    QFileDialog dialog(owner, options.Title, options.InitialDir);
+    TOpenFileDialog dialog(owner, options.Title, options.InitialDir, options.DefaultExt);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList filters = ToQtFilter(options.Filter).split(QStringLiteral(";;"));
     dialog.setNameFilters(filters);
     if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size())
       dialog.selectNameFilter(filters[options.FilterIndex - 1]);
-    if (!options.DefaultExt.isEmpty()) dialog.setDefaultSuffix(options.DefaultExt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
   }

@@ -19,7 +19,7 @@ struct TOpenDialogOptions {
   QString Title;
   QString Filter;      // "Description (*.a;*.b)|*.a;*.b|All files (*.*)|*.*"
   int FilterIndex = 1; // 1-based, as the filter's entries are counted
-  QString DefaultExt;  // without the dot; appended to a name typed without an extension
+  QString DefaultExt;  // without the dot; appended to a typed name that does not exist as typed
   QString InitialDir;
 };
 
@@ -46,5 +46,5 @@ TDialogService& Dialogs();
 // Installs a service and returns the previous one (nullptr restores the real service).
 std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
 
-// Converts "Desc|*.a;*.b|All|*.*" to Qt's "Desc (*.a *.b);;All (*.*)".
+// Converts "Desc|*.a;*.b|All|*.*" to Qt's "Desc (*.a *.b);;All (*)": "*.*" is every file.
 QString ToQtFilter(const QString& filter);
