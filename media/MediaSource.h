@@ -75,6 +75,9 @@ public:
   void SetRecentBudget(int64_t Bytes);
   int64_t RecentBytes() const { return FRecentBytes; }
 
+  // Whether the picture of f is among the recent ones (a seek to it costs a conversion only).
+  bool IsRecent(int32_t f) const { return Recent(f) != nullptr; }
+
   // Decodes, without converting, from the keyframe at or before f up to the picture of f:
   // the cost of an exact seek without any cache. Returns the pictures decoded.
   int DecodeFromKeyframe(int32_t f);

@@ -8,6 +8,9 @@
 namespace {
 // Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.
 constexpr int32_t PrefetchFrames = 6;
+// A seek this near the start of a keyframe interval decodes the interval before it ahead of need,
+// so that stepping back over the keyframe costs no decode.
+constexpr int32_t BackwardLead = 50;
 // The sound runs this many frames ahead of the pictures sent, so the device never waits.
 constexpr int32_t SoundLead = 8;
 // Decoded pictures the source keeps behind the latest one, unconverted.
@@ -155,6 +158,37 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
     const QImage image = FSource->Seek(next, next, keep, cancelled);
     if (!image.isNull()) FCache->Put(next, image);
   }
+  PrefetchBackward(serial, f, picture.sizeInBytes());
+}
+
+void TMediaWorker::PrefetchBackward(quint64 Serial, int32_t f, int64_t PictureBytes) {
+  const TFrameTable& table = FSource->Table();
+  const int32_t key = table.KeyAtOrBefore(f);
+  if (key <= 0 || f - key > BackwardLead) return;
+  auto cancelled = [this, Serial] { return Superseded(Serial); };
+  auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
+  // The last pictures of the interval before are kept as far as the cache has room beside the
+  // frames around the position; the decode leaves the others among the source's recent pictures.
+  const int64_t room = FCache->Budget() / std::max<int64_t>(1, PictureBytes) - (f - key) - PrefetchFrames - 1;
+  const int32_t from = std::max<int64_t>(table.KeyBefore(key), key - std::max<int64_t>(1, room));
+  auto put = [&](int32_t j) {
+    const QImage image = FSource->Seek(j, from, keep, cancelled);
+    if (!image.isNull()) FCache->Put(j, image);
+  };
+  // The frames from the keyframe up to the position first, while they are among the source's
+  // recent pictures: the decode of the interval before replaces those.
+  for (int32_t j = f - 1; j >= key && FSource->IsRecent(j); --j) {
+    if (Superseded(Serial)) return;
+    if (!FCache->Contains(j)) put(j);
+  }
+  // The interval before; a decode interrupted by a request served from the cache goes on from
+  // where it stopped.
+  if (Superseded(Serial)) return;
+  if (!FCache->Contains(key - 1)) put(key - 1);
+  // Then what is left from the keyframe on (the frames shown before the keyframe's own picture
+  // come out of that decode), going on from it.
+  for (int32_t j = key; j < f && !Superseded(Serial); ++j)
+    if (!FCache->Contains(j)) put(j);
 }
 
 void TMediaWorker::DoPlay(const TRequest& Request) {

@@ -41,7 +41,8 @@ public:
   TOpenResult Open(const QString& FileName);
   quint64 Close();
   // Decodes frame f and sends it as SeekPicture, then decodes a few frames ahead into the
-  // cache while nothing else is asked.
+  // cache while nothing else is asked, and near the start of a keyframe interval the interval
+  // before it, so that stepping back over the keyframe costs no decode.
   quint64 Seek(int32_t f);
   // Decodes From up to To (exclusive) in order and sends each as PlayPicture, at most
   // PlayQueueLength ahead of what the display has consumed; then PlayEnded. With a sound
@@ -73,6 +74,7 @@ private:
   void DoOpen(const TRequest& Request);
   void DoSeek(const TRequest& Request);
   void DoPlay(const TRequest& Request);
+  void PrefetchBackward(quint64 Serial, int32_t f, int64_t PictureBytes);
   bool PrepareSound(const TRequest& Request);
   // Runs a step of the sound; false, with the sound switched off, when it fails.
   bool WithSound(const std::function<void()>& Work);
