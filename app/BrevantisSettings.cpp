@@ -1,5 +1,7 @@
 // The settings store: read once at start-up, before the command line, and written once when
 // the main window closes. The main window drives it and keeps its own values on the main key.
+// Single values that cannot be read or written are skipped silently; a save of the file that
+// fails is reported.
 
 #include "app/BrevantisForm.h"
 #include "graph/GraphForm.h"
@@ -32,15 +34,14 @@ int FontPoints(const QWidget& Widget) {
 void TBrevantisForm::SaveSettings() {
   TRegistry registry(KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
   registry.SetRootKey(HKEY_CURRENT_USER);
-  // A key that cannot be opened makes each of its writes fail, and the next key is tried.
-  registry.OpenKey(QString::fromLatin1(MainKey), true);
-  SettingsStep([&] { WriteSettings(registry); });
-  registry.CloseKey();
-  registry.OpenKey(QString::fromLatin1(GraphKey), true);
-  SettingsStep([&] { GraphForm->SaveSettings(registry); });
-  registry.CloseKey();
-  registry.OpenKey(QString::fromLatin1(VideoKey), true);
-  SettingsStep([&] { VideoPlayerForm->SaveSettings(registry); });
+  // The three keys are written in one save, so that the file is read and replaced once and a
+  // failed save is reported once, by the close. A key that cannot be opened gets none of its
+  // values (an open that fails keeps the previous key open), and the next key is tried.
+  if (registry.OpenKey(QString::fromLatin1(MainKey), true)) SettingsStep([&] { WriteSettings(registry); });
+  if (registry.OpenKey(QString::fromLatin1(GraphKey), true))
+    SettingsStep([&] { GraphForm->SaveSettings(registry); });
+  if (registry.OpenKey(QString::fromLatin1(VideoKey), true))
+    SettingsStep([&] { VideoPlayerForm->SaveSettings(registry); });
   registry.CloseKey();
 }
 
@@ -75,7 +76,11 @@ void TBrevantisForm::ReadSettings(TRegistry& Registry) {
   TTextView* memo = FUi->StatsMemo;
   ReadBounds(Registry, *this);
   SettingsStep([&] { FMaxRecentFiles = Registry.ReadInteger(QStringLiteral("MaxRecentFiles")); });
-  SettingsStep([&] { SetCommaText(FRecentFiles, Registry.ReadString(QStringLiteral("RecentFiles"))); });
+  // No more entries are taken than the list can keep.
+  SettingsStep([&] {
+    SetCommaText(FRecentFiles, Registry.ReadString(QStringLiteral("RecentFiles")),
+                 std::max<int32_t>(FMaxRecentFiles, 0));
+  });
   SettingsStep([&] {
     const QString name = Registry.ReadString(QStringLiteral("Font.Name"));
     if (name.isEmpty()) return;

@@ -1,25 +1,35 @@
 // TRegistry over the store file. Reads come from the file as it was when first needed; writes
 // are collected and applied when the key is closed or the object is released: under a lock
 // file, the store is read again, only this object's writes are applied to it, and the result
-// replaces the file through a temporary file, so that another program's values and keys
-// survive and a killed process never leaves half a file behind.
+// replaces the file through a new file in its folder, each write and the flush checked before
+// the rename, so that another program's values and keys survive, and a full disk or a killed
+// process never leaves half a file behind.
 
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
-// Long enough for any other instance to finish its write; a lock left by a killed process is
-// recognised as stale at once.
-constexpr int LockTimeoutMs = 10000;
+// The longest a save waits for another instance's save (which takes well under a second even
+// for a 100 MB store); a lock left by a killed process is recognised as stale at once.
+constexpr int LockTimeoutMs = 4000, LockRetryMs = 250;
 
 QString RootName(HKEY key) {
   switch (key) {
@@ -56,27 +66,98 @@ std::string Quoted(const char* format, const QString& name) {
   return std::string(format) + " '" + name.toStdString() + "'";
 }
 
-QByteArray ReadWholeFile(const QString& fileName, bool& ok) {
+int Injected(const TSaveFault& fault, TSaveStep step) { return fault ? fault(step) : 0; }
+
+std::string ErrorText(int code) { return std::generic_category().message(code); }
+
+// The file's bytes; a missing file is empty. Raises the reason it cannot be read.
+QByteArray ReadWholeFile(const QString& fileName, const TSaveFault& fault) {
+  if (const int e = Injected(fault, TSaveStep::Read)) throw ERegistryException(ErrorText(e));
   QFile file(fileName);
-  ok = true;
-  if (!file.exists()) return {};
   if (!file.open(QIODevice::ReadOnly)) {
-    ok = false;
-    return {};
+    if (!QFileInfo(fileName).exists()) return {};  // no file yet, or a link to none
+    throw ERegistryException(file.errorString().toStdString());
   }
   QByteArray bytes = file.readAll();
-  ok = file.error() == QFileDevice::NoError;
+  if (file.error() != QFileDevice::NoError) throw ERegistryException(file.errorString().toStdString());
   return bytes;
 }
 
-bool WriteWholeFile(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
+// Where a save of fileName writes: the file itself, or the target of a symbolic link when that
+// is a file in the same folder. A link to anywhere else is replaced by the file, so that a save
+// never writes outside the settings folder.
+QString SaveTarget(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.isSymLink()) return fileName;
+  const QFileInfo target(info.canonicalFilePath());
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (target.exists() && target.isFile() && !folder.isEmpty() && target.absolutePath() == folder)
+    return target.filePath();
+  return fileName;
+}
+
+// Writes bytes to a new file beside target and renames it over target, so that target is
+// always either the old file whole or the new one whole. Returns 0 or the error number of the
+// step that failed; the new file is then removed.
+int ReplaceWholeFile(const QString& target, const QByteArray& bytes, const TSaveFault& fault) {
+  struct stat old {};
+  const QByteArray targetName = QFile::encodeName(target);
+  const bool existed = ::stat(targetName.constData(), &old) == 0;
+  QByteArray tempName;
+  int fd = -1;
+  int error = Injected(fault, TSaveStep::Create);
+  for (int attempt = 0; !error && fd < 0; ++attempt) {
+    tempName = targetName + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
+    // Until the old file's permissions are copied, nobody else may read the new one.
+    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) error = errno;
   }
-  return file.commit();
+  if (error) return error;
+  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  for (qsizetype done = 0; !error && done < bytes.size();) {
+    if ((error = Injected(fault, TSaveStep::Write))) break;
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n > 0)
+      done += n;
+    else if (n == 0)
+      error = ENOSPC;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  // Space that the file system only allocates at the flush is found missing here; a file
+  // system that cannot flush at all is no reason to refuse the save.
+  if (!error && !(error = Injected(fault, TSaveStep::Sync)) && ::fsync(fd) != 0)
+    if (errno != EINVAL && errno != ENOTSUP) error = errno;
+  if (!error) error = Injected(fault, TSaveStep::Close);
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error) error = Injected(fault, TSaveStep::Rename);
+  if (!error && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
+  if (error) ::unlink(tempName.constData());
+  return error;
+}
+
+// An empty lock file that nobody holds: its maker was killed between making it and writing its
+// name in it. QLockFile would wait 30 s before it took that for stale; its maker holds an
+// flock() on it from the moment it is made, so a file that can be locked and has been empty for
+// a second is abandoned.
+void RemoveAbandonedLock(const QString& lockName) {
+  const QFileInfo info(lockName);
+  if (!info.isFile() || info.size() != 0 || info.lastModified().msecsTo(QDateTime::currentDateTime()) < 1000)
+    return;
+  const QByteArray name = QFile::encodeName(lockName);
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0)
+    ::unlink(name.constData());
+  ::close(fd);
+}
+
+// A path at which a lock file can be made: nothing there, or a file. Anything else (a folder, a
+// link) would make every attempt fail until the time-out.
+bool LockPathUsable(const QString& lockName) {
+  const QFileInfo info(lockName);
+  return !info.isSymLink() && (!info.exists() || info.isFile());
 }
 
 }  // namespace
@@ -107,10 +188,19 @@ void TRegistry::SetRootKey(HKEY Value) {
 TRegStore& TRegistry::Store() {
   if (!FLoaded) {
     FLoaded = true;
-    bool ok = false;
-    if (!FStoreFile.isEmpty()) FStore = TRegStore::Parse(ReadWholeFile(FStoreFile, ok));
+    try {
+      if (!FStoreFile.isEmpty()) FStore = TRegStore::Parse(ReadWholeFile(FStoreFile, {}));
+    } catch (const ERegistryException&) {
+      // A file that cannot be read reads as an empty store; a save will not replace it.
+    }
+    for (const TPendingWrite& w : FPending) Apply(FStore, w);
   }
   return FStore;
+}
+
+void TRegistry::Apply(TRegStore& Store, const TPendingWrite& Write) {
+  TRegKey& key = Store.CreateKey(Write.KeyPath);
+  if (!Write.CreateOnly) key.SetValue(Write.Value.Name, Write.Value.Type, Write.Value.Data);
 }
 
 bool TRegistry::OpenKey(const QString& Key, bool CanCreate) {
@@ -125,8 +215,12 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate) {
   if (!ValidRelativePath(path)) return false;
   if (!path.isEmpty()) {
     const QString full = root + u'\\' + path;
-    if (!Store().KeyExists(full)) {
-      if (!CanCreate || !(FAccess & KEY_CREATE_SUB_KEY)) return false;
+    const bool mayCreate = CanCreate && (FAccess & KEY_CREATE_SUB_KEY);
+    if (mayCreate && !FLoaded) {
+      // A writer need not read the file: the save makes the key if it is missing.
+      FPending.push_back({full, true, {}});
+    } else if (!Store().KeyExists(full)) {
+      if (!mayCreate) return false;
       Store().CreateKey(full);
       FPending.push_back({full, true, {}});
     }
@@ -137,9 +231,9 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate) {
 }
 
 void TRegistry::CloseKey() {
-  Flush();
   FKeyOpen = false;
   FCurrentPath.clear();
+  Flush();
 }
 
 const TRegValue* TRegistry::FindCurrentValue(const QString& Name) {
@@ -188,8 +282,8 @@ void TRegistry::PutData(const QString& Name, uint32_t Type, const QByteArray& Da
     throw ERegistryException(Quoted("Failed to set data for", Name));
   const QString full =
       FCurrentPath.isEmpty() ? RootName(FRootKey) : RootName(FRootKey) + u'\\' + FCurrentPath;
-  Store().CreateKey(full).SetValue(Name, Type, Data);
   FPending.push_back({full, false, {Name, Type, Data}});
+  if (FLoaded) Apply(FStore, FPending.back());
 }
 
 void TRegistry::WriteInteger(const QString& Name, int32_t Value) {
@@ -218,19 +312,45 @@ void TRegistry::Flush() {
   if (FPending.empty()) return;
   const std::vector<TPendingWrite> pending = std::move(FPending);
   FPending.clear();
-  if (FStoreFile.isEmpty()) return;
-  if (!QDir().mkpath(QFileInfo(FStoreFile).absolutePath())) return;
-  QLockFile lock(FStoreFile + QStringLiteral(".lock"));
-  if (!lock.tryLock(LockTimeoutMs)) return;
-  bool ok = false;
-  const QByteArray old = ReadWholeFile(FStoreFile, ok);
-  if (!ok) return;  // a file that cannot be read is not replaced
+  const auto fail = [this](const std::string& reason) {
+    throw ERegistryException("Failed to save the settings in '" + FStoreFile.toStdString() + "': " + reason);
+  };
+  if (FStoreFile.isEmpty())
+    throw ERegistryException("Failed to save the settings: there is no settings folder");
+  const QString folder = QFileInfo(FStoreFile).absolutePath();
+  if (const int e = Injected(FSaveFault, TSaveStep::Folder))
+    fail("cannot create its folder: " + ErrorText(e));
+  if (!QDir().mkpath(folder)) fail("cannot create its folder");
+
+  const QString lockName = FStoreFile + QStringLiteral(".lock");
+  QLockFile lock(lockName);
+  if (const int e = Injected(FSaveFault, TSaveStep::Lock)) fail("cannot lock it: " + ErrorText(e));
+  if (!LockPathUsable(lockName)) fail("cannot lock it: '" + lockName.toStdString() + "' is not a lock file");
+  const QDeadlineTimer deadline(LockTimeoutMs);
+  while (!lock.tryLock(LockRetryMs)) {
+    if (lock.error() != QLockFile::LockFailedError)
+      fail("cannot create the lock file '" + lockName.toStdString() + "'");
+    if (deadline.hasExpired()) fail("another program keeps it locked");
+    RemoveAbandonedLock(lockName);
+  }
+
+  QByteArray old;
+  try {
+    old = ReadWholeFile(FStoreFile, FSaveFault);
+  } catch (const ERegistryException& e) {
+    fail("cannot read it: " + e.Message);  // a file that cannot be read is not replaced
+  }
   TRegStore merged = TRegStore::Parse(old);
   // What could not be understood is kept before the file is replaced.
-  if (!old.isEmpty() && merged.Damaged() && !WriteWholeFile(FStoreFile + QStringLiteral(".bak"), old)) return;
-  for (const TPendingWrite& w : pending) {
-    TRegKey& key = merged.CreateKey(w.KeyPath);
-    if (!w.CreateOnly) key.SetValue(w.Value.Name, w.Value.Type, w.Value.Data);
+  if (!old.isEmpty() && merged.Damaged()) {
+    const QString backup = FStoreFile + QStringLiteral(".bak");
+    if (const int e = ReplaceWholeFile(SaveTarget(backup), old, FSaveFault))
+      fail("cannot keep it as '" + backup.toStdString() + "': " + ErrorText(e));
   }
-  if (WriteWholeFile(FStoreFile, merged.Serialize())) FStore = std::move(merged);
+  for (const TPendingWrite& w : pending) Apply(merged, w);
+  const QByteArray bytes = merged.Serialize();
+  if (bytes != old)
+    if (const int e = ReplaceWholeFile(SaveTarget(FStoreFile), bytes, FSaveFault)) fail(ErrorText(e));
+  FStore = std::move(merged);
+  FLoaded = true;
 }

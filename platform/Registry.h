@@ -5,8 +5,11 @@
 // $XDG_CONFIG_HOME/Tamberlow/Brevantis.reg.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -36,21 +39,30 @@ struct TRegValue {
   QByteArray Data;
 };
 
-struct TRegKey {
-  QString Path;  // full path from the root's name, e.g. HKEY_CURRENT_USER\Software\Tamberlow
-  std::vector<TRegValue> Values;
+// Names of keys and values compare as the registry compares them: without letter case.
+// Lookups go through hash indexes, so that a store of any size is read and written in linear
+// time; keys and values are added only through SetValue and CreateKey, which keep the indexes.
+class TRegKey {
+public:
+  explicit TRegKey(const QString& Path = {}) : Path(Path) {}
 
-  // Case-insensitive, as the registry compares names.
+  QString Path;  // full path from the root's name, e.g. HKEY_CURRENT_USER\Software\Tamberlow
+  // In the order first written.
+  const std::vector<TRegValue>& Values() const { return FValues; }
+
   TRegValue* FindValue(const QString& Name);
   const TRegValue* FindValue(const QString& Name) const;
   void SetValue(const QString& Name, uint32_t Type, const QByteArray& Data);
+
+private:
+  std::vector<TRegValue> FValues;
+  QHash<QString, size_t> FIndex;  // folded name -> position in FValues
 };
 
 // The whole store: keys in file order. Parse() never fails; it notes whether anything of
 // the file was not understood, so that a writer keeps the original before replacing it.
 class TRegStore {
 public:
-  std::vector<TRegKey> Keys;
   bool HasHeader = false;
   int SkippedLines = 0;
   bool BadEncoding = false;
@@ -61,16 +73,33 @@ public:
   // True when parsing dropped something of a non-empty file.
   bool Damaged() const { return !HasHeader || SkippedLines > 0 || BadEncoding; }
 
+  const std::vector<TRegKey>& Keys() const { return FKeys; }
   TRegKey* FindKey(const QString& Path);
   const TRegKey* FindKey(const QString& Path) const;
   // A key exists when it has a section of its own or one of its sub-keys has.
   bool KeyExists(const QString& Path) const;
   TRegKey& CreateKey(const QString& Path);
+
+private:
+  // The paths of all keys as a tree of folded names (node 0 is above the roots), so that a
+  // lookup costs the length of the path, however many keys and however deep.
+  int FindNode(const QString& Path) const;
+
+  std::vector<TRegKey> FKeys;
+  QHash<std::pair<int, QString>, int> FChildren;  // (parent node, folded name) -> node
+  std::vector<qsizetype> FNodeKey{-1};            // per node: its key's position, or -1
 };
 
 // The text data of a REG_SZ or REG_EXPAND_SZ value, up to its first zero character.
 QString RegDataToText(const QByteArray& Data);
 QByteArray TextToRegData(const QString& Text);
+
+// The steps of a save that touch the disk, in the order they run; the kept copy of a damaged
+// file is written with the same Create ... Rename steps as the file itself, before it.
+enum class TSaveStep { Folder, Lock, Read, Create, Write, Sync, Close, Rename };
+// Tests make a step fail as the system would: the error number it fails with, or 0 to let it
+// run.
+using TSaveFault = std::function<int(TSaveStep Step)>;
 
 class TRegistry {
 public:
@@ -95,7 +124,10 @@ public:
   // root when none is open). Creates a missing key only when CanCreate is set and the access
   // allows it. Returns whether the key is now open; a failure keeps the previous key open.
   bool OpenKey(const QString& Key, bool CanCreate);
-  // Writes this object's changes to the file; failures to write are silent.
+  // Writes this object's changes to the file, in one save whatever the number of keys and
+  // values. A save that fails leaves the file as it was and raises one ERegistryException
+  // "Failed to save the settings in '%s': <reason>"; the changes are then dropped. The
+  // destructor saves what is left and stays silent.
   void CloseKey();
   QString CurrentPath() const { return FCurrentPath; }
   bool ValueExists(const QString& Name);
@@ -115,6 +147,8 @@ public:
   void WriteExpandString(const QString& Name, const QString& Value);
   void WriteFloat(const QString& Name, double Value);
 
+  void SetSaveFault(TSaveFault Fault) { FSaveFault = std::move(Fault); }
+
 private:
   struct TPendingWrite {
     QString KeyPath;
@@ -127,13 +161,15 @@ private:
   const TRegValue& GetData(const QString& Name);
   void PutData(const QString& Name, uint32_t Type, const QByteArray& Data);
   void Flush();
+  static void Apply(TRegStore& Store, const TPendingWrite& Write);
 
   REGSAM FAccess;
   QString FStoreFile;
   HKEY FRootKey = HKEY_CURRENT_USER;
   bool FKeyOpen = false;
   QString FCurrentPath;  // relative to the root, without a leading "\"
-  bool FLoaded = false;
+  bool FLoaded = false;  // the file is read only when a read or an existence test needs it
   TRegStore FStore;
   std::vector<TPendingWrite> FPending;
+  TSaveFault FSaveFault;
 };

@@ -10,7 +10,24 @@ namespace {
 
 constexpr char HeaderLine[] = "Windows Registry Editor Version 5.00";
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// The form under which names are indexed: each code point case-folded, as QString's
+// case-insensitive comparison folds them, so that two names compare equal exactly when their
+// folded forms are the same.
+QString Folded(QStringView name) {
+  QString folded;
+  folded.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name[i + 1].unicode())) {
+      const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[++i].unicode()));
+      folded += QChar(QChar::highSurrogate(f));
+      folded += QChar(QChar::lowSurrogate(f));
+    } else {
+      folded += QChar(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
+    }
+  }
+  return folded;
+}
 
 int HexDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -34,7 +51,7 @@ bool ParseHex32(QStringView text, uint32_t& value) {
 
 // A quoted name or text starting at pos (on the opening quote); a backslash takes the next
 // character as it stands. Leaves pos after the closing quote.
-bool ParseQuoted(const QString& line, qsizetype& pos, QString& result) {
+bool ParseQuoted(QStringView line, qsizetype& pos, QString& result) {
   if (pos >= line.size() || line[pos] != u'"') return false;
   result.clear();
   for (++pos; pos < line.size(); ++pos) {
@@ -74,10 +91,9 @@ bool ParseHexBytes(QStringView text, QByteArray& bytes) {
 bool ParseData(QStringView data, uint32_t& type, QByteArray& bytes) {
   data = data.trimmed();
   if (data.startsWith(u'"')) {
-    const QString text = data.toString();
     qsizetype pos = 0;
     QString value;
-    if (!ParseQuoted(text, pos, value) || !QStringView(text).mid(pos).trimmed().isEmpty()) return false;
+    if (!ParseQuoted(data, pos, value) || !data.mid(pos).trimmed().isEmpty()) return false;
     type = REG_SZ;
     bytes = TextToRegData(value);
     return true;
@@ -125,14 +141,14 @@ bool FitsQuoted(const TRegValue& v) {
   return QString::fromUtf8(text.toUtf8()) == text;
 }
 
-QByteArray HexBytes(const QByteArray& data) {
-  QByteArray result;
-  result.reserve(data.size() * 3);
+void AppendHexBytes(QByteArray& out, const QByteArray& data) {
+  static constexpr char Digits[] = "0123456789abcdef";
   for (qsizetype i = 0; i < data.size(); ++i) {
-    if (i > 0) result += ',';
-    result += QByteArray::number(static_cast<uint8_t>(data[i]), 16).rightJustified(2, '0');
+    if (i > 0) out += ',';
+    const auto b = static_cast<uint8_t>(data[i]);
+    out += Digits[b >> 4];
+    out += Digits[b & 15];
   }
-  return result;
 }
 
 bool ValidKeyPath(const QString& path) {
@@ -163,9 +179,8 @@ QByteArray TextToRegData(const QString& Text) {
 }
 
 TRegValue* TRegKey::FindValue(const QString& Name) {
-  for (TRegValue& v : Values)
-    if (SameName(v.Name, Name)) return &v;
-  return nullptr;
+  const auto it = FIndex.constFind(Folded(Name));
+  return it == FIndex.cend() ? nullptr : &FValues[*it];
 }
 
 const TRegValue* TRegKey::FindValue(const QString& Name) const {
@@ -174,35 +189,56 @@ const TRegValue* TRegKey::FindValue(const QString& Name) const {
 
 void TRegKey::SetValue(const QString& Name, uint32_t Type, const QByteArray& Data) {
   // An existing value keeps the spelling of its name, as in the registry.
-  if (TRegValue* v = FindValue(Name)) {
-    v->Type = Type;
-    v->Data = Data;
+  const QString folded = Folded(Name);
+  const auto it = FIndex.constFind(folded);
+  if (it == FIndex.cend()) {
+    FIndex.insert(folded, FValues.size());
+    FValues.push_back({Name, Type, Data});
   } else {
-    Values.push_back({Name, Type, Data});
+    FValues[*it].Type = Type;
+    FValues[*it].Data = Data;
   }
 }
 
+int TRegStore::FindNode(const QString& Path) const {
+  int node = 0;
+  for (const QStringView part : QStringView(Path).tokenize(u'\\')) {
+    const auto it = FChildren.constFind({node, Folded(part)});
+    if (it == FChildren.cend()) return -1;
+    node = *it;
+  }
+  return node;
+}
+
 TRegKey* TRegStore::FindKey(const QString& Path) {
-  for (TRegKey& k : Keys)
-    if (SameName(k.Path, Path)) return &k;
-  return nullptr;
+  const int node = FindNode(Path);
+  return node > 0 && FNodeKey[node] >= 0 ? &FKeys[FNodeKey[node]] : nullptr;
 }
 
 const TRegKey* TRegStore::FindKey(const QString& Path) const {
   return const_cast<TRegStore*>(this)->FindKey(Path);
 }
 
-bool TRegStore::KeyExists(const QString& Path) const {
-  const QString prefix = Path + u'\\';
-  for (const TRegKey& k : Keys)
-    if (SameName(k.Path, Path) || k.Path.startsWith(prefix, Qt::CaseInsensitive)) return true;
-  return false;
-}
+bool TRegStore::KeyExists(const QString& Path) const { return FindNode(Path) > 0; }
 
 TRegKey& TRegStore::CreateKey(const QString& Path) {
-  if (TRegKey* k = FindKey(Path)) return *k;
-  Keys.push_back({Path, {}});
-  return Keys.back();
+  int node = 0;
+  for (const QStringView part : QStringView(Path).tokenize(u'\\')) {
+    const std::pair<int, QString> child{node, Folded(part)};
+    const auto it = FChildren.constFind(child);
+    if (it != FChildren.cend()) {
+      node = *it;
+      continue;
+    }
+    node = static_cast<int>(FNodeKey.size());
+    FChildren.insert(child, node);
+    FNodeKey.push_back(-1);
+  }
+  if (FNodeKey[node] < 0) {
+    FNodeKey[node] = static_cast<qsizetype>(FKeys.size());
+    FKeys.emplace_back(Path);
+  }
+  return FKeys[FNodeKey[node]];
 }
 
 TRegStore TRegStore::Parse(const QByteArray& Bytes) {
@@ -221,11 +257,21 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
     text = decoder(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes);
     store.BadEncoding = decoder.hasError();
   }
-  const QStringList lines = text.split(u'\n');
+  // One pass over the text, line by line, without a copy of the lines.
+  const QStringView all(text);
+  qsizetype next = 0;
+  const auto nextLine = [&](QStringView& line) {
+    if (next > all.size()) return false;
+    qsizetype end = all.indexOf(u'\n', next);
+    if (end < 0) end = all.size();
+    line = all.mid(next, end - next).trimmed();
+    next = end + 1;
+    return true;
+  };
   TRegKey* key = nullptr;
   bool first = true;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    QString line = lines[i].trimmed();
+  QStringView line;
+  while (nextLine(line)) {
     if (line.isEmpty()) continue;
     if (first) {
       first = false;
@@ -235,7 +281,7 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
       }
     }
     if (line.startsWith(u'[') && line.endsWith(u']')) {
-      const QString path = line.mid(1, line.size() - 2);
+      const QString path = line.mid(1, line.size() - 2).toString();
       if (ValidKeyPath(path)) {
         key = &store.CreateKey(path);
         continue;
@@ -261,13 +307,14 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
       ++store.SkippedLines;
       continue;
     }
-    QString data = line.mid(pos + 1);
+    QString data = line.mid(pos + 1).toString();
     // Long byte lists are folded with a backslash at the end of each line.
     if (IsHexData(data)) {
+      QStringView more;
       while (data.endsWith(u'\\')) {
         data.chop(1);
-        if (i + 1 >= lines.size()) break;
-        data += lines[++i].trimmed();
+        if (!nextLine(more)) break;
+        data += more;
       }
     }
     uint32_t type = REG_NONE;
@@ -283,9 +330,9 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
 
 QByteArray TRegStore::Serialize() const {
   QByteArray out = QByteArray(HeaderLine) + "\n\n";
-  for (const TRegKey& k : Keys) {
+  for (const TRegKey& k : FKeys) {
     out += '[' + k.Path.toUtf8() + "]\n";
-    for (const TRegValue& v : k.Values) {
+    for (const TRegValue& v : k.Values()) {
       out += v.Name.isEmpty() ? QByteArray("@") : '"' + Escaped(v.Name).toUtf8() + '"';
       out += '=';
       if (FitsQuoted(v)) {
@@ -294,9 +341,11 @@ QByteArray TRegStore::Serialize() const {
         const uint32_t value = qFromLittleEndian<uint32_t>(v.Data.constData());
         out += "dword:" + QByteArray::number(value, 16).rightJustified(8, '0');
       } else if (v.Type == REG_BINARY) {
-        out += "hex:" + HexBytes(v.Data);
+        out += "hex:";
+        AppendHexBytes(out, v.Data);
       } else {
-        out += "hex(" + QByteArray::number(v.Type, 16) + "):" + HexBytes(v.Data);
+        out += "hex(" + QByteArray::number(v.Type, 16) + "):";
+        AppendHexBytes(out, v.Data);
       }
       out += '\n';
     }

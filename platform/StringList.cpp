@@ -29,8 +29,9 @@ QString CommaTextOf(const QStringList& List) {
   return result;
 }
 
-QStringList ParseCommaText(const QString& Text) {
+QStringList ParseCommaText(const QString& Text, qsizetype MaxCount) {
   QStringList list;
+  if (MaxCount == 0) return list;
   const qsizetype nul = Text.indexOf(QChar(0));
   const QStringView text = QStringView(Text).left(nul < 0 ? Text.size() : nul);
   const qsizetype n = text.size();
@@ -59,6 +60,7 @@ QStringList ParseCommaText(const QString& Text) {
       entry = text.mid(start, p - start).toString();
     }
     list.append(entry);
+    if (list.size() == MaxCount) break;
     while (p < n && IsBlank(text[p])) ++p;
     if (p < n && text[p] == u',') {
       if (p + 1 == n) list.append(QString());
@@ -69,4 +71,6 @@ QStringList ParseCommaText(const QString& Text) {
   return list;
 }
 
-void SetCommaText(QStringList& List, const QString& Text) { List = ParseCommaText(Text); }
+void SetCommaText(QStringList& List, const QString& Text, qsizetype MaxCount) {
+  List = ParseCommaText(Text, MaxCount);
+}

@@ -13,7 +13,9 @@ QString CommaTextOf(const QStringList& List);
 // skipped; a quoted entry runs to its closing quote, any other up to a comma or a character
 // of code 0 to 32; a comma at the very end adds one empty entry. The text ends at its first
 // character of code 0.
-QStringList ParseCommaText(const QString& Text);
+// With a MaxCount of 0 or more, the first MaxCount entries only: the rest of the text is not
+// looked at.
+QStringList ParseCommaText(const QString& Text, qsizetype MaxCount = -1);
 
 // Clears List and fills it from Text.
-void SetCommaText(QStringList& List, const QString& Text);
+void SetCommaText(QStringList& List, const QString& Text, qsizetype MaxCount = -1);

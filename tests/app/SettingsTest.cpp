@@ -54,7 +54,7 @@ std::string Stored(const TRegStore& Store, const QString& Key, const char* Name)
 std::vector<std::string> ValueNames(const TRegStore& Store, const QString& Key) {
   std::vector<std::string> names;
   if (const TRegKey* key = Store.FindKey(Key))
-    for (const TRegValue& v : key->Values) names.push_back(v.Name.toStdString());
+    for (const TRegValue& v : key->Values()) names.push_back(v.Name.toStdString());
   return names;
 }
 
@@ -100,7 +100,7 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
   const QRect main = form.frameGeometry();
   const TRegStore store = CloseAndRead();
   EXPECT_FALSE(store.Damaged());
-  ASSERT_EQ(store.Keys.size(), 3u);
+  ASSERT_EQ(store.Keys().size(), 3u);
   EXPECT_EQ(ValueNames(store, MainPath),
             (std::vector<std::string>{"Left", "Top", "Width", "Height", "RecentFiles", "Font.Name",
                                       "Font.Charset", "Font.Color", "Font.Size"}));
@@ -363,6 +363,28 @@ TEST_F(SettingsTest, AnotherProgramsKeysSurviveTheClose) {
   const TRegStore store = CloseAndRead();
   EXPECT_EQ(Stored(store, QStringLiteral("HKEY_CURRENT_USER\\Software\\Other"), "Theirs"), "sz:kept");
   EXPECT_EQ(Stored(store, MainPath, "Unknown"), "hex:01,02");
+}
+
+// The close writes the three keys in one save; one that fails is said once, through the
+// program's error handler, and the store stays as it was.
+TEST_F(SettingsTest, AFailedSaveIsSaidOnceAndKeepsTheStore) {
+  WriteStore("[HKEY_CURRENT_USER\\Software\\Other]\n\"Theirs\"=\"kept\"\n\n");
+  const QString file = TRegistry::DefaultStoreFile();
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray before = in.readAll();
+  ASSERT_TRUE(QDir().mkdir(file + QStringLiteral(".lock")));
+  StartUp();
+  CloseAndRead();
+  ASSERT_EQ(Scripted().Messages.size(), 1u);
+  EXPECT_EQ(Scripted().Messages[0].Text,
+            QStringLiteral("Failed to save the settings in '%1': cannot lock it: '%1.lock' is not a lock file.")
+                .arg(file));
+  EXPECT_EQ(Scripted().Messages[0].Caption, QStringLiteral("Brevantis"));
+  Scripted().Messages.clear();
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
 }
 
 }  // namespace

@@ -9,14 +9,15 @@
 namespace {
 
 bool SameStore(const TRegStore& a, const TRegStore& b) {
-  if (a.Keys.size() != b.Keys.size()) return false;
-  for (size_t k = 0; k < a.Keys.size(); ++k) {
-    const TRegKey& x = a.Keys[k];
-    const TRegKey& y = b.Keys[k];
-    if (x.Path.compare(y.Path, Qt::CaseInsensitive) != 0 || x.Values.size() != y.Values.size()) return false;
-    for (size_t v = 0; v < x.Values.size(); ++v)
-      if (x.Values[v].Name.compare(y.Values[v].Name, Qt::CaseInsensitive) != 0 || x.Values[v].Type != y.Values[v].Type ||
-          x.Values[v].Data != y.Values[v].Data)
+  if (a.Keys().size() != b.Keys().size()) return false;
+  for (size_t k = 0; k < a.Keys().size(); ++k) {
+    const TRegKey& x = a.Keys()[k];
+    const TRegKey& y = b.Keys()[k];
+    if (x.Path.compare(y.Path, Qt::CaseInsensitive) != 0 || x.Values().size() != y.Values().size())
+      return false;
+    for (size_t v = 0; v < x.Values().size(); ++v)
+      if (x.Values()[v].Name.compare(y.Values()[v].Name, Qt::CaseInsensitive) != 0 ||
+          x.Values()[v].Type != y.Values()[v].Type || x.Values()[v].Data != y.Values()[v].Data)
         return false;
   }
   return true;

@@ -61,6 +61,31 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"a\"b,c", List({"a\"b", "c"})}, ReadCase{"a\r\nb", List({"a", "b"})},
                     ReadCase{"a b c", List({"a", "b", "c"})}));
 
+struct LimitCase {
+  const char* text;
+  qsizetype maxCount;
+  QStringList list;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text)) << " max " << c.maxCount;
+}
+
+class CommaTextLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(CommaTextLimit, ReadsNoMoreEntriesThanAsked) {
+  EXPECT_EQ(ParseCommaText(QString::fromUtf8(GetParam().text), GetParam().maxCount), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CommaTextLimit,
+                         testing::Values(LimitCase{"a,b,c", 0, List({})},
+                                         LimitCase{"a,b,c", 2, List({"a", "b"})},
+                                         LimitCase{"a,b,c", 3, List({"a", "b", "c"})},
+                                         LimitCase{"a,b,c", 9, List({"a", "b", "c"})},
+                                         LimitCase{"a,", 1, List({"a"})}, LimitCase{"a,", 2, List({"a", ""})},
+                                         LimitCase{"\"x, y\",\"unclosed", 1, List({"x, y"})},
+                                         LimitCase{"a,b,c", -1, List({"a", "b", "c"})}));
+
 TEST(CommaText, TextEndsAtItsFirstZeroCharacter) {
   EXPECT_EQ(ParseCommaText(QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c")), List({"a", "b"}));
 }

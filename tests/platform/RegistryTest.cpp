@@ -248,9 +248,9 @@ TEST(RegStore, ALoneSurrogateCountsAsBrokenAndIsWrittenReplaced) {
   EXPECT_TRUE(store.Damaged());
   const TRegStore again = TRegStore::Parse(store.Serialize());
   EXPECT_FALSE(again.Damaged());
-  ASSERT_EQ(again.Keys.size(), 1u);
-  ASSERT_EQ(again.Keys[0].Values.size(), 1u);
-  EXPECT_EQ(again.Keys[0].Values[0].Name, store.Keys[0].Values[0].Name);
+  ASSERT_EQ(again.Keys().size(), 1u);
+  ASSERT_EQ(again.Keys()[0].Values().size(), 1u);
+  EXPECT_EQ(again.Keys()[0].Values()[0].Name, store.Keys()[0].Values()[0].Name);
 }
 
 // ---- Reading values ----
@@ -457,14 +457,27 @@ TEST_F(RegistryTest, FollowsTheConfigFolderOfTheEnvironment) {
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
-TEST_F(RegistryTest, AnUnwritableStoreIsSilent) {
+TEST_F(RegistryTest, AnUnwritableStoreSaysSoOnceAndItsReleaseIsSilent) {
   WriteBytes(FDir.filePath(QStringLiteral("file")), "not a folder");
   const QString store = FDir.filePath(QStringLiteral("file/Tamberlow/Brevantis.reg"));
+  {
+    TRegistry registry(KEY_WRITE, store);
+    ASSERT_TRUE(registry.OpenKey(QString::fromLatin1(MainKey), true));
+    registry.WriteInteger(QStringLiteral("Left"), 1);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Graph"), true));
+    registry.WriteInteger(QStringLiteral("Left"), 2);
+    EXPECT_EQ(
+        Outcome([&] {
+          registry.CloseKey();
+          return std::string();
+        }),
+        "error: Failed to save the settings in '" + store.toStdString() + "': cannot create its folder");
+    registry.CloseKey();
+  }
   EXPECT_NO_THROW({
     TRegistry registry(KEY_WRITE, store);
     ASSERT_TRUE(registry.OpenKey(QString::fromLatin1(MainKey), true));
     registry.WriteInteger(QStringLiteral("Left"), 1);
-    registry.CloseKey();
   });
 }
 
@@ -589,7 +602,7 @@ TEST_F(RegistryTest, AKilledSaverLeavesAWholeStoreAndNoLockInTheWay) {
   EXPECT_FALSE(store.Damaged()) << ReadBytes(FFile).left(300).toStdString();
   const TRegKey* key = store.FindKey(QStringLiteral("HKEY_CURRENT_USER\\Software\\Race"));
   ASSERT_NE(key, nullptr);
-  EXPECT_GE(key->Values.size(), 30u);
+  EXPECT_GE(key->Values().size(), 30u);
   {
     TRegistry registry(KEY_WRITE, FFile);
     ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Race"), false));

@@ -1,0 +1,369 @@
+// Saves of the settings store that cannot go through: each step of a save failing in turn, a
+// real file system left with one free page, locks that cannot be taken, links as the file.
+// Whatever fails, the old file stays whole, nothing is left behind and the save says so once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/Registry.h"
+
+namespace {
+
+const QString MainKey = QStringLiteral("\\Software\\Tamberlow\\Brevantis");
+const QString OtherPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Other");
+
+// A store as a nearly full disk once wiped it: this program's keys and 90 values of another.
+QByteArray StoreOfTwoPrograms() {
+  QByteArray text =
+      "Windows Registry Editor Version 5.00\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis]\n"
+      "\"Left\"=dword:00000000\n\"RecentFiles\"=\"/tmp/corpus/small.pass\"\n\"Font.Size\"=dword:0000000c\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Graph]\n\"FPS\"=hex:60,e5,d0,22,db,f9,37,40\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Other]\n";
+  for (int i = 0; i < 90; ++i) text += "\"V" + QByteArray::number(i) + "\"=\"" + QByteArray(40, 'x') + "\"\n";
+  return text + '\n';
+}
+
+// What a close writes, in two keys, more than one page of it.
+void WriteSome(TRegistry& Registry) {
+  ASSERT_TRUE(Registry.OpenKey(MainKey, true));
+  Registry.WriteInteger(QStringLiteral("Left"), 120);
+  Registry.WriteString(QStringLiteral("RecentFiles"), QStringLiteral("/tmp/") + QString(5000, u'r'));
+  ASSERT_TRUE(Registry.OpenKey(MainKey + QStringLiteral("\\Video"), true));
+  Registry.WriteInteger(QStringLiteral("Top"), 7);
+}
+
+QByteArray ReadBytes(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes) {
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+// The message of the one failure a save raises, or nothing.
+std::optional<std::string> Save(TRegistry& Registry) {
+  try {
+    Registry.CloseKey();
+  } catch (const ERegistryException& e) {
+    return e.Message;
+  }
+  return std::nullopt;
+}
+
+class RegistrySaveTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FFolder = FDir.filePath(QStringLiteral("settings"));
+    ASSERT_TRUE(QDir().mkpath(FFolder));
+    FFile = FFolder + QStringLiteral("/Brevantis.reg");
+  }
+  std::string Failed(const std::string& Reason) const {
+    return "Failed to save the settings in '" + FFile.toStdString() + "': " + Reason;
+  }
+  QTemporaryDir FDir;
+  QString FFolder, FFile;
+};
+
+// ---- Every step failing in turn ----
+
+struct StepCase {
+  const char* name;
+  std::optional<QByteArray> old;  // none: no file yet
+  std::vector<TSaveStep> steps;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingStepTest : public RegistrySaveTest, public testing::WithParamInterface<StepCase> {
+protected:
+  void PutOld() {
+    QDir(FFolder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(FFolder));
+    if (GetParam().old) WriteBytes(FFile, *GetParam().old);
+  }
+};
+
+TEST_P(FailingStepTest, KeepsTheOldFileWholeAndSaysSoOnce) {
+  const StepCase& c = GetParam();
+  // The steps of a save that goes through.
+  PutOld();
+  std::vector<TSaveStep> steps;
+  {
+    TRegistry registry(KEY_WRITE, FFile);
+    registry.SetSaveFault([&](TSaveStep step) {
+      steps.push_back(step);
+      return 0;
+    });
+    WriteSome(registry);
+    EXPECT_EQ(Save(registry), std::nullopt);
+  }
+  ASSERT_EQ(steps, c.steps);
+  EXPECT_EQ(TRegistry(KEY_READ, FFile).OpenKey(MainKey + QStringLiteral("\\Video"), false), true);
+
+  for (size_t failing = 0; failing < steps.size(); ++failing) {
+    SCOPED_TRACE("failing step " + std::to_string(failing));
+    PutOld();
+    size_t step = 0;
+    TRegistry registry(KEY_WRITE, FFile);
+    registry.SetSaveFault([&](TSaveStep) { return step++ == failing ? ENOSPC : 0; });
+    WriteSome(registry);
+    const std::optional<std::string> message = Save(registry);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_TRUE(message->starts_with(Failed("")) && message->ends_with("No space left on device"))
+        << *message;
+    // Once said, the changes are gone: nothing is tried again, nothing said again.
+    EXPECT_EQ(Save(registry), std::nullopt);
+    EXPECT_EQ(step, failing + 1);
+
+    QStringList left = Entries(FFolder);
+    if (left.removeOne(QStringLiteral("Brevantis.reg.bak"))) {
+      EXPECT_EQ(ReadBytes(FFile + QStringLiteral(".bak")), c.old);
+    }
+    if (c.old) {
+      EXPECT_EQ(ReadBytes(FFile), *c.old);
+      EXPECT_EQ(left, QStringList{QStringLiteral("Brevantis.reg")});
+    } else {
+      EXPECT_EQ(left, QStringList{});
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, FailingStepTest,
+    testing::Values(StepCase{"OtherProgramsValues",
+                             StoreOfTwoPrograms(),
+                             {TSaveStep::Folder, TSaveStep::Lock, TSaveStep::Read, TSaveStep::Create,
+                              TSaveStep::Write, TSaveStep::Sync, TSaveStep::Close, TSaveStep::Rename}},
+                    StepCase{"NoFileYet",
+                             std::nullopt,
+                             {TSaveStep::Folder, TSaveStep::Lock, TSaveStep::Read, TSaveStep::Create,
+                              TSaveStep::Write, TSaveStep::Sync, TSaveStep::Close, TSaveStep::Rename}},
+                    // The damaged file is kept as a copy first, with the same steps.
+                    StepCase{"Damaged",
+                             StoreOfTwoPrograms() + "junk\n",
+                             {TSaveStep::Folder, TSaveStep::Lock, TSaveStep::Read, TSaveStep::Create,
+                              TSaveStep::Write, TSaveStep::Sync, TSaveStep::Close, TSaveStep::Rename,
+                              TSaveStep::Create, TSaveStep::Write, TSaveStep::Sync, TSaveStep::Close,
+                              TSaveStep::Rename}}),
+    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// ---- A real file system with one free page ----
+
+constexpr int NoFileSystemHere = 77;
+
+// A small file system over Folder, seen by this process alone: a mount namespace of its own
+// (with a user namespace of its own when not privileged), so it goes when the process ends.
+bool MountSmallFileSystem(const QByteArray& Folder) {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const auto put = [](const char* file, const QByteArray& text) {
+      QFile f(QString::fromLatin1(file));
+      return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+      return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", Folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0;
+}
+
+// Fills the file system of Folder up to one free page.
+bool FillToOnePage(const QString& Folder) {
+  QFile filler(Folder + QStringLiteral("/filler"));
+  if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  const QByteArray page(4096, 'f');
+  while (filler.write(page) == page.size()) {
+  }
+  if (!filler.resize(filler.size() / 4096 * 4096 - 4096)) return false;
+  struct statvfs info {};
+  return ::statvfs(QFile::encodeName(Folder).constData(), &info) == 0 && info.f_bavail == 1;
+}
+
+// The second process of the full-disk test: it saves on the full file system, then again after
+// space was freed, prints what it found and ends before any test runs.
+int SaveOnAFullDisk(const QString& Folder) {
+  if (!MountSmallFileSystem(QFile::encodeName(Folder))) return NoFileSystemHere;
+  const QString store = Folder + QStringLiteral("/Brevantis.reg");
+  const QByteArray old = StoreOfTwoPrograms();
+  {
+    QFile file(store);
+    if (!file.open(QIODevice::WriteOnly) || file.write(old) != old.size()) return 1;
+  }
+  if (!FillToOnePage(Folder)) return 2;
+  for (const char* when : {"full", "freed"}) {
+    if (std::string(when) == "freed" && !QFile::remove(Folder + QStringLiteral("/filler"))) return 3;
+    TRegistry registry(KEY_WRITE, store);
+    WriteSome(registry);
+    const std::optional<std::string> message = Save(registry);
+    std::printf("%s: %s\n", when, message ? message->c_str() : "saved");
+    std::printf("%s old file whole: %s\n", when, ReadBytes(store) == old ? "yes" : "no");
+    std::printf("%s left: %s\n", when, Entries(Folder).join(u' ').toUtf8().constData());
+    const TRegStore now = TRegStore::Parse(ReadBytes(store));
+    const TRegKey* other = now.FindKey(OtherPath);
+    std::printf("%s values of the other program: %zu\n", when, other ? other->Values().size() : 0);
+  }
+  return 0;
+}
+
+const bool FullDiskChild = [] {
+  const QByteArray folder = qgetenv("BREVANTIS_FULL_DISK_FOLDER");
+  if (folder.isEmpty()) return false;
+  const int code = SaveOnAFullDisk(QString::fromLocal8Bit(folder));
+  std::fflush(stdout);
+  std::_Exit(code);
+}();
+
+TEST_F(RegistrySaveTest, AFullFileSystemLeavesTheStoreWholeAndSaysSo) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BREVANTIS_FULL_DISK_FOLDER"), FFolder);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+  if (child.exitCode() == NoFileSystemHere)
+    GTEST_SKIP() << "no file system of its own can be mounted here; the failing steps are covered above";
+  ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+  const std::string expected = "full: " + Failed("No space left on device") +
+                               "\n"
+                               "full old file whole: yes\n"
+                               "full left: Brevantis.reg filler\n"
+                               "full values of the other program: 90\n"
+                               "freed: saved\n"
+                               "freed old file whole: no\n"
+                               "freed left: Brevantis.reg\n"
+                               "freed values of the other program: 90\n";
+  EXPECT_EQ(child.readAllStandardOutput().toStdString(), expected);
+}
+
+// ---- Locks ----
+
+TEST_F(RegistrySaveTest, ALockPathThatIsAFolderFailsAtOnce) {
+  WriteBytes(FFile, StoreOfTwoPrograms());
+  ASSERT_TRUE(QDir().mkdir(FFile + QStringLiteral(".lock")));
+  TRegistry registry(KEY_WRITE, FFile);
+  WriteSome(registry);
+  EXPECT_EQ(Save(registry), Failed("cannot lock it: '" + FFile.toStdString() + ".lock' is not a lock file"));
+  EXPECT_EQ(ReadBytes(FFile), StoreOfTwoPrograms());
+}
+
+// A lock that its maker did not live to fill in is taken over; one that is held is not.
+TEST_F(RegistrySaveTest, AnEmptyLockIsTakenOverOnlyWhenNobodyHoldsIt) {
+  const QString lockName = FFile + QStringLiteral(".lock");
+  WriteBytes(lockName, {});
+  {
+    QFile lock(lockName);
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        lock.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+  }
+  const int held = ::open(QFile::encodeName(lockName).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  {
+    TRegistry registry(KEY_WRITE, FFile);
+    WriteSome(registry);
+    EXPECT_EQ(Save(registry), Failed("another program keeps it locked"));
+  }
+  ::close(held);
+  TRegistry registry(KEY_WRITE, FFile);
+  WriteSome(registry);
+  EXPECT_EQ(Save(registry), std::nullopt);
+  EXPECT_FALSE(QFile::exists(lockName));
+}
+
+TEST_F(RegistrySaveTest, ALockHeldByAnotherInstanceIsReported) {
+  WriteBytes(FFile, StoreOfTwoPrograms());
+  QLockFile other(FFile + QStringLiteral(".lock"));
+  ASSERT_TRUE(other.tryLock());
+  TRegistry registry(KEY_WRITE, FFile);
+  WriteSome(registry);
+  EXPECT_EQ(Save(registry), Failed("another program keeps it locked"));
+  EXPECT_EQ(ReadBytes(FFile), StoreOfTwoPrograms());
+}
+
+// ---- A link as the settings file ----
+
+struct LinkCase {
+  const char* name;
+  const char* target;  // relative to the test's folder, where "settings" is the settings folder
+  bool targetExists;
+  bool linkStays;  // true: the target is written; false: the link is replaced by the file
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkTest : public RegistrySaveTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, IsFollowedOnlyInsideTheSettingsFolder) {
+  const LinkCase& c = GetParam();
+  const QString target = FDir.filePath(QString::fromLatin1(c.target));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+  if (c.targetExists) WriteBytes(target, StoreOfTwoPrograms());
+  ASSERT_TRUE(QFile::link(target, FFile));
+  {
+    TRegistry registry(KEY_WRITE, FFile);
+    WriteSome(registry);
+    ASSERT_EQ(Save(registry), std::nullopt);
+  }
+  EXPECT_EQ(QFileInfo(FFile).isSymLink(), c.linkStays);
+  if (!c.linkStays) {
+    EXPECT_EQ(ReadBytes(target), c.targetExists ? StoreOfTwoPrograms() : QByteArray());
+  }
+  // Either way the store holds the values written and those it held before.
+  const TRegStore store = TRegStore::Parse(ReadBytes(FFile));
+  const TRegKey* video =
+      store.FindKey(QStringLiteral("HKEY_CURRENT_USER") + MainKey + QStringLiteral("\\Video"));
+  ASSERT_NE(video, nullptr);
+  EXPECT_NE(video->FindValue(QStringLiteral("Top")), nullptr);
+  const TRegKey* other = store.FindKey(OtherPath);
+  EXPECT_EQ(other ? other->Values().size() : 0u, c.targetExists ? 90u : 0u);
+  // Nothing was written beside a target that is not in the folder.
+  if (!c.linkStays) {
+    EXPECT_EQ(Entries(QFileInfo(target).absolutePath()),
+              c.targetExists ? QStringList{QFileInfo(target).fileName()} : QStringList{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkTest,
+    testing::Values(LinkCase{"ToAFileInTheFolder", "settings/mine.reg", true, true},
+                    LinkCase{"ToAFileOutside", "outside/shared.reg", true, false},
+                    LinkCase{"ToAFileInASubFolder", "settings/sub/mine.reg", true, false},
+                    LinkCase{"Dangling", "outside/missing.reg", false, false}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
