@@ -17,14 +17,32 @@
 
 namespace {
 
-const QString& InputPath() {
-  static const int fd = memfd_create("media", 0);
-  static const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
-  return path;
+// The input is kept in memory; a link named .avi to it, in a folder of its own, makes the
+// player read it with the AVI demuxer, as it reads a file of that name.
+struct TInput {
+  int Fd = memfd_create("media", 0);
+  std::string Folder = "/tmp/brevantis-fuzz-media-XXXXXX";
+  std::string Link;
+  QString Path;
+  TInput() {
+    if (Fd < 0 || mkdtemp(Folder.data()) == nullptr) std::abort();
+    Link = Folder + "/input.avi";
+    if (symlink(("/proc/self/fd/" + std::to_string(Fd)).c_str(), Link.c_str()) != 0) std::abort();
+    Path = QString::fromStdString(Link);
+  }
+  ~TInput() {
+    unlink(Link.c_str());
+    rmdir(Folder.c_str());
+  }
+};
+
+TInput& Input() {
+  static TInput input;
+  return input;
 }
 
 bool WriteInput(const uint8_t* data, size_t size) {
-  const int fd = InputPath().section(QLatin1Char('/'), -1).toInt();
+  const int fd = Input().Fd;
   if (ftruncate(fd, 0) != 0) return false;
   for (size_t done = 0; done < size;) {
     const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
@@ -84,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TMediaSource source;
     source.SetRecentBudget(int64_t(16) << 20);
-    source.Open(InputPath());
+    source.Open(Input().Path);
     info = source.Info();
     Pictures(source);
   } catch (const EMCIDeviceError&) {
