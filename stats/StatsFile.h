@@ -13,7 +13,7 @@
 class TStatsReader;
 
 // The record must stay small: a million-frame file keeps a million of them in memory.
-static_assert(sizeof(TFrameInfo) == 32, "TFrameInfo holds a type byte and seven 32-bit integers");
+static_assert(sizeof(TFrameInfo) == 32, "TFrameInfo holds a type byte, a 16-bit quantizer and seven 32-bit integers");
 
 // Fills Info from the current line of Reader and moves the reader to the start of the next
 // line; a pending error (106 "Invalid numeric input", a read error) is raised after the whole

@@ -1,0 +1,637 @@
+#include "stats/EncoderLogs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "core/Exceptions.h"
+#include "stats/RangeStats.h"
+#include "stats/StatsReader.h"
+
+const char* const UnknownStatsFormatMessage =
+    "Unknown statistics file format: the formats understood are XviD, x264, x265 and FFmpeg first-pass logs";
+
+const char* StatsFormatName(TStatsFormat Format) {
+  switch (Format) {
+    case TStatsFormat::X264:
+      return "x264";
+    case TStatsFormat::X265:
+      return "x265";
+    case TStatsFormat::FFmpeg:
+      return "FFmpeg";
+    case TStatsFormat::XviD:
+      break;
+  }
+  return "XviD";
+}
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw EInOutError(106, message); }
+
+std::string_view FirstLine(std::string_view text) {
+  const size_t lf = text.find('\n');
+  return lf == std::string_view::npos ? text : text.substr(0, lf);
+}
+
+bool HasToken(std::string_view line, std::string_view token) {
+  for (size_t at = line.find(token); at != std::string_view::npos; at = line.find(token, at + 1))
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return true;
+  return false;
+}
+
+// The keys the logs are read by, and for each format the ones it must hold in every row.
+enum TKey : uint8_t {
+  KeyIn, KeyOut, KeyType, KeyQ, KeyTex, KeyMv, KeyMisc, KeyImb, KeyPmb, KeySmb, KeyIcu, KeyPcu, KeyScu,
+  KeyItex, KeyPtex, KeyIcount, KeySkipcount, KeyHbits, KeyCount
+};
+constexpr const char* KeyNames[KeyCount] = {"in",  "out", "type", "q",    "tex",  "mv",     "misc",
+                                            "imb", "pmb", "smb",  "icu",  "pcu",  "scu",    "itex",
+                                            "ptex", "icount", "skipcount", "hbits"};
+
+constexpr uint32_t Bit(TKey key) { return uint32_t{1} << key; }
+constexpr uint32_t CommonKeys = Bit(KeyIn) | Bit(KeyOut) | Bit(KeyType) | Bit(KeyQ) | Bit(KeyMv) | Bit(KeyMisc);
+constexpr uint32_t X264Keys = CommonKeys | Bit(KeyTex) | Bit(KeyImb) | Bit(KeyPmb) | Bit(KeySmb);
+constexpr uint32_t X265Keys = CommonKeys | Bit(KeyTex) | Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
+constexpr uint32_t FFmpegKeys =
+    CommonKeys | Bit(KeyItex) | Bit(KeyPtex) | Bit(KeyIcount) | Bit(KeySkipcount) | Bit(KeyHbits);
+// Values written with decimals, kept in hundredths.
+constexpr uint32_t DecimalKeys = Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
+
+bool Is(const char* p, const char* name, size_t n) { return std::memcmp(p, name, n) == 0; }
+
+TKey LookupKey(const char* p, size_t n) {
+  switch (n) {
+    case 1:
+      return p[0] == 'q' ? KeyQ : KeyCount;
+    case 2:
+      return Is(p, "in", 2) ? KeyIn : Is(p, "mv", 2) ? KeyMv : KeyCount;
+    case 3:
+      switch (p[0]) {
+        case 'o': return Is(p, "out", 3) ? KeyOut : KeyCount;
+        case 't': return Is(p, "tex", 3) ? KeyTex : KeyCount;
+        case 'i': return Is(p, "imb", 3) ? KeyImb : Is(p, "icu", 3) ? KeyIcu : KeyCount;
+        case 'p': return Is(p, "pmb", 3) ? KeyPmb : Is(p, "pcu", 3) ? KeyPcu : KeyCount;
+        case 's': return Is(p, "smb", 3) ? KeySmb : Is(p, "scu", 3) ? KeyScu : KeyCount;
+        default: return KeyCount;
+      }
+    case 4:
+      switch (p[0]) {
+        case 't': return Is(p, "type", 4) ? KeyType : KeyCount;
+        case 'm': return Is(p, "misc", 4) ? KeyMisc : KeyCount;
+        case 'i': return Is(p, "itex", 4) ? KeyItex : KeyCount;
+        case 'p': return Is(p, "ptex", 4) ? KeyPtex : KeyCount;
+        default: return KeyCount;
+      }
+    case 5:
+      return Is(p, "hbits", 5) ? KeyHbits : KeyCount;
+    case 6:
+      return Is(p, "icount", 6) ? KeyIcount : KeyCount;
+    case 9:
+      return Is(p, "skipcount", 9) ? KeySkipcount : KeyCount;
+    default:
+      return KeyCount;
+  }
+}
+
+// Whole numbers up to 18 digits, so that sums of five of them cannot overflow.
+bool ParseWhole(const char* p, const char* end, int64_t& value) {
+  const bool negative = p < end && *p == '-';
+  p += negative || (p < end && *p == '+');
+  if (p == end || end - p > 18) return false;
+  int64_t v = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) return false;
+    v = v * 10 + digit;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// Decimal text in hundredths, exactly: digits beyond the second decimal round to nearest,
+// ties to even.
+bool ParseHundredths(const char* p, const char* end, int64_t& value) {
+  const bool negative = p < end && *p == '-';
+  p += negative || (p < end && *p == '+');
+  int64_t whole = 0;
+  int digits = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
+    if (digits == 15) return false;
+    whole = whole * 10 + (*p - '0');
+  }
+  int64_t hundredths = whole * 100;
+  if (p < end && *p == '.') {
+    ++p;
+    int fraction = 0;
+    int beyond = 0;  // 0 nothing after the second decimal, 1 less than half, 2 half, 3 more
+    for (int place = 0; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++place, ++digits) {
+      const int digit = *p - '0';
+      if (place == 0) fraction += digit * 10;
+      else if (place == 1) fraction += digit;
+      else if (place == 2) beyond = digit > 5 ? 3 : digit == 5 ? 2 : digit > 0 ? 1 : 0;
+      else if (digit > 0 && beyond != 3) beyond = beyond == 2 ? 3 : std::max(beyond, 1);
+    }
+    hundredths += fraction;
+    if (beyond == 3 || (beyond == 2 && (hundredths & 1))) ++hundredths;
+  }
+  if (p != end || digits == 0) return false;
+  value = negative ? -hundredths : hundredths;
+  return true;
+}
+
+// Up to seven digits at p (eight bytes readable) converted at once, without a branch on their
+// number, which varies from row to row and would be mispredicted; false for none or more.
+inline bool ReadShortDigits(const char*& p, int64_t& value) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  const uint64_t digits = word - 0x3030303030303030u;
+  // A byte's top bit is set from the first byte that is no digit on (borrows and carries only
+  // reach the bytes after it).
+  const uint64_t other = (digits | (digits + 0x7676767676767676u)) & 0x8080808080808080u;
+  const int count = std::countr_zero(other) >> 3;  // 8 when every byte is a digit
+  if (count == 0 || count == 8) return false;
+  uint64_t v = digits << (64 - 8 * count);  // the digits at the top, zeros in front
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+  value = static_cast<int64_t>(v);
+  p += count;
+  return true;
+}
+
+// Whole numbers from a sum, a quotient or hundredths: to nearest, ties to even. Inline, so
+// that the constant divisors become multiplications.
+[[gnu::always_inline]] inline int64_t DivideRounded(int64_t value, int64_t divisor) {
+  int64_t quotient = value / divisor;
+  int64_t rest = value % divisor;
+  if (rest < 0) {
+    rest += divisor;
+    --quotient;
+  }
+  // Without branches: the rests of real sizes are random and would be mispredicted.
+  return quotient + ((2 * rest > divisor) | ((2 * rest == divisor) & (quotient & 1)));
+}
+
+// The type as the encoder means it: x264 and x265 write their letter (I an IDR frame, i
+// another intra frame, P, B a reference B-frame, b); FFmpeg writes its picture type as a
+// number, which becomes FFmpeg's own letter for it.
+bool ReadType(TStatsFormat format, const char* p, const char* end, char& type) {
+  if (end - p != 1) return false;
+  if (format == TStatsFormat::FFmpeg) {
+    constexpr char Letters[] = "IPBSipb";  // 1 ... 7
+    const unsigned number = static_cast<unsigned>(*p - '1');
+    if (number >= 7) return false;
+    type = Letters[number];
+    return true;
+  }
+  type = *p;
+  return type == 'I' || type == 'i' || type == 'P' || type == 'B' || type == 'b';
+}
+
+// x264 and x265 state their rate as fps=N/D in the options line.
+Extended StatedFrameRate(std::string_view options) {
+  for (size_t at = options.find("fps="); at != std::string_view::npos; at = options.find("fps=", at + 1)) {
+    if (at > 0 && options[at - 1] != ' ') continue;
+    const char* p = options.data() + at + 4;
+    const char* const end = options.data() + options.size();
+    const char* numberEnd = p;
+    while (numberEnd < end && *numberEnd != '/' && *numberEnd != ' ') ++numberEnd;
+    int64_t numerator = 0, denominator = 1;
+    if (!ParseWhole(p, numberEnd, numerator)) return 0;
+    if (numberEnd < end && *numberEnd == '/') {
+      const char* const d = numberEnd + 1;
+      const char* dEnd = d;
+      while (dEnd < end && *dEnd != ' ') ++dEnd;
+      if (!ParseWhole(d, dEnd, denominator)) return 0;
+    }
+    if (numerator <= 0 || denominator <= 0) return 0;
+    return static_cast<Extended>(numerator) / static_cast<Extended>(denominator);
+  }
+  return 0;
+}
+
+// A display number may run ahead of the rows read so far only by the encoder's reordering
+// (a few frames; 16 B-frames at most in these encoders): a number further ahead is out of
+// range at once, so that a damaged row cannot make the list grow without end.
+constexpr int64_t MaxReorder = 4096;
+constexpr size_t MaxReservedFrames = size_t{1} << 22;
+
+// A row's values by key; a key is read only where the format needs it.
+struct TRowValues {
+  int64_t Values[KeyCount];
+  char Type = 0;
+};
+
+class TLogReader {
+public:
+  // expectedBytes: the size of the whole file, to make room for its frames.
+  TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+             TStatsLayout& layout);
+
+  // Whole lines: the bytes end just after a line end.
+  void Feed(const char* p, const char* end);
+  // What follows the last line end of the file (maybe nothing), then the checks of the end.
+  void End(const char* p, const char* end);
+  // A read that failed after the whole lines fed: raised with the frames before it kept.
+  [[noreturn]] void FailRead(const TStatsReadError& error) {
+    Finish();
+    throw EInOutError(error.Code, error.Message);
+  }
+
+private:
+  [[noreturn]] void FailAt(int64_t line, const std::string& what);
+  void Line(const char* p, const char* end, bool cut);
+  bool ParseValue(TKey key, const char* p, const char* end, TRowValues& row) const;
+  // The layout of the first row, taken as the layout of every row: its keys in order, each with
+  // the value it needs. A row of that layout is read without looking a key up.
+  void Learn(const char* p, const char* end);
+  bool ReadLearned(const char* p, const char* end, TRowValues& row) const;
+  void ReadAnyLayout(const char* p, const char* end, TRowValues& row);
+  void Compose(const TRowValues& row);
+  void Place(const TFrameInfo& info, int64_t in);
+  void ReserveFromSample();
+  // Keeps the frames before the first display number not read, with their totals and layout.
+  void Finish();
+
+  enum TValueKind : uint8_t { SkipValue, WholeValue, HundredthsValue, OtherValue };
+  struct TLearnedToken {
+    char Text[15];  // the key and its ":"
+    uint8_t Length;
+    TKey Key;  // KeyCount for a token whose value is not needed
+    TValueKind Kind;
+    uint64_t Word, Mask;  // the first eight bytes of Text, and which of them count
+  };
+
+  TStatsFormat FFormat;
+  int64_t FExpectedBytes;
+  std::vector<TFrameInfo>& FFrames;
+  TStatsTotals& FTotals;
+  TStatsLayout& FLayout;
+  uint32_t FKeys;
+  std::vector<int32_t> FLines;  // file line of every frame read so far; -1 for none yet
+  int64_t FRows = 0;
+  int64_t FLine = 0;  // the line being read, from 0
+  int64_t FRowBytes = 0;  // the bytes of the rows read so far
+  std::vector<TLearnedToken> FLearned;
+  bool FLearnTried = false;
+};
+
+// Rows read before the list is sized from their mean length.
+constexpr int64_t SampleRows = 4096;
+
+TLogReader::TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames,
+                       TStatsTotals& totals, TStatsLayout& layout)
+    : FFormat(format), FExpectedBytes(expectedBytes), FFrames(frames), FTotals(totals), FLayout(layout),
+      FKeys(format == TStatsFormat::X264 ? X264Keys : format == TStatsFormat::X265 ? X265Keys : FFmpegKeys) {
+  FFrames.clear();
+  FTotals = TStatsTotals{};
+  FLayout = TStatsLayout{};
+  FLayout.Format = format;
+  FLayout.HeaderLines = format == TStatsFormat::FFmpeg ? 0 : 1;
+  FLayout.FractionalQuant = true;
+}
+
+void TLogReader::FailAt(int64_t line, const std::string& what) {
+  Finish();
+  Fail("Line " + IntToStr(line + 1) + " of the " + StatsFormatName(FFormat) + " log: " + what);
+}
+
+void TLogReader::Feed(const char* p, const char* end) {
+  while (p < end) {
+    const char* const lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    Line(p, lf, false);
+    p = lf + 1;
+  }
+}
+
+void TLogReader::End(const char* p, const char* end) {
+  if (p < end) Line(p, end, true);
+  if (FRows == 0)
+    FailAt(FLine - 1, FFormat == TStatsFormat::FFmpeg ? "no frame rows" : "no frame rows follow the options line");
+  // Every number below the count read once each: a number at or past the count means one is missing.
+  if (static_cast<int64_t>(FFrames.size()) > FRows) {
+    const int64_t missing = std::find(FLines.begin(), FLines.end(), -1) - FLines.begin();
+    const auto beyond = std::min_element(FLines.begin() + FRows, FLines.end(), [](int32_t a, int32_t b) {
+      return static_cast<uint32_t>(a) < static_cast<uint32_t>(b);  // the earliest line, holes last
+    });
+    FailAt(*beyond, "frame " + IntToStr(beyond - FLines.begin()) + " lies beyond the last frame of the log, " +
+                        IntToStr(FRows - 1) + " (frame " + IntToStr(missing) + " is missing)");
+  }
+  Finish();
+}
+
+void TLogReader::Line(const char* p, const char* end, bool cut) {
+  const int64_t line = FLine;
+  if (line == 0 && FFormat != TStatsFormat::FFmpeg) {
+    FLayout.FrameRate = StatedFrameRate(std::string_view(p, static_cast<size_t>(end - p)));
+    FLine = 1;
+    return;
+  }
+  const char* last = end;
+  while (last > p && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+  if (last > p) {
+    // Every row closes with ";": without it the row is cut, by the end of the file or inside.
+    if (last[-1] != ';') FailAt(line, cut ? "the row is cut short" : "the row does not end with \";\"");
+    TRowValues row;
+    if (!ReadLearned(p, last - 1, row)) {
+      ReadAnyLayout(p, last - 1, row);
+      if (!FLearnTried) Learn(p, last - 1);
+    }
+    Compose(row);
+    FRowBytes += end - p + 1;
+    if (FRows == SampleRows) ReserveFromSample();
+  }
+  FLine = line + 1;
+}
+
+bool TLogReader::ParseValue(TKey key, const char* p, const char* end, TRowValues& row) const {
+  if (key == KeyType) return ReadType(FFormat, p, end, row.Type);
+  if ((key == KeyQ && FFormat != TStatsFormat::FFmpeg) || (DecimalKeys & Bit(key)))
+    return ParseHundredths(p, end, row.Values[key]);
+  return ParseWhole(p, end, row.Values[key]);
+}
+
+void TLogReader::Learn(const char* p, const char* end) {
+  FLearnTried = true;
+  uint32_t seen = 0;
+  std::vector<TLearnedToken> tokens;
+  while (seen != FKeys) {
+    const char* const token = p;
+    const char* const colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
+    const char* const blank = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p)));
+    // Single blanks between key:value tokens only; any other layout is read the general way.
+    if (!colon || (blank && blank < colon) || colon - token >= 15 || colon == token) return;
+    TLearnedToken learned{};
+    learned.Length = static_cast<uint8_t>(colon + 1 - token);
+    std::memcpy(learned.Text, token, learned.Length);
+    std::memcpy(&learned.Word, learned.Text, 8);
+    learned.Mask = learned.Length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * learned.Length)) - 1;
+    const TKey key = LookupKey(token, static_cast<size_t>(colon - token));
+    learned.Key = key != KeyCount && (FKeys & Bit(key)) && !(seen & Bit(key)) ? key : KeyCount;
+    const bool hundredths =
+        (learned.Key == KeyQ && FFormat != TStatsFormat::FFmpeg) || (DecimalKeys & Bit(learned.Key));
+    learned.Kind = learned.Key == KeyCount  ? SkipValue
+                   : learned.Key == KeyType ? OtherValue
+                   : hundredths             ? HundredthsValue
+                                            : WholeValue;
+    if (learned.Key != KeyCount) seen |= Bit(key);
+    tokens.push_back(learned);
+    if (seen == FKeys) break;
+    if (!blank) return;
+    p = blank + 1;
+  }
+  FLearned = std::move(tokens);
+}
+
+bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) const {
+  if (FLearned.empty()) return false;
+  bool first = true;
+  for (const TLearnedToken& token : FLearned) {
+    if (!first) {
+      if (p == end || *p != ' ') return false;
+      ++p;
+    }
+    first = false;
+    // Keys are short: one masked eight-byte compare where the row leaves room for it.
+    if (token.Length <= 8 && end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word ^ token.Word) & token.Mask) return false;
+    } else if (end - p < token.Length || std::memcmp(p, token.Text, token.Length) != 0) {
+      return false;
+    }
+    p += token.Length;
+    // Anything unusual in a value is left to the general reading, which gives the same result
+    // or names the error.
+    // The scans need no bound: the row's closing ";" at end stops every one of them.
+    if (token.Kind == WholeValue) {
+      const bool negative = *p == '-';
+      p += negative;
+      const char* const digits = p;
+      int64_t value = 0;
+      if (end - p < 8 || !ReadShortDigits(p, value))
+        while (static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
+      if (p == digits || p - digits > 18 || (*p != ' ' && p != end)) return false;
+      row.Values[token.Key] = negative ? -value : value;
+    } else if (token.Kind == HundredthsValue) {
+      // The encoders write two decimals.
+      const char* const digits = p;
+      int64_t value = 0;
+      while (static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
+      if (p == digits || p - digits > 15 || *p != '.' || static_cast<unsigned>(p[1] - '0') > 9 ||
+          static_cast<unsigned>(p[2] - '0') > 9 || (p[3] != ' ' && p + 3 != end))
+        return false;
+      row.Values[token.Key] = value * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+      p += 3;
+    } else {
+      const char* const value = p;
+      while (*p != ' ' && *p != ';') ++p;
+      if (p > end) return false;
+      if (token.Kind == OtherValue && !ParseValue(token.Key, value, p, row)) return false;
+    }
+  }
+  return true;
+}
+
+void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) {
+  uint32_t seen = 0;
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    const char* const token = p;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != ':') ++p;
+    if (p == end || *p != ':') continue;  // a word without a value: nothing this reader needs
+    const char* const keyEnd = p++;
+    const char* const value = p;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+    const TKey key = LookupKey(token, static_cast<size_t>(keyEnd - token));
+    if (key == KeyCount || !(FKeys & Bit(key)) || (seen & Bit(key))) continue;
+    seen |= Bit(key);
+    if (!ParseValue(key, value, p, row))
+      FailAt(FLine, key == KeyType ? "the frame type \"" + std::string(value, p) + "\" is not known"
+                                   : "the value \"" + std::string(value, p) + "\" of \"" + KeyNames[key] +
+                                         "\" is not a number");
+  }
+  if (seen != FKeys)
+    FailAt(FLine, std::string("the key \"") + KeyNames[std::countr_zero(FKeys & ~seen)] + "\" is missing");
+}
+
+void TLogReader::Compose(const TRowValues& row) {
+  const int64_t* const values = row.Values;
+  const auto whole = [&](int64_t value, TKey key) {
+    if (value < INT32_MIN || value > INT32_MAX)
+      FailAt(FLine, std::string("the value of \"") + KeyNames[key] + "\" is out of range");
+    return static_cast<int32_t>(value);
+  };
+  TFrameInfo info;
+  info.FrameType = row.Type;
+  // FFmpeg writes the quantizer in lambda units, 118 to one step.
+  const bool lambda = FFormat == TStatsFormat::FFmpeg;
+  const int64_t quant = lambda ? DivideRounded(std::clamp<int64_t>(values[KeyQ], -(1 << 30), 1 << 30) * 100, 118)
+                               : values[KeyQ];
+  if (quant < INT16_MIN || quant > INT16_MAX) FailAt(FLine, "the value of \"q\" is out of range");
+  info.QuantHundredths = static_cast<int16_t>(quant);
+  info.Quant = static_cast<int32_t>(DivideRounded(quant, 100));
+  int64_t bits, headerBits;
+  switch (FFormat) {
+    case TStatsFormat::X264:
+      info.KBlocks = whole(values[KeyImb], KeyImb);
+      info.MBlocks = whole(values[KeyPmb], KeyPmb);
+      info.UBlocks = whole(values[KeySmb], KeySmb);
+      bits = values[KeyTex] + values[KeyMv] + values[KeyMisc];
+      headerBits = values[KeyMisc];
+      break;
+    case TStatsFormat::X265:
+      info.KBlocks = whole(DivideRounded(values[KeyIcu], 100), KeyIcu);
+      info.MBlocks = whole(DivideRounded(values[KeyPcu], 100), KeyPcu);
+      info.UBlocks = whole(DivideRounded(values[KeyScu], 100), KeyScu);
+      bits = values[KeyTex] + values[KeyMv] + values[KeyMisc];
+      headerBits = values[KeyMisc];
+      break;
+    default:
+      // The inter blocks are what the intra and the skipped ones leave; Finish counts them.
+      info.KBlocks = whole(values[KeyIcount], KeyIcount);
+      info.UBlocks = whole(values[KeySkipcount], KeySkipcount);
+      bits = values[KeyItex] + values[KeyPtex] + values[KeyMv] + values[KeyMisc] + values[KeyHbits];
+      headerBits = values[KeyHbits];
+      break;
+  }
+  info.Length = whole(DivideRounded(bits, 8), lambda ? KeyItex : KeyTex);
+  info.HLength = whole(DivideRounded(headerBits, 8), lambda ? KeyHbits : KeyMisc);
+  whole(values[KeyOut], KeyOut);
+  Place(info, values[KeyIn]);
+}
+
+void TLogReader::Place(const TFrameInfo& info, int64_t in) {
+  if (in < 0 || in > FRows + MaxReorder) FailAt(FLine, "the frame number " + IntToStr(in) + " is out of range");
+  const size_t index = static_cast<size_t>(in);
+  if (index >= FFrames.size()) {
+    FFrames.resize(index + 1);
+    FLines.resize(index + 1, -1);
+  } else if (FLines[index] >= 0) {
+    FailAt(FLine, "frame " + IntToStr(in) + " appears a second time (first on line " +
+                      IntToStr(FLines[index] + 1) + ")");
+  }
+  FFrames[index] = info;
+  FLines[index] = static_cast<int32_t>(FLine);
+  ++FRows;
+}
+
+// The list is sized from the mean length of the first rows, so that it grows at most once
+// more and ends close to its size; capped so that a huge file of other rows cannot reserve
+// gigabytes before one of its rows fails.
+void TLogReader::ReserveFromSample() {
+  const int64_t remaining = std::max<int64_t>(0, FExpectedBytes - FRowBytes) * FRows / FRowBytes;
+  const size_t estimate =
+      static_cast<size_t>(std::min<int64_t>(FRows + remaining + remaining / 32 + 64, MaxReservedFrames));
+  FFrames.reserve(estimate);
+  FLines.reserve(estimate);
+}
+
+void TLogReader::Finish() {
+  const size_t kept = static_cast<size_t>(std::find(FLines.begin(), FLines.end(), -1) - FLines.begin());
+  FFrames.resize(kept);
+  FLines.resize(kept);
+  if (FFormat == TStatsFormat::FFmpeg) {
+    // Every block of an intra frame is intra: its count is the picture's number of blocks.
+    int32_t blocks = -1;
+    for (const TFrameInfo& f : FFrames)
+      if (FrameClassOf(f.FrameType) == TFrameClass::I) blocks = std::max(blocks, f.KBlocks);
+    FLayout.HasInterBlocks = blocks >= 0;
+    for (TFrameInfo& f : FFrames)
+      f.MBlocks =
+          blocks >= 0 ? static_cast<int32_t>(std::max<int64_t>(0, int64_t{blocks} - f.KBlocks - f.UBlocks)) : 0;
+  }
+  FTotals = TStatsTotals{};
+  for (const TFrameInfo& f : FFrames) {
+    FTotals.TotalSize += f.Length;
+    FTotals.MaxFrameSize = std::max(FTotals.MaxFrameSize, f.Length);
+  }
+  bool inOrder = true;
+  for (size_t i = 0; i < kept && inOrder; ++i)
+    inOrder = FLines[i] == FLayout.HeaderLines + static_cast<int64_t>(i);
+  FLayout.Lines.clear();
+  if (!inOrder) {
+    if (FLines.capacity() > FLines.size() + FLines.size() / 4) FLines.shrink_to_fit();
+    FLayout.Lines = std::move(FLines);
+  }
+  if (FFrames.capacity() > FFrames.size() + FFrames.size() / 4) FFrames.shrink_to_fit();
+}
+
+}  // namespace
+
+TStatsFormat DetectStatsFormat(std::string_view Head) {
+  if (Head.empty() || Head.find('\0') != std::string_view::npos) Fail(UnknownStatsFormatMessage);
+  const std::string_view first = FirstLine(Head);
+  if (first.substr(0, 9) == "#options:") {
+    const std::string_view row = FirstLine(Head.substr(std::min(Head.size(), first.size() + 1)));
+    if (HasToken(row, "imb:")) return TStatsFormat::X264;
+    if (HasToken(row, "icu:")) return TStatsFormat::X265;
+    if (!row.empty()) Fail(UnknownStatsFormatMessage);
+    return HasToken(first, "input-res=") ? TStatsFormat::X265 : TStatsFormat::X264;
+  }
+  if (first.substr(0, 3) == "in:" && HasToken(first, "type:") && HasToken(first, "itex:"))
+    return TStatsFormat::FFmpeg;
+  return TStatsFormat::XviD;
+}
+
+namespace {
+
+void ReadLog(const TStatsText& text, TStatsFormat format, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+             TStatsLayout& layout) {
+  std::string_view bytes = text.Bytes;
+  const size_t ctrlZ = bytes.find('\x1a');
+  bytes = bytes.substr(0, ctrlZ);
+  TLogReader log(format, static_cast<int64_t>(bytes.size()), frames, totals, layout);
+  const size_t lines = bytes.rfind('\n') + 1;  // 0 when there is no line end
+  log.Feed(bytes.data(), bytes.data() + lines);
+  // The read's error stands after the last byte: a Ctrl+Z before it ends the data first.
+  if (ctrlZ == std::string_view::npos && text.ReadError.Code != 0) log.FailRead(text.ReadError);
+  log.End(bytes.data() + lines, bytes.data() + bytes.size());
+}
+
+// An XviD row begins with its type letter and a blank.
+bool LooksLikeXvidRow(std::string_view head) {
+  for (int line = 0; line < 3; ++line) {
+    const size_t lf = head.find('\n');
+    if (lf == std::string_view::npos) return true;  // no row to judge: today's rule
+    head.remove_prefix(lf + 1);
+  }
+  if (head.size() < 2) return true;
+  const unsigned char type = static_cast<unsigned char>(head[0]);
+  return ((type | 0x20) >= 'a' && (type | 0x20) <= 'z') && (head[1] == ' ' || head[1] == '\t');
+}
+
+}  // namespace
+
+void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFrameInfo>& frames,
+                    TStatsTotals& totals, TStatsLayout& layout) {
+  ReadLog(TStatsText{Bytes, {}}, Format, frames, totals, layout);
+}
+
+void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                     TStatsLayout& layout) {
+  if (text.Bytes.empty() && text.ReadError.Code != 0) throw EInOutError(text.ReadError.Code, text.ReadError.Message);
+  const std::string_view head = text.Bytes.substr(0, StatsFormatProbeBytes);
+  const TStatsFormat format = DetectStatsFormat(head);
+  if (format != TStatsFormat::XviD) {
+    ReadLog(text, format, frames, totals, layout);
+    return;
+  }
+  layout = TStatsLayout{};
+  TStatsReader reader;
+  reader.Open(text);
+  try {
+    ReadStatsRecords(reader, frames, totals);
+  } catch (const EInOutError& e) {
+    if (e.ErrorCode == 106 && frames.empty() && !LooksLikeXvidRow(head)) Fail(UnknownStatsFormatMessage);
+    throw;
+  }
+}
+
+void ReadStatsFrames(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                     TStatsLayout& layout) {
+  std::string bytes;
+  const TStatsReadError error = ReadStatsFile(fileName, bytes);
+  ReadStatsFrames(TStatsText{bytes, error}, frames, totals, layout);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Every common first-pass statistics file: XviD's, and the logs of x264, x265 and FFmpeg's own
+// encoders (mpeg4, mpeg2video, msmpeg4, ...). The format is told by the content; every log row
+// becomes the frame record at its display number, so that frame numbers mean display order
+// whatever order the encoder wrote its rows in.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Numbers.h"
+#include "stats/FrameInfo.h"
+#include "stats/StatsFile.h"
+#include "stats/StatsSource.h"
+
+enum class TStatsFormat : uint8_t { XviD, X264, X265, FFmpeg };
+
+// "XviD", "x264", "x265" or "FFmpeg".
+const char* StatsFormatName(TStatsFormat Format);
+
+// What a file tells beyond its frame records.
+struct TStatsLayout {
+  TStatsFormat Format = TStatsFormat::XviD;
+  int32_t HeaderLines = 3;  // the lines in front of the first row
+  // The frame rate the file states (x264 and x265: fps=25/1); 0 when it states none.
+  Extended FrameRate = 0;
+  // Quant is the quantizer rounded; QuantHundredths holds it as the encoder wrote it.
+  bool FractionalQuant = false;
+  // False when the file does not tell the inter blocks (MBlocks is then 0, not a count).
+  bool HasInterBlocks = true;
+  // The file line (from 0) of every frame's row when rows are not in display order; empty
+  // when frame i is line HeaderLines + i.
+  std::vector<int32_t> Lines;
+
+  int32_t LineOfFrame(int32_t Frame) const {
+    return Lines.empty() ? HeaderLines + Frame : Lines[static_cast<size_t>(Frame)];
+  }
+};
+
+// How many bytes at the start of a file DetectStatsFormat looks at.
+inline constexpr size_t StatsFormatProbeBytes = 64 * 1024;
+
+// The format of a file from its first bytes: a first line "#options:" makes an x264 or x265
+// log (told apart by the keys of its first row, or by the options when there is no row), a
+// first row "in:... type:... itex:..." an FFmpeg log, anything else an XviD file. Raises the
+// unknown-format error for an empty file and for one with a zero byte in it (no text).
+TStatsFormat DetectStatsFormat(std::string_view Head);
+
+// The message for a file of none of the formats.
+extern const char* const UnknownStatsFormatMessage;
+
+// Reads an encoder log (any format but XviD) whole from Bytes: clears frames, puts every row
+// at its display number and keeps totals and layout up to date. A row that fails (cut short,
+// a key missing, a value that is no number or out of range, a display number repeated, out
+// of range or missing) raises EInOutError 106 with a message naming its line; frames then
+// hold the frames before the first display number not yet read, and totals and layout cover
+// exactly those. A Ctrl+Z ends the data, as for every statistics file.
+void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFrameInfo>& frames,
+                    TStatsTotals& totals, TStatsLayout& layout);
+
+// Reads a statistics file of any format from the bytes of its one read: tells the format,
+// then reads the bytes as ReadStatsRecords (XviD) or ReadEncoderLog do; a read that failed is
+// raised after the rows before it. A file that fails at its first XviD row without looking
+// like one raises the unknown-format error.
+void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                     TStatsLayout& layout);
+// The same on a file read once by the reader's rules (the open's errors as ReadStatsRecords).
+void ReadStatsFrames(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                     TStatsLayout& layout);
