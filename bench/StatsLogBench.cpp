@@ -1,0 +1,197 @@
+// Loading a 1,000,000-frame x264 first-pass log (about 120 MB), side by side in one run with a
+// bare parse of the same file that only sums tex+mv+misc of every row. The two run in
+// alternating turns (load first in even turns, the parse first in odd ones); every turn gives
+// one ratio, and min/median/max of those are printed against the limit 2.0, with the bytes
+// the records take per frame (limit 40).
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/EncoderLogs.h"
+#include "stats/StatsFile.h"
+
+namespace {
+
+constexpr int FrameCount = 1000000;
+constexpr int Turns = 11;
+
+// An x264 first pass of a 1280x720 encode (3600 blocks a frame): keyframes every 250 frames,
+// three B-frames with the pyramid between P-frames, so rows come in coding order: P, B, b, b.
+void WriteX264Log(const std::string& path) {
+  std::mt19937 random(2026);
+  std::ofstream out(path, std::ios::binary);
+  out << "#options: 1280x720 fps=25/1 timebase=1/25 bitdepth=8 cabac=1 ref=3 deblock=1:0:0 analyse=0x3:0x113 "
+         "me=hex subme=7 psy=1 psy_rd=1.00:0.00 mixed_ref=1 me_range=16 chroma_me=1 trellis=1 8x8dct=1 "
+         "bframes=3 b_pyramid=2 b_adapt=1 keyint=250 keyint_min=25 scenecut=40 rc=abr mbtree=1 bitrate=2500\n";
+  constexpr int blocks = 3600;
+  char line[256];
+  int coded = 0;
+  const auto row = [&](int in, char type) {
+    int tex, mv, misc, imb, pmb;
+    const double q = 20 + (random() % 1500) / 100.0;
+    if (type == 'I') {
+      tex = 300000 + static_cast<int>(random() % 300000), mv = 0, misc = 2000 + static_cast<int>(random() % 900);
+      imb = blocks, pmb = 0;
+    } else {
+      tex = 20000 + static_cast<int>(random() % (type == 'P' ? 150000 : 50000));
+      mv = 1000 + static_cast<int>(random() % 9000), misc = 300 + static_cast<int>(random() % 400);
+      imb = static_cast<int>(random() % 300), pmb = static_cast<int>(random() % (blocks - imb));
+    }
+    const int n = std::snprintf(line, sizeof line,
+                                "in:%d out:%d type:%c dur:2 cpbdur:2 q:%.2f aq:%.2f tex:%d mv:%d misc:%d imb:%d "
+                                "pmb:%d smb:%d d:- ref:%s;\n",
+                                in, coded++, type, q, q - 2.5, tex, mv, misc, imb, pmb, blocks - imb - pmb,
+                                type == 'I' ? "" : "0 ");
+    out.write(line, n);
+  };
+  for (int gop = 0; gop < FrameCount; gop += 250) {
+    row(gop, 'I');
+    // Groups of four after the keyframe: the P-frame, the reference B in the middle, then the two b.
+    int first = gop + 1;
+    const int end = std::min(gop + 250, FrameCount);
+    for (; first + 3 < end; first += 4) {
+      row(first + 3, 'P');
+      row(first + 1, 'B');
+      row(first, 'b');
+      row(first + 2, 'b');
+    }
+    for (; first < end; ++first) row(first, 'P');
+  }
+}
+
+// The floor: read the file in 1 MiB blocks and sum tex, mv and misc of every row, assuming the
+// row layout of this file and checking nothing.
+int64_t BareParse(const std::string& path) {
+  constexpr size_t chunk = size_t{1} << 20;
+  const int file = ::open(path.c_str(), O_RDONLY);
+  std::unique_ptr<char[]> buffer(new char[chunk + 4096]());
+  char* const buf = buffer.get();
+  size_t carry = 0;
+  bool header = true;
+  int64_t sum = 0;
+  const auto number = [](const char*& p) {
+    int64_t value = 0;
+    while (static_cast<unsigned>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+    return value;
+  };
+  for (;;) {
+    const ssize_t n = ::read(file, buf + carry, chunk);
+    if (n <= 0) break;
+    const size_t size = carry + static_cast<size_t>(n);
+    const char* p = buf;
+    const char* const last = static_cast<const char*>(memrchr(buf, '\n', size));
+    const char* const end = last ? last + 1 : buf;
+    if (header && p < end) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))) + 1;
+      header = false;
+    }
+    while (p < end) {
+      p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), " tex:", 5)) + 5;
+      sum += number(p);
+      p += 4;  // " mv:"
+      sum += number(p);
+      p += 6;  // " misc:"
+      sum += number(p);
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))) + 1;
+    }
+    carry = static_cast<size_t>(buf + size - end);
+    std::memmove(buf, end, carry);
+  }
+  ::close(file);
+  return sum;
+}
+
+struct TLoadResult {
+  int64_t TotalSize = 0;
+  size_t Frames = 0;
+  size_t Bytes = 0;  // the records and the line of every frame
+};
+
+// What the graph window's load does, without the window: records, totals, smoothing. Into
+// fresh lists that the caller releases after the clock has stopped: the release belongs to the
+// next load (the window keeps the records until then).
+TLoadResult Load(const std::string& path, std::vector<TFrameInfo>& frames, TStatsLayout& layout) {
+  TStatsTotals totals;
+  ReadStatsFile(path, frames, totals, layout);
+  int lastPercent = -1;
+  SmoothFrameLengths(frames, [&](int percent) { lastPercent = percent; });
+  if (lastPercent < 0) std::abort();
+  return {totals.TotalSize, frames.size(),
+          frames.capacity() * sizeof(TFrameInfo) + layout.Lines.capacity() * sizeof(int32_t)};
+}
+
+double Seconds(const std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  std::string folder = (std::filesystem::temp_directory_path() / "brevantis-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+  const std::string path = folder + "/million-0.log";
+  WriteX264Log(path);
+  std::printf("file: %s, %d frames, %jd bytes\n", path.c_str(), FrameCount,
+              static_cast<intmax_t>(std::filesystem::file_size(path)));
+
+  // Both must agree on the file before they are timed: the bits summed are the sizes loaded.
+  TLoadResult loaded;
+  {
+    std::vector<TFrameInfo> frames;
+    TStatsLayout layout;
+    loaded = Load(path, frames, layout);
+  }
+  const int64_t bits = BareParse(path);
+  if (loaded.Frames != static_cast<size_t>(FrameCount) || loaded.TotalSize < bits / 8 - FrameCount ||
+      loaded.TotalSize > bits / 8 + FrameCount) {
+    std::fprintf(stderr, "load read %zu frames of %jd bytes; the bare parse %jd bits\n", loaded.Frames,
+                 static_cast<intmax_t>(loaded.TotalSize), static_cast<intmax_t>(bits));
+    return 1;
+  }
+
+  std::vector<double> ratios, loads, bares;
+  for (int turn = 0; turn < Turns; ++turn) {
+    double load = 0, bare = 0;
+    for (int half = 0; half < 2; ++half) {
+      std::vector<TFrameInfo> frames;
+      TStatsLayout layout;
+      const auto start = std::chrono::steady_clock::now();
+      if ((half == 0) == (turn % 2 == 0)) {
+        if (Load(path, frames, layout).Frames != loaded.Frames) return 1;
+        load = Seconds(start);
+      } else {
+        if (BareParse(path) != bits) return 1;
+        bare = Seconds(start);
+      }
+    }
+    loads.push_back(load);
+    bares.push_back(bare);
+    ratios.push_back(load / bare);
+  }
+  const auto summary = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return std::array<double, 3>{v.front(), v[v.size() / 2], v.back()};
+  };
+  const auto l = summary(loads), b = summary(bares), r = summary(ratios);
+  std::printf("times (min/median/max of %d turns): load %.1f/%.1f/%.1f ms, bare parse %.1f/%.1f/%.1f ms\n", Turns,
+              l[0] * 1e3, l[1] * 1e3, l[2] * 1e3, b[0] * 1e3, b[1] * 1e3, b[2] * 1e3);
+  std::printf("x264_log_load_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n", r[1], r[0],
+              r[1], r[2]);
+  std::printf("bytes_per_record: %.1f (limit 40)\n", static_cast<double>(loaded.Bytes) / loaded.Frames);
+
+  std::filesystem::remove_all(folder);
+  return 0;
+}
