@@ -68,6 +68,9 @@ TStatsReadError ReadStatsFile(const std::string& FileName, TBytes& Bytes) {
   constexpr int64_t Block = 65536;
   TStatsReadError error;
   Bytes.resize(0);
+  // Room for one block more: the read that finds the end (or a file that grew a little) then
+  // needs no new buffer, so the file's bytes are never copied.
+  Bytes.reserve(static_cast<decltype(Bytes.size())>(size + Block));
   Bytes.resize(static_cast<decltype(Bytes.size())>(size));
   AdviseHugePages(Bytes.data(), static_cast<size_t>(Bytes.size()));
   int64_t used = 0;
