@@ -437,3 +437,30 @@ TEST(EncoderLogColumns, FFmpegWithoutAnIntraFrameHasNoInterBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that failed stands after the bytes it left: the rows before it are kept and its error
+// is raised, not a complaint about the row it cut.
+TEST(EncoderLogReads, AFailedReadIsRaisedAfterTheRowsBeforeIt) {
+  const TStatsReadError readError{131, "I/O error 131"};
+  const std::string cut = O + Gop + "in:4 out:4 ty";
+  for (const std::string& bytes : {cut, std::string()}) {
+    std::vector<TFrameInfo> frames(2);
+    TStatsTotals totals;
+    TStatsLayout layout;
+    try {
+      ReadStatsFrames(TStatsText{bytes, readError}, frames, totals, layout);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, 131);
+      EXPECT_EQ(e.Message, "I/O error 131");
+    }
+    EXPECT_EQ(frames.size(), bytes.empty() ? 2u : 4u);
+    if (!bytes.empty()) {
+      EXPECT_EQ(totals.TotalSize, 10 + 11 + 12 + 13);
+    }
+  }
+}
+
+}  // namespace
