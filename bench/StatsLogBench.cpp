@@ -1,8 +1,9 @@
 // Loading a 1,000,000-frame x264 first-pass log (about 120 MB), side by side in one run with a
-// bare parse of the same file that only sums tex+mv+misc of every row. The two run in
-// alternating turns (load first in even turns, the parse first in odd ones); every turn gives
-// one ratio, and min/median/max of those are printed against the limit 2.0, with the bytes
-// the records take per frame (limit 40).
+// bare parse of the same file that only sums tex+mv+misc of every row: the whole load from
+// the file, and the load from the bytes of the file's one read (which the listing shows too).
+// The three run in turns, the order turning round from turn to turn; every turn gives one
+// ratio of each load against the parse, and min/median/max of those are printed against the
+// limit 2.0, with the bytes the records take per frame (limit 40).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 
 #include "stats/EncoderLogs.h"
 #include "stats/StatsFile.h"
+#include "stats/StatsSource.h"
 
 namespace {
 
@@ -120,17 +122,28 @@ struct TLoadResult {
   size_t Bytes = 0;  // the records and the line of every frame
 };
 
-// What the graph window's load does, without the window: records, totals, smoothing. Into
-// fresh lists that the caller releases after the clock has stopped: the release belongs to the
-// next load (the window keeps the records until then).
-TLoadResult Load(const std::string& path, std::vector<TFrameInfo>& frames, TStatsLayout& layout) {
-  TStatsTotals totals;
-  ReadStatsFile(path, frames, totals, layout);
+// What the graph window's load does, without the window: records, totals, smoothing. From
+// the file (its one read included), or from the bytes of that read, which the program reads
+// once for the listing and the parser alike. Into fresh lists that the caller releases after
+// the clock has stopped: the release belongs to the next load.
+TLoadResult Smoothed(std::vector<TFrameInfo>& frames, const TStatsTotals& totals, const TStatsLayout& layout) {
   int lastPercent = -1;
   SmoothFrameLengths(frames, [&](int percent) { lastPercent = percent; });
   if (lastPercent < 0) std::abort();
   return {totals.TotalSize, frames.size(),
           frames.capacity() * sizeof(TFrameInfo) + layout.Lines.capacity() * sizeof(int32_t)};
+}
+
+TLoadResult Load(const std::string& path, std::vector<TFrameInfo>& frames, TStatsLayout& layout) {
+  TStatsTotals totals;
+  ReadStatsFrames(path, frames, totals, layout);
+  return Smoothed(frames, totals, layout);
+}
+
+TLoadResult LoadFromBytes(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsLayout& layout) {
+  TStatsTotals totals;
+  ReadStatsFrames(text, frames, totals, layout);
+  return Smoothed(frames, totals, layout);
 }
 
 double Seconds(const std::chrono::steady_clock::time_point start) {
@@ -162,34 +175,46 @@ int main() {
     return 1;
   }
 
-  std::vector<double> ratios, loads, bares;
+  // Three in each turn, the order turning round from turn to turn.
+  std::vector<double> times[3], loadRatios, parseRatios;
   for (int turn = 0; turn < Turns; ++turn) {
-    double load = 0, bare = 0;
-    for (int half = 0; half < 2; ++half) {
+    double seconds[3] = {};
+    for (int step = 0; step < 3; ++step) {
+      const int which = (step + turn) % 3;
       std::vector<TFrameInfo> frames;
       TStatsLayout layout;
+      std::string bytes;
+      TStatsReadError readError;
+      if (which == 1) readError = ReadStatsFile(path, bytes);
       const auto start = std::chrono::steady_clock::now();
-      if ((half == 0) == (turn % 2 == 0)) {
+      if (which == 0) {
         if (Load(path, frames, layout).Frames != loaded.Frames) return 1;
-        load = Seconds(start);
-      } else {
-        if (BareParse(path) != bits) return 1;
-        bare = Seconds(start);
+      } else if (which == 1) {
+        if (LoadFromBytes(TStatsText{bytes, readError}, frames, layout).Frames != loaded.Frames) return 1;
+      } else if (BareParse(path) != bits) {
+        return 1;
       }
+      seconds[which] = Seconds(start);
     }
-    loads.push_back(load);
-    bares.push_back(bare);
-    ratios.push_back(load / bare);
+    for (int which = 0; which < 3; ++which) times[which].push_back(seconds[which]);
+    loadRatios.push_back(seconds[0] / seconds[2]);
+    parseRatios.push_back(seconds[1] / seconds[2]);
   }
   const auto summary = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return std::array<double, 3>{v.front(), v[v.size() / 2], v.back()};
   };
-  const auto l = summary(loads), b = summary(bares), r = summary(ratios);
-  std::printf("times (min/median/max of %d turns): load %.1f/%.1f/%.1f ms, bare parse %.1f/%.1f/%.1f ms\n", Turns,
-              l[0] * 1e3, l[1] * 1e3, l[2] * 1e3, b[0] * 1e3, b[1] * 1e3, b[2] * 1e3);
-  std::printf("x264_log_load_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n", r[1], r[0],
-              r[1], r[2]);
+  const char* const names[3] = {"load from the file", "load from the read bytes", "bare parse"};
+  for (int which = 0; which < 3; ++which) {
+    const auto t = summary(times[which]);
+    std::printf("%s: %.1f/%.1f/%.1f ms (min/median/max of %d turns)\n", names[which], t[0] * 1e3, t[1] * 1e3,
+                t[2] * 1e3, Turns);
+  }
+  const auto l = summary(loadRatios), r = summary(parseRatios);
+  std::printf("x264_log_load_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n", l[1], l[0],
+              l[1], l[2]);
+  std::printf("x264_log_load_from_read_bytes_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n",
+              r[1], r[0], r[1], r[2]);
   std::printf("bytes_per_record: %.1f (limit 40)\n", static_cast<double>(loaded.Bytes) / loaded.Frames);
 
   std::filesystem::remove_all(folder);
