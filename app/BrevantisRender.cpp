@@ -6,6 +6,11 @@
 #include <exception>
 
 #include "core/Exceptions.h"
+#include "graph/GraphExport.h"
+#include "graph/GraphModel.h"
+#include "graph/GraphPainter.h"
+#include "options/GraphColors.h"
+#include "platform/Registry.h"
 #include "core/Numbers.h"
 #include "media/MediaSource.h"
 #include "platform/ExportFile.h"
@@ -39,6 +44,36 @@ int RunPictureTool(const TToolOptions& Options) {
   } catch (const std::exception& e) {
     return Failed(Options.File, e);
   }
+  try {
+    SavePng(picture, *Options.Png);
+  } catch (const std::exception& e) {
+    return Failed(*Options.Png, e);
+  }
+  return ToolOk;
+}
+
+int RunGraphTool(const TToolOptions& Options) {
+  TGraphModel model;
+  try {
+    model.LoadStats(Options.File, nullptr);
+  } catch (const std::exception& e) {
+    return Failed(Options.File, e);
+  }
+  TGraphColors colors;
+  {
+    // Read only: an object that may query values never touches the file.
+    TRegistry registry(KEY_QUERY_VALUE);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (registry.OpenKey(QStringLiteral("\\Software\\Tamberlow\\Brevantis\\Graph"), false))
+      colors.LoadFromRegistry(registry);
+  }
+  model.SetFps(ToolFrameRate(Options, std::nullopt));
+  if (Options.Zoom) model.SetZoom(*Options.Zoom);
+  const TDisplayMode& mode = Options.KbpsMode.value_or(false) ? *DisplayBitrate : *DisplayFrameSize;
+  const TGraphGeometry geometry = PictureGeometry(model, Options.Width, Options.Height, mode);
+  QImage picture = RenderGraph(model, geometry, colors, mode);
+  // The strip may be wider than a narrow picture asked for; the picture keeps the size asked.
+  if (picture.width() != Options.Width) picture = picture.copy(0, 0, Options.Width, Options.Height);
   try {
     SavePng(picture, *Options.Png);
   } catch (const std::exception& e) {

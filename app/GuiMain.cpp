@@ -29,6 +29,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return RunPictureTool(options);
   }
+  if (options.Kind == TToolKind::Graph) {
+    // The graph's text needs fonts, not a display: the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RunGraphTool(options);
+  }
   TGuardedApplication app(argc, argv);
   Application().Title = QStringLiteral("Brevantis");
   // No display name: Qt would append it to every window's caption ("Graph — Brevantis").

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
+#include "graph/GraphForm.h"
+#include "tests/graph/GraphTestSupport.h"
 #include "tests/tools/Fixtures.h"
 #include "tests/video/VideoFixtures.h"
 
@@ -103,6 +105,68 @@ TEST(PictureOfFrame, AnUnwritableTargetGetsAMessage) {
     EXPECT_TRUE(run.Err.contains("Cannot write") && run.Err.contains(target.toUtf8())) << run.Err.toStdString();
   }
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct TGraphCase {
+  const char* File;
+  int32_t Zoom;
+  bool Kbps;
+  int ViewWidth, StripHeight;
+};
+
+class GraphPicture : public testing::TestWithParam<TGraphCase> {};
+
+// The picture a script asks for is the window's own painting of the same view: the strip, and
+// the plot beside it, whose last rows (where the window has its scroll bar) are background.
+TEST_P(GraphPicture, IsTheWindowsOwnPainting) {
+  const TGraphCase& c = GetParam();
+  TGraphForm form;
+  SetPlotSize(form, c.ViewWidth, c.StripHeight);
+  form.LoadStats(FixturePath(QString::fromLatin1(c.File)));
+  if (c.Kbps) form.SetDisplayMode(DisplayBitrate);
+  form.SetZoom(c.Zoom);
+  QCoreApplication::processEvents();
+  const QImage plot = Picture(form);
+  const QImage strip = form.FAxisBitmap.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(plot.width(), c.ViewWidth);
+
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("graph.png"));
+  QStringList arguments = {QStringLiteral("--png"), out, QStringLiteral("--size"),
+                           QStringLiteral("%1x%2").arg(strip.width() + c.ViewWidth).arg(c.StripHeight),
+                           QStringLiteral("--zoom"), QString::number(c.Zoom), FixturePath(QString::fromLatin1(c.File))};
+  if (c.Kbps) arguments << QStringLiteral("--mode") << QStringLiteral("kbps");
+  const TRun run = RunProgram(arguments);
+  ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  const QImage picture = QImage(out).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), QSize(strip.width() + c.ViewWidth, c.StripHeight));
+  EXPECT_EQ(picture.copy(0, 0, strip.width(), strip.height()), strip);
+  EXPECT_EQ(picture.copy(strip.width(), 0, plot.width(), plot.height()), plot);
+  const uint32_t ground = Rgb(form.FColors->Background);
+  for (int y = plot.height(); y < picture.height(); ++y)
+    for (int x = strip.width(); x < picture.width(); ++x)
+      if ((picture.pixel(x, y) & 0xFFFFFFu) != ground) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " below the plot is not background";
+        return;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GraphPicture,
+                         testing::Values(TGraphCase{"bframes.pass", 1, false, 500, 400},
+                                         TGraphCase{"video_bf2.pass", 1, true, 640, 300},
+                                         TGraphCase{"small.pass", 4, false, 700, 679},
+                                         TGraphCase{"bframes.pass", 2, true, 800, 250}));
+
+TEST(GraphPicture, AFileThatCannotBeReadWritesNothing) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("graph.png"));
+  for (const QString& file : {dir.filePath(QStringLiteral("none.pass")), dir.path(),
+                              QStringLiteral(BREVANTIS_TESTDATA_DIR "/stats-binary.pass")}) {
+    const TRun run = RunProgram({QStringLiteral("--png"), out, QStringLiteral("--size"), QStringLiteral("300x200"), file});
+    EXPECT_EQ(run.Status, 1) << file.toStdString();
+    EXPECT_TRUE(run.Err.contains(file.toUtf8())) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  }
 }
 
 }  // namespace
