@@ -5,6 +5,12 @@
 #include "platform/FileNames.h"
 #include "core/Exceptions.h"
 
+QStringList CommandLineArguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
+  return arguments;
+}
+
 void TBrevantisForm::OpenFile(const QString& FileName) {
   if (IsStatsFile(FileName))
     LoadStatsFile(FileName);

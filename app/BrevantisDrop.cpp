@@ -9,6 +9,7 @@
 
 #include "app/BrevantisForm.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -19,7 +20,11 @@ QStringList DroppedFileNames(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return names;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    names.append(url.toLocalFile());
+    // The path's own bytes, decoded as the file system encodes names: toLocalFile would take
+    // them for UTF-8 and lose a name in another encoding.
+    QString name = DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (!url.host().isEmpty()) name = QStringLiteral("//") + url.host() + name;
+    names.append(name);
   }
   return names;
 }

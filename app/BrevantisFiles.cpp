@@ -42,7 +42,7 @@ const QStringList VideoExtensions = {
 QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError) {
   QByteArray bytes;
   try {
-    ReadError = ReadStatsFile(QFile::encodeName(FileName).toStdString(), bytes);
+    ReadError = ReadStatsFile(EncodeFileName(FileName).toStdString(), bytes);
   } catch (const EStatsOpenError& e) {
     // A FIFO or a device keeps the reader's refusal; the system's reasons read as the listing's.
     if (e.SystemError == 0) throw;
@@ -54,13 +54,14 @@ QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadErro
   return bytes;
 }
 
+// Extensions compare in ASCII: a Turkish locale's lower case of ".AVI" is ".avı".
 bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
-  const QString ext = AnsiLowerCase(ExtractFileExt(FileName));
+  const QString ext = AsciiLowerCase(ExtractFileExt(FileName));
   return ext == QLatin1String(".pass") || ext == QLatin1String(".stats");
 }
 
 bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
-  return VideoExtensions.contains(AnsiLowerCase(ExtractFileExt(FileName)));
+  return VideoExtensions.contains(AsciiLowerCase(ExtractFileExt(FileName)));
 }
 
 void TBrevantisForm::LoadStatsFile(const QString& FileName) {

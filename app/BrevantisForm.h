@@ -107,6 +107,10 @@ private:
 // system's reason); a FIFO or a device is refused with "File access denied" before it is opened.
 QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError);
 
+// The arguments after the program's name, decoded as the file system encodes names
+// (DecodeFileName), so that a name that is not valid UTF-8 still opens.
+QStringList CommandLineArguments(int argc, char** argv);
+
 // The program's windows.
 extern TBrevantisForm* BrevantisForm;
 extern TGraphForm* GraphForm;

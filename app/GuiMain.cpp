@@ -42,11 +42,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(BREVANTIS_VERSION));
   // Lets the desktop match the window to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("brevantis"));
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();
   int result = 0;
   {
-    TBrevantisForm form(arguments);
+    // Qt has taken its own options out of argv by now.
+    TBrevantisForm form(CommandLineArguments(argc, argv));
     result = QApplication::exec();
   }
   return result;

@@ -4,7 +4,6 @@
 #include "graph/GraphForm.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "core/Exceptions.h"
 #include "stats/StatsSource.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/PaintScrollBox.h"
 #include "ui_GraphForm.h"
 
@@ -200,7 +200,7 @@ int32_t TGraphForm::SelEnd() const { return FModel->SelEnd(); }
 void TGraphForm::LoadStats(const QString& FileName) {
   if (FModel->Loading()) throw Exception("A statistics file is being loaded");
   QByteArray bytes;
-  const TStatsReadError readError = ReadStatsFile(QFile::encodeName(FileName).toStdString(), bytes);
+  const TStatsReadError readError = ReadStatsFile(EncodeFileName(FileName).toStdString(), bytes);
   LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError});
 }
 

@@ -1,15 +1,16 @@
 #include "media/FrameTableCache.h"
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cstring>
 
 #include "media/FrameTable.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -24,9 +25,13 @@ struct TIdentity {
   int64_t Modified = 0;
 };
 
+// The name's own bytes: two names that differ only in bytes outside UTF-8 are two files.
 TIdentity IdentityOf(const QString& FileName) {
-  const QFileInfo info(FileName);
-  return {info.absoluteFilePath().toUtf8(), info.size(), info.lastModified().toMSecsSinceEpoch()};
+  const QByteArray path = EncodeFileName(ExpandUNCFileName(FileName));
+  struct stat st;
+  if (::stat(path.constData(), &st) != 0) return {path, -1, 0};
+  return {path, static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
 }
 
 QString EntryPath(const TIdentity& Id) {

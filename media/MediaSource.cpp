@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
+#include "platform/FileNames.h"
 #include "media/MediaLimits.h"
 
 namespace {
@@ -57,7 +58,7 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
   // A corrupt header must not make FFmpeg allocate gigabytes before it refuses the file.
   av_max_alloc(static_cast<size_t>(MaxAllocation));
   AVFormatContext* format = nullptr;
-  const QByteArray path = FileName.toUtf8();
+  const QByteArray path = EncodeFileName(FileName);
   if (int r = avformat_open_input(&format, path.constData(), Demuxer(FileName), nullptr); r < 0) fail(r);
   Format.reset(format);
   if (int r = avformat_find_stream_info(format, nullptr); r < 0) fail(r);
@@ -93,7 +94,7 @@ void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) 
   // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data"; a FIFO
   // would block the open and a device never end, so they are refused before anything opens them.
   struct stat st;
-  if (::stat(QFile::encodeName(FileName).constData(), &st) == 0) {
+  if (::stat(EncodeFileName(FileName).constData(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(AVERROR(EISDIR));
     if (!S_ISREG(st.st_mode)) throw EMCIDeviceError("File access denied");
   }

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include "platform/FileNames.h"
+
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
 
@@ -91,7 +93,7 @@ void TMediaSource::Rewind() {
   // Opened afresh, the demuxer reads the packets in the order of the scan, so they are counted.
   TFormatContextPtr format;
   AVFormatContext* raw = nullptr;
-  const QByteArray path = FInfo.FileName.toUtf8();
+  const QByteArray path = EncodeFileName(FInfo.FileName);
   if (avformat_open_input(&raw, path.constData(), Demuxer(FInfo.FileName), nullptr) < 0) return;
   format.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0 || FStream >= static_cast<int>(raw->nb_streams)) return;

@@ -16,7 +16,18 @@ QString ExtractFileName(const QString& fileName);
 QString ExpandUNCFileName(const QString& fileName);
 // True for an existing file, false for a folder or nothing.
 bool FileExists(const QString& fileName);
+// A name as the file system holds it (bytes) and as the program handles it: valid UTF-8 is
+// decoded, and every other byte becomes a lone surrogate U+DC80 ... U+DCFF, so that a name in
+// another encoding still opens. EncodeFileName gives back the very bytes; every open, stat and
+// FFmpeg call takes its name from it.
+QString DecodeFileName(const QByteArray& name);
+QByteArray EncodeFileName(const QString& name);
+// The current folder, decoded as above.
+QString CurrentFolder();
 // The locale's lower case.
 QString AnsiLowerCase(const QString& text);
+// Lower case for A ... Z only, whatever the locale: extensions are compared with it (a Turkish
+// locale lowers "I" to a dotless "ı").
+QString AsciiLowerCase(const QString& text);
 // Case-insensitive comparison in the user's locale: < 0, 0 or > 0.
 int AnsiCompareText(const QString& a, const QString& b);

@@ -87,3 +87,33 @@ TEST(FileNames, ExpandUNCFileNameKeepsDotDotForTheFileSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte string survives decoding and encoding; valid UTF-8 decodes as UTF-8.
+TEST(FileNames, DecodeAndEncodeKeepEveryByteOfAName) {
+  const QByteArray cases[] = {
+      "plain.pass",        "r\xc3\xa9sum\xc3\xa9.pass",  // valid UTF-8
+      "r\xe9sum\xe9.pass",                               // Latin-1
+      "\xc0\x80",          "\xed\xa0\x80",  "\xed\xb2\x80",  // overlong, surrogates
+      "\xe2\x82",          "\xf4\x90\x80\x80", "\xf0\x9f\x98\x80x", "\xff\xfe\x80",
+  };
+  for (const QByteArray& name : cases) {
+    const QString decoded = DecodeFileName(name);
+    EXPECT_EQ(EncodeFileName(decoded), name) << name.toHex().toStdString();
+    if (QString::fromUtf8(name).toUtf8() == name) {
+      EXPECT_EQ(decoded, QString::fromUtf8(name)) << name.toStdString();
+    }
+  }
+  QByteArray all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(EncodeFileName(DecodeFileName(all)), all);
+  EXPECT_EQ(DecodeFileName("a\xe9"), QStringLiteral("a") + QChar(0xDCE9));
+}
+
+TEST(FileNames, AsciiLowerCaseLowersOnlyAToZ) {
+  EXPECT_EQ(AsciiLowerCase(QStringLiteral("MOVIE.AVI")), QStringLiteral("movie.avi"));
+  EXPECT_EQ(AsciiLowerCase(QString(QChar(0x130)) + QStringLiteral("Ü")), QString(QChar(0x130)) + QStringLiteral("Ü"));
+}
+
+}  // namespace
