@@ -10,11 +10,11 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/Application.h"
 #include "core/Exceptions.h"
 #include "media/AudioOutput.h"
 #include "media/FrameCache.h"
 #include "media/MediaWorker.h"
+#include "platform/Application.h"
 
 namespace {
 // Decoded pictures kept around the position: about 70 frames at 1280 x 720.
@@ -39,6 +39,8 @@ TMediaPlayer::TMediaPlayer(QObject* Owner)
   connect(FWorker.get(), &TMediaWorker::SoundData, this,
           Guarded([this](quint64 serial, const QByteArray& data) { OnSoundData(serial, data); }),
           Qt::QueuedConnection);
+  connect(FWorker.get(), &TMediaWorker::ScanProgress, this,
+          Guarded([this](quint64, int percent) { emit ScanProgress(percent); }), Qt::QueuedConnection);
   FDueTimer = new QTimer(this);
   FDueTimer->setSingleShot(true);
   FDueTimer->setTimerType(Qt::PreciseTimer);
@@ -61,8 +63,17 @@ void TMediaPlayer::SetDisplay(QWidget* Display) {
 }
 
 void TMediaPlayer::Open() {
+  if (FOpening) throw EMCIDeviceError("Another video is still being opened");
   Close();
-  TOpenResult result = FWorker->Open(FileName);
+  FOpening = true;
+  TOpenResult result;
+  try {
+    result = FWorker->Open(FileName);
+  } catch (...) {
+    FOpening = false;
+    throw;
+  }
+  FOpening = false;
   if (!result.Error.isEmpty()) throw EMCIDeviceError(result.Error.toStdString());
   FInfo = std::make_unique<TMediaInfo>(result.Info);
   FMode = mpStopped;

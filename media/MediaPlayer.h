@@ -40,7 +40,9 @@ public:
   QWidget* Display() const { return FDisplay; }
 
   // Closes what is open, then opens FileName. Fails with EMCIDeviceError carrying FFmpeg's
-  // text for the error ("No such file or directory", "Stream not found", ...).
+  // text for the error ("No such file or directory", "Stream not found", ...). A video whose
+  // frame table needs a scan of its packets runs the event loop without user input meanwhile
+  // (see ScanProgress); an open asked for during that scan is refused.
   void Open();
   void Close();
   bool IsOpen() const { return FInfo != nullptr; }
@@ -77,6 +79,8 @@ signals:
   void PictureShown(int Frame);
   // Playing ended at the end of its range (the mode is stopped).
   void PlayFinished();
+  // The packet scan of the video being opened has come this far (0 to 100).
+  void ScanProgress(int Percent);
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -116,6 +120,7 @@ private:
   QImage FPicture;
   int32_t FPictureFrame = -1;
   quint64 FSerial = 0;
+  bool FOpening = false;
 
   // Playing: the range, the steady clock that times it and the pictures decoded ahead.
   struct TQueued {

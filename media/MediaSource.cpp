@@ -124,9 +124,11 @@ void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) 
   FInfo.DecoderDelay = 0;
   FLastFrame = -1;
   FLastImage = QImage();
-  if (FInfo.Length > 0) {
+  // A scanned video numbers its pictures by the table alone: nothing to measure, and its first
+  // picture (through frame threads, several packets' work) waits for the first seek.
+  if (FInfo.Length > 0 && !FScanned) {
     SeekToKey(0);
-    if (DecodePicture() && !FScanned) {
+    if (DecodePicture()) {
       FInfo.DecoderDelay = std::clamp(FCurrent.Number, 0, 2);
       FCurrent.Number -= FInfo.DecoderDelay;
     }

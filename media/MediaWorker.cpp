@@ -1,11 +1,14 @@
 #include "media/MediaWorker.h"
 
+#include <QEventLoop>
 #include <algorithm>
 
 #include "core/Exceptions.h"
 #include "media/FrameCache.h"
 
 namespace {
+// The answer to an open that a later request cancelled.
+QString Cancelled() { return TMediaSource::ErrorText(AVERROR_EXIT); }
 // Frames decoded ahead of a seek while the worker is idle, so that stepping on costs nothing.
 constexpr int32_t PrefetchFrames = 6;
 // A seek this near the start of a keyframe interval decodes the interval before it ahead of need,
@@ -38,6 +41,8 @@ quint64 TMediaWorker::Post(TRequest Request) {
   std::lock_guard lock(FMutex);
   Request.Serial = FLatest + 1;
   FLatest = Request.Serial;
+  // An open that the worker never took is answered here; one it took sees itself superseded.
+  if (FPending.Reply) Answer(*FPending.Reply, FPending.Serial, {Cancelled(), {}});
   FPending = std::move(Request);
   FWake.notify_all();
   return FLatest;
@@ -45,14 +50,45 @@ quint64 TMediaWorker::Post(TRequest Request) {
 
 bool TMediaWorker::Superseded(quint64 Serial) const { return FLatest.load() != Serial; }
 
+// The answer to an open, and whether a scan is under way before it.
+struct TOpenReply {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::optional<TOpenResult> Result;
+  bool Scanning = false;
+};
+
 TOpenResult TMediaWorker::Open(const QString& FileName) {
-  auto reply = std::make_shared<std::promise<TOpenResult>>();
-  std::future<TOpenResult> answer = reply->get_future();
+  auto reply = std::make_shared<TOpenReply>();
   TRequest request = Request(rOpen);
   request.FileName = FileName;
   request.Reply = reply;
-  Post(std::move(request));
-  return answer.get();
+  // Connected before the request goes out, so that the answer cannot pass unseen.
+  QEventLoop loop;
+  quint64 serial = 0;
+  connect(this, &TMediaWorker::OpenAnswered, &loop, [&](quint64 answered) {
+    if (answered == serial) loop.quit();
+  });
+  serial = Post(std::move(request));
+  std::unique_lock lock(reply->Mutex);
+  reply->Changed.wait(lock, [&] { return reply->Result || reply->Scanning; });
+  if (!reply->Result) {
+    lock.unlock();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    lock.lock();
+    reply->Changed.wait(lock, [&] { return reply->Result.has_value(); });
+  }
+  return *reply->Result;
+}
+
+void TMediaWorker::Answer(TOpenReply& Reply, quint64 Serial, const TOpenResult& Result) {
+  {
+    std::lock_guard lock(Reply.Mutex);
+    if (Reply.Result) return;
+    Reply.Result = Result;
+  }
+  Reply.Changed.notify_all();
+  emit OpenAnswered(Serial);
 }
 
 quint64 TMediaWorker::Close() { return Post(Request(rClose)); }
@@ -125,7 +161,17 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
   FCache->Clear();
   try {
     auto source = std::make_unique<TMediaSource>();
-    source->Open(Request.FileName);
+    TOpenReply& reply = *Request.Reply;
+    const quint64 serial = Request.Serial;
+    source->Open(Request.FileName, [&](int percent) {
+      {
+        std::lock_guard lock(reply.Mutex);
+        reply.Scanning = true;
+      }
+      reply.Changed.notify_all();
+      emit ScanProgress(serial, percent);
+      return !Superseded(serial);
+    });
     result.Info = source->Info();
     source->SetRecentBudget(RecentBudget);
     FSource = std::move(source);
@@ -134,7 +180,8 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
   } catch (...) {
     result.Error = QStringLiteral("Unknown error code");
   }
-  Request.Reply->set_value(result);
+  if (Superseded(Request.Serial)) result = {Cancelled(), {}};
+  Answer(*Request.Reply, Request.Serial, result);
 }
 
 void TMediaWorker::DoSeek(const TRequest& Request) {

@@ -21,6 +21,7 @@
 #include "media/MediaSource.h"
 
 class TFrameCache;
+struct TOpenReply;
 
 struct TOpenResult {
   QString Error;  // empty when the file opened
@@ -38,6 +39,9 @@ public:
 
   // Every request returns its serial; it supersedes all requests before it.
   // Closes what is open and opens FileName; waits for the answer (opening reads no frames).
+  // While a video's packets are scanned for its frame table, the wait runs the event loop
+  // without user input, so that windows keep painting, and ScanProgress reports the scan. Any
+  // request after it cancels the scan, and the open fails.
   TOpenResult Open(const QString& FileName);
   quint64 Close();
   // Decodes frame f and sends it as SeekPicture, then decodes a few frames ahead into the
@@ -56,6 +60,8 @@ signals:
   void PlayPicture(quint64 Serial, int Frame, const QImage& Picture);
   void PlayEnded(quint64 Serial, int End);
   void SoundData(quint64 Serial, const QByteArray& Data);
+  void ScanProgress(quint64 Serial, int Percent);
+  void OpenAnswered(quint64 Serial);
 
 private:
   enum TKind { rNone, rOpen, rClose, rSeek, rPlay, rQuit };
@@ -66,7 +72,7 @@ private:
     int32_t To = 0;
     std::optional<TAudioFormat> Sound;
     QString FileName;
-    std::shared_ptr<std::promise<TOpenResult>> Reply;
+    std::shared_ptr<TOpenReply> Reply;
   };
   static TRequest Request(TKind Kind, int32_t Frame = 0, int32_t To = 0);
   quint64 Post(TRequest Request);
@@ -79,6 +85,8 @@ private:
   // Runs a step of the sound; false, with the sound switched off, when it fails.
   bool WithSound(const std::function<void()>& Work);
   bool Superseded(quint64 Serial) const;
+  // Answers an open once; the waiting thread wakes, its event loop (if any) ends.
+  void Answer(TOpenReply& Reply, quint64 Serial, const TOpenResult& Result);
 
   std::shared_ptr<TFrameCache> FCache;
   std::unique_ptr<TMediaSource> FSource;

@@ -5,14 +5,26 @@
 #include <algorithm>
 
 #include "media/MediaPlayer.h"
+#include "platform/Application.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
 
 void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   MediaPlayer->FileName = FileName;
+  // A video whose frames are read first shows how far that has come in the caption; the poll
+  // of the video closed meanwhile must not run.
+  Timer->stop();
+  const QMetaObject::Connection progress =
+      connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this](int percent) {
+                setWindowTitle(QStringLiteral("Video (reading the frames: %1%)").arg(percent));
+              }));
   try {
     MediaPlayer->Open();
+    disconnect(progress);
+    setWindowTitle(QStringLiteral("Video"));
   } catch (...) {
+    disconnect(progress);
+    setWindowTitle(QStringLiteral("Video"));
     // The player has already closed the earlier video: the window shows nothing and its
     // commands do nothing, rather than polling a closed player.
     if (FOpened) {

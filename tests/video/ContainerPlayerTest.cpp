@@ -1,0 +1,128 @@
+// The media player and the video window on videos beyond AVI: exact pictures through the
+// worker, playing, and the scan of a video's packets that runs while windows keep working.
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QSignalSpy>
+#include <random>
+
+#include "core/Exceptions.h"
+#include "media/MediaPlayer.h"
+#include "tests/video/VideoFixtures.h"
+#include "video/VideoPlayerForm.h"
+
+namespace {
+
+constexpr int Patience = 20000;  // ms; a picture normally takes a few
+
+bool WaitForPicture(TMediaPlayer& player, int32_t frame) {
+  QSignalSpy spy(&player, &TMediaPlayer::PictureShown);
+  while (player.PictureFrame() != frame)
+    if (!spy.wait(Patience)) return false;
+  return true;
+}
+
+class TContainerPlayerTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(TContainerPlayerTest, SeeksShowTheExactPictures) {
+  const std::vector<QString> golden = GoldenHashes(QString::fromLatin1(GetParam()));
+  ASSERT_FALSE(golden.empty());
+  TMediaPlayer player;
+  player.FileName = FixturePath(QString::fromLatin1(GetParam()));
+  player.Open();
+  ASSERT_EQ(player.Length(), static_cast<int32_t>(golden.size()));
+  const unsigned seed = 1224;
+  std::cout << "seek seed " << seed << "\n";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int32_t> pick(0, player.Length() - 1);
+  for (int i = 0; i < 25; ++i) {
+    const int32_t f = pick(random);
+    player.SetPosition(f);
+    ASSERT_TRUE(WaitForPicture(player, f)) << "frame " << f;
+    EXPECT_EQ(PictureHash(player.Picture()), golden[f]) << "frame " << f;
+  }
+}
+
+TEST_P(TContainerPlayerTest, PlaysARangeInOrderWithTheRightPictures) {
+  const std::vector<QString> golden = GoldenHashes(QString::fromLatin1(GetParam()));
+  TMediaPlayer player;
+  player.FileName = FixturePath(QString::fromLatin1(GetParam()));
+  player.Open();
+  std::vector<int> shown;
+  int wrong = 0;
+  QObject::connect(&player, &TMediaPlayer::PictureShown, &player, [&](int frame) {
+    if (player.Mode() != mpPlaying) return;
+    shown.push_back(frame);
+    if (PictureHash(player.Picture()) != golden[frame]) ++wrong;
+  });
+  QSignalSpy finished(&player, &TMediaPlayer::PlayFinished);
+  player.SetStartPos(40);
+  player.SetEndPos(60);
+  player.Play();
+  ASSERT_TRUE(finished.wait(Patience));
+  EXPECT_EQ(player.Position(), 60);
+  EXPECT_EQ(wrong, 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_GE(shown.front(), 40);
+  EXPECT_LE(shown.back(), 59);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, TContainerPlayerTest,
+                         testing::Values("c_h264.mp4", "c_hevc.mkv", "c_vp9.webm", "c_mpeg4.ts"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// Every caption the window takes.
+struct TCaptionRecorder : QObject {
+  explicit TCaptionRecorder(QWidget& Window) : FWindow(Window) { Window.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::WindowTitleChange) Captions.push_back(FWindow.windowTitle());
+    return false;
+  }
+  QWidget& FWindow;
+  std::vector<QString> Captions;
+};
+
+// While the packets are scanned, the window's caption shows how far, queued work goes on, and
+// another open is refused; afterwards the caption is the window's own again.
+TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
+  TVideoPlayerForm form;
+  TCaptionRecorder captions(form);
+  QString nested;
+  int progress = 0;
+  QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int percent) {
+    ++progress;
+    EXPECT_GE(percent, 0);
+    EXPECT_LE(percent, 100);
+    if (!nested.isEmpty()) return;
+    try {
+      form.MediaPlayer->FileName = FixturePath(QStringLiteral("video_bf0.avi"));
+      form.MediaPlayer->Open();
+      nested = QStringLiteral("opened");
+    } catch (const EMCIDeviceError& e) {
+      nested = QString::fromStdString(e.Message);
+    }
+  });
+  form.OpenVideo(FixturePath(QStringLiteral("c_vp9.webm")));
+  EXPECT_GE(progress, 1);
+  ASSERT_EQ(captions.Captions.size(), 2u);
+  EXPECT_TRUE(captions.Captions.front().startsWith(QStringLiteral("Video (reading the frames: ")))
+      << captions.Captions.front().toStdString();
+  EXPECT_EQ(nested, QStringLiteral("Another video is still being opened"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
+  EXPECT_TRUE(form.FOpened);
+  EXPECT_EQ(form.MediaPlayer->Length(), 150);
+  EXPECT_TRUE(WaitForPicture(*form.MediaPlayer, 0)) << form.MediaPlayer->PictureFrame();
+  // The second open takes the cached table: no scan, no event loop.
+  progress = 0;
+  form.OpenVideo(FixturePath(QStringLiteral("c_vp9.webm")));
+  EXPECT_EQ(progress, 0);
+  EXPECT_EQ(form.MediaPlayer->Length(), 150);
+}
+
+}  // namespace
