@@ -91,6 +91,11 @@ int32_t TFrameTable::FrameOfTimestamp(int64_t Timestamp) const {
   return static_cast<int32_t>(it - FEntries.begin());
 }
 
+int32_t TFrameTable::KeyAfter(int32_t Frame) const {
+  auto it = std::upper_bound(FKeys.begin(), FKeys.end(), Frame);
+  return it == FKeys.end() ? Count() : *it;
+}
+
 int32_t TFrameTable::KeyAtOrBefore(int32_t Frame) const {
   auto it = std::upper_bound(FKeys.begin(), FKeys.end(), Frame);
   return it == FKeys.begin() ? 0 : *(it - 1);

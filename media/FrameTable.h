@@ -42,6 +42,8 @@ public:
   int32_t FrameOfTimestamp(int64_t Timestamp) const;
   // The last real keyframe at or before Frame (0 when there is none).
   int32_t KeyAtOrBefore(int32_t Frame) const;
+  // The first real keyframe after Frame (Count() when there is none).
+  int32_t KeyAfter(int32_t Frame) const;
   // The last real keyframe before Key (0 when there is none).
   int32_t KeyBefore(int32_t Key) const { return Key <= 0 ? 0 : KeyAtOrBefore(Key - 1); }
 

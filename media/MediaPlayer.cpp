@@ -172,6 +172,11 @@ void TMediaPlayer::StartPlaying(int32_t From, int32_t To) {
   FPosition = From;
   FClockStarted = false;
   FDecodeEnded = false;
+  FLastPlayed = -1;
+  if (FDropped != 0) {
+    FDropped = 0;
+    emit PicturesDropped(0);
+  }
   StopSound();
   FSerial = FWorker->Play(From, To, SoundActive() ? std::optional(FSound->Format()) : std::nullopt);
 }
@@ -255,12 +260,18 @@ void TMediaPlayer::ShowDuePictures() {
   if (FMode != mpPlaying || !FClockStarted) return;
   const int64_t now = FClock.nsecsElapsed();
   if (SoundActive()) FSound->Follow(now / 1e9);
+  FWorker->SetDue(FPlayFrom + static_cast<int32_t>(now / 1e9 * FInfo->FrameRate));
   while (!FQueue.empty() && DueNs(FQueue.front().Frame) <= now) {
     TQueued item = std::move(FQueue.front());
     FQueue.pop_front();
     FWorker->Consumed(FSerial);
     // Late by a whole frame: the next picture is due as well, so this one is skipped.
     if (!FQueue.empty() && DueNs(FQueue.front().Frame) <= now) continue;
+    if (FLastPlayed >= 0 && item.Frame > FLastPlayed + 1) {
+      FDropped += item.Frame - FLastPlayed - 1;
+      emit PicturesDropped(FDropped);
+    }
+    FLastPlayed = item.Frame;
     ShowPicture(item.Frame, item.Image);
     FPosition = item.Frame;
   }

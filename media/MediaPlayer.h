@@ -81,6 +81,8 @@ signals:
   void PlayFinished();
   // The packet scan of the video being opened has come this far (0 to 100).
   void ScanProgress(int Percent);
+  // Pictures of the play under way left out to keep to its clock (0 when a play starts).
+  void PicturesDropped(int Count);
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -130,6 +132,8 @@ private:
   std::deque<TQueued> FQueue;
   int32_t FPlayFrom = 0;
   int32_t FPlayTo = 0;
+  int32_t FLastPlayed = -1;
+  int32_t FDropped = 0;
   QElapsedTimer FClock;
   bool FClockStarted = false;
   bool FDecodeEnded = false;

@@ -16,6 +16,8 @@ constexpr int32_t PrefetchFrames = 6;
 constexpr int32_t BackwardLead = 50;
 // The sound runs this many frames ahead of the pictures sent, so the device never waits.
 constexpr int32_t SoundLead = 8;
+// A play this far behind its clock jumps ahead.
+constexpr double CatchUpSeconds = 1.0;
 // Decoded pictures the source keeps behind the latest one, unconverted.
 constexpr int64_t RecentBudget = int64_t(192) << 20;
 }  // namespace
@@ -96,6 +98,7 @@ quint64 TMediaWorker::Close() { return Post(Request(rClose)); }
 quint64 TMediaWorker::Seek(int32_t f) { return Post(Request(rSeek, f)); }
 
 quint64 TMediaWorker::Play(int32_t From, int32_t To, std::optional<TAudioFormat> Sound) {
+  FDue = -1;
   TRequest request = Request(rPlay, From, To);
   request.Sound = Sound;
   return Post(std::move(request));
@@ -254,6 +257,13 @@ void TMediaWorker::DoPlay(const TRequest& Request) {
         FWake.wait(lock, [&] { return FInFlight < PlayQueueLength || Superseded(serial); });
         if (Superseded(serial)) return;
         ++FInFlight;
+      }
+      if (const int32_t due = FDue; due - f > rate * CatchUpSeconds) {
+        const int32_t key = FSource->Table().KeyAfter(due);
+        if (key < to) {
+          f = key;
+          if (sound) sound = WithSound([&] { FSound->Start(f / rate); });
+        }
       }
       FCache->SetFocus(f);
       QImage picture = FCache->Get(f);

@@ -54,6 +54,9 @@ public:
   quint64 Play(int32_t From, int32_t To, std::optional<TAudioFormat> Sound);
   // The display has taken one picture of the play with this serial.
   void Consumed(quint64 Serial);
+  // The frame due now on the play's clock. A play that falls a second behind it goes on from
+  // the next keyframe after it: pictures are dropped, the play never drifts from its clock.
+  void SetDue(int32_t Frame) { FDue = Frame; }
 
 signals:
   void SeekPicture(quint64 Serial, int Frame, const QImage& Picture);
@@ -97,6 +100,7 @@ private:
   std::condition_variable FWake;
   TRequest FPending;
   std::atomic<quint64> FLatest = 0;
+  std::atomic<int32_t> FDue = -1;
   quint64 FPlaySerial = 0;
   int FInFlight = 0;
   std::thread FThread;

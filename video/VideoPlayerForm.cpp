@@ -44,6 +44,14 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
   MediaPlayer = new TMediaPlayer(this);
   MediaPlayer->SetDisplay(FUi->DisplayPanel);
   MediaPlayer->AutoRewind = true;
+  // A video that cannot be decoded in real time plays with pictures left out, and says so.
+  connect(
+      MediaPlayer, &TMediaPlayer::PicturesDropped, this, Guarded([this](int count) {
+        setWindowTitle(
+            count > 0
+                ? QStringLiteral("Video (%1 pictures dropped: decoding is slower than real time)").arg(count)
+                : QStringLiteral("Video"));
+      }));
 
   Timer = new QTimer(this);
   Timer->setInterval(100);

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
+#include <numeric>
 #include <random>
 
 #include "core/Exceptions.h"
+#include "media/FrameCache.h"
 #include "media/MediaPlayer.h"
+#include "media/MediaWorker.h"
 #include "tests/video/VideoFixtures.h"
 #include "video/VideoPlayerForm.h"
 
@@ -123,6 +128,51 @@ TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
   form.OpenVideo(FixturePath(QStringLiteral("c_vp9.webm")));
   EXPECT_EQ(progress, 0);
   EXPECT_EQ(form.MediaPlayer->Length(), 150);
+}
+
+// A play that falls behind its clock leaves pictures out and goes on from the next keyframe
+// after the frame due, with exact pictures on both sides of the gap.
+TEST(ContainerPlayTest, APlayBehindItsClockGoesOnFromTheNextKeyframe) {
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("c_hevc.mkv"));
+  TMediaWorker worker(std::make_shared<TFrameCache>(int64_t(64) << 20));
+  ASSERT_TRUE(worker.Open(FixturePath(QStringLiteral("c_hevc.mkv"))).Error.isEmpty());
+  std::vector<int> frames;
+  int wrong = 0;
+  bool consume = false;
+  quint64 serial = 0;
+  QEventLoop queueFull;
+  QObject::connect(&worker, &TMediaWorker::PlayPicture, &queueFull,
+                   [&](quint64, int frame, const QImage& picture) {
+                     frames.push_back(frame);
+                     if (PictureHash(picture) != golden[frame]) ++wrong;
+                     if (consume) worker.Consumed(serial);
+                     // The worker waits for the display once its queue is full.
+                     if (static_cast<int>(frames.size()) == TMediaWorker::PlayQueueLength) queueFull.quit();
+                   });
+  QSignalSpy ended(&worker, &TMediaWorker::PlayEnded);
+  serial = worker.Play(0, 200, std::nullopt);
+  QTimer::singleShot(Patience, &queueFull, &QEventLoop::quit);
+  queueFull.exec();
+  ASSERT_EQ(static_cast<int>(frames.size()), TMediaWorker::PlayQueueLength);
+  worker.SetDue(120);
+  consume = true;
+  for (int i = 0; i < TMediaWorker::PlayQueueLength; ++i) worker.Consumed(serial);
+  ASSERT_TRUE(ended.wait(Patience));
+  EXPECT_EQ(ended.front().at(1).toInt(), 200);
+  std::vector<int> expected(TMediaWorker::PlayQueueLength);
+  std::iota(expected.begin(), expected.end(), 0);
+  for (int f = 150; f < 200; ++f) expected.push_back(f);
+  EXPECT_EQ(frames, expected);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ContainerPlayTest, TheCaptionSaysWhenPicturesAreDropped) {
+  TVideoPlayerForm form;
+  emit form.MediaPlayer->PicturesDropped(12);
+  EXPECT_EQ(form.windowTitle(),
+            QStringLiteral("Video (12 pictures dropped: decoding is slower than real time)"));
+  emit form.MediaPlayer->PicturesDropped(0);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
 }
 
 }  // namespace
