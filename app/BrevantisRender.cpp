@@ -14,6 +14,7 @@
 #include "core/Numbers.h"
 #include "media/MediaSource.h"
 #include "platform/ExportFile.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int RunPictureTool(const TToolOptions& Options) {
   QImage picture;
   try {
     TMediaSource source;
-    source.Open(QFile::decodeName(Options.File.c_str()));
+    source.Open(DecodeFileName(QByteArray::fromStdString(Options.File)));
     const int32_t length = source.Info().Length;
     if (*Options.Frame >= length)
       throw Exception("Frame " + IntToStr(static_cast<int32_t>(*Options.Frame)) + " is not in the video, whose frames are 0 to " +
