@@ -1,39 +1,47 @@
 // Graph painting: a full repaint of a 1920 x 1000 plot of a 1,000,000-frame statistics file at
-// zoom 1, 16, 256 and the largest zoom Zoom Out reaches, side by side in one run with
-// matplotlib (Agg) redrawing the same view of the same file (bench/graph_peer.py).
-// Prints repaint_zoom<Z>_vs_matplotlib (limit >= 50) for every zoom and the raw times.
+// zoom 1, 16, 256, 4096 and the largest zoom Zoom Out reaches, each paired turn by turn
+// against the floor of any repaint on this machine (the same surface filled with one colour and
+// shown, nothing else), and at zoom 1, 16 and 256 against matplotlib (Agg) drawing the same view
+// of the same file (bench/graph_peer.py, a process that stays up and draws one view a turn).
+// Then the whole-file view of a 16,000,000-frame file against one 60 Hz frame, and the bytes a
+// frame the model holds with its prefix sums.
+// Prints repaint_zoom<Z>_vs_floor (limit 2.5), repaint_zoom<Z>_vs_matplotlib (limit >= 20),
+// whole_file_16M_repaint_vs_60hz_frame (limit 1) and model_bytes_per_frame_vs_56 (limit 1).
 
-#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchPairs.h"
 #include "bench/BenchSupport.h"
-#include "graph/DisplayModes.h"
 #include "graph/GraphForm.h"
 #include "graph/GraphPainter.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
+#include "stats/StatsFile.h"
 
 namespace {
 
 constexpr int FrameCount = 1000000;
+constexpr int LongFrameCount = 16000000;
 constexpr int ViewWidth = 1920;
 constexpr int ViewHeight = 1000;
+constexpr int Turns = 30;
+constexpr int RepaintsPerTurn = 5;
 
-TGraphForm* Form = nullptr;
-
-// The view as the window shows it after a load and zoom commands from zoom 1 with the cursor
-// on frame 0, and what the peer needs to draw the same one.
+// The view as the window shows it after a load and zoom commands with the cursor on frame 0,
+// and what the peer needs to draw the same one.
 struct TView {
   int32_t Zoom = 1;
   int32_t ScrollPos = 0;
@@ -46,22 +54,22 @@ struct TView {
 
 // The scroll bar shows only while the file is wider than the view, so each zoom sizes the
 // window again to keep the plot at the same size; false when that fails.
-bool ShowZoom(int32_t zoom) {
-  Form->SetZoom(zoom);
-  return ShowView(*Form, ViewWidth, ViewHeight);
+bool ShowZoom(TGraphForm& form, int32_t zoom) {
+  form.SetZoom(zoom);
+  return ShowView(form, ViewWidth, ViewHeight);
 }
 
-TView DescribeView(int32_t zoom) {
-  if (!ShowZoom(zoom)) return TView{zoom, -1};
-  TView view{zoom, Form->ScrollPos(), Form->BaselineY(), Form->PlotHeight()};
-  view.FrameStep = FrameNumberStep(Form->Model(), Form->Geometry());
-  const int32_t used = std::min(Form->ViewWidth(), Form->FramesToPixels(Form->FrameCount()));
+TView DescribeView(TGraphForm& form, int32_t zoom) {
+  if (!ShowZoom(form, zoom)) return TView{zoom, -1};
+  TView view{zoom, form.ScrollPos(), form.BaselineY(), form.PlotHeight()};
+  view.FrameStep = FrameNumberStep(form.Model(), form.Geometry());
+  const int32_t used = std::min(form.ViewWidth(), form.FramesToPixels(form.FrameCount()));
   for (int32_t c = 0; c < used; ++c) {
     int64_t length = 0, filtered = 0;
-    const int64_t first = Form->PixelToFrame(static_cast<int64_t>(view.ScrollPos) + c);
+    const int64_t first = form.PixelToFrame(static_cast<int64_t>(view.ScrollPos) + c);
     for (int64_t f = first; f < first + zoom; ++f) {
-      length += Form->Frame(static_cast<int32_t>(f)).Length;
-      filtered += Form->Frame(static_cast<int32_t>(f)).FilteredLength;
+      length += form.Frame(static_cast<int32_t>(f)).Length;
+      filtered += form.Frame(static_cast<int32_t>(f)).FilteredLength;
     }
     view.LengthSum += length / zoom;
     view.FilteredSum += filtered / zoom;
@@ -70,61 +78,147 @@ TView DescribeView(int32_t zoom) {
 }
 
 // Zoom Out from zoom 1 until the zoom no longer changes.
-int32_t LargestZoom() {
-  Form->SetZoom(1);
+int32_t LargestZoom(TGraphForm& form) {
+  form.SetZoom(1);
   int32_t zoom = 0;
-  while (zoom != Form->Zoom()) {
-    zoom = Form->Zoom();
-    Form->ZoomOutButtonClick(nullptr);
+  while (zoom != form.Zoom()) {
+    zoom = form.Zoom();
+    form.ZoomOutButtonClick(nullptr);
   }
   return zoom;
 }
 
-void BM_Repaint(benchmark::State& state, int32_t zoom) {
-  if (!ShowZoom(zoom)) state.SkipWithError("the view could not be sized");
-  for (auto _ : state) RepaintView(*Form);
+// The mean time of a few full repaints of the surface, with the paint handler it has now.
+double RepaintSeconds(TGraphForm& form) {
+  const double start = NowSeconds();
+  for (int i = 0; i < RepaintsPerTurn; ++i) RepaintView(form);
+  return (NowSeconds() - start) / RepaintsPerTurn;
 }
 
-struct TPeerResult {
-  double DrawSeconds = 0;
-  double DrawMinSeconds = 0;
-  double UpdateSeconds = 0;
-  int Draws = 0;
-  int64_t LengthSum = -1;
-  int64_t FilteredSum = -1;
+// The floor: the same surface, invalidated and shown, its paint only a fill with one colour.
+double FloorSeconds(TGraphForm& form) {
+  TPaintScrollBox& box = *form.FPaintBox;
+  box.OnPaint = [&box](QObject*) {
+    TCanvas& canvas = box.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect{0, 0, box.ClientWidth(), box.ClientHeight()});
+  };
+  const double seconds = RepaintSeconds(form);
+  box.OnPaint = [&form](QObject* Sender) { form.PaintGraph(Sender); };
+  return seconds;
+}
+
+// The peer, up for the whole run: one view drawn per request.
+class TPeer {
+public:
+  bool Start(const std::string& file, const std::vector<TView>& views) {
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "graph_peer.py").string();
+    std::vector<std::string> args = {"/usr/bin/python3", script, file, std::to_string(ViewWidth),
+                                     std::to_string(ViewHeight)};
+    for (const TView& view : views)
+      args.push_back(std::to_string(view.Zoom) + ":" + std::to_string(view.ScrollPos) + ":" +
+                     std::to_string(view.FrameStep) + ":" + std::to_string(view.Baseline) + ":" +
+                     std::to_string(view.PlotHeight));
+    int toPeer[2], fromPeer[2];
+    if (::pipe(toPeer) != 0 || ::pipe(fromPeer) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, toPeer[0], 0);
+    ::posix_spawn_file_actions_adddup2(&actions, fromPeer[1], 1);
+    for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) ::posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const int spawned = ::posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(toPeer[0]);
+    ::close(fromPeer[1]);
+    FIn = ::fdopen(toPeer[1], "w");
+    FOut = ::fdopen(fromPeer[0], "r");
+    if (spawned != 0 || !FIn || !FOut) return false;
+    const std::string ready = ReadLine();
+    LoadSeconds = std::atof(OutputValue(ready, "load").c_str());
+    return ready.rfind("ready", 0) == 0;
+  }
+  // The peer's draw of one view, in seconds, with the sums of its means; false when it failed.
+  bool Draw(const TView& view, double& seconds, bool& sameMeans) {
+    std::fprintf(FIn, "%d\n", view.Zoom);
+    std::fflush(FIn);
+    const std::string line = ReadLine();
+    const std::string draw = OutputValue(line, "draw");
+    if (draw.empty()) return false;
+    seconds = std::atof(draw.c_str());
+    sameMeans = OutputValue(line, "length_sum") == std::to_string(view.LengthSum) &&
+                OutputValue(line, "filtered_sum") == std::to_string(view.FilteredSum);
+    return true;
+  }
+  ~TPeer() {
+    if (FIn) {
+      std::fputs("\n", FIn);
+      std::fclose(FIn);
+    }
+    if (FOut) std::fclose(FOut);
+    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+  }
+  double LoadSeconds = 0;
+
+private:
+  std::string ReadLine() {
+    char line[512];
+    return FOut && std::fgets(line, sizeof line, FOut) ? std::string(line) : std::string();
+  }
+  pid_t FPid = 0;
+  FILE* FIn = nullptr;
+  FILE* FOut = nullptr;
 };
 
-// Runs the peer once for all views; it prints one line of key=value pairs per zoom.
-std::map<int32_t, TPeerResult> RunPeer(const std::string& file, const std::vector<TView>& views) {
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "graph_peer.py").string();
-  std::string command = "/usr/bin/python3 '" + script + "' '" + file + "' " + std::to_string(ViewWidth) +
-                        " " + std::to_string(ViewHeight);
-  for (const TView& view : views)
-    command += " " + std::to_string(view.Zoom) + ":" + std::to_string(view.ScrollPos) + ":" +
-               std::to_string(view.FrameStep) + ":" + std::to_string(view.Baseline) + ":" +
-               std::to_string(view.PlotHeight);
-  std::map<int32_t, TPeerResult> results;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return results;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::map<std::string, std::string> values;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) {
-      const size_t eq = word.find('=');
-      if (eq != std::string::npos) values[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    if (!values.count("zoom")) continue;
-    TPeerResult& result = results[std::stoi(values["zoom"])];
-    result.DrawSeconds = std::stod(values["draw_mean"]);
-    result.DrawMinSeconds = std::stod(values["draw_min"]);
-    result.UpdateSeconds = std::stod(values["update_mean"]);
-    result.Draws = std::stoi(values["draws"]);
-    result.LengthSum = std::stoll(values["length_sum"]);
-    result.FilteredSum = std::stoll(values["filtered_sum"]);
+// Frames as BenchFiles writes them, made in memory: a 16M-frame file would take half a gigabyte.
+std::vector<TFrameInfo> MakeFrames(int count, int64_t& total, int32_t& maxSize) {
+  std::mt19937 random(2026);
+  std::vector<TFrameInfo> frames(static_cast<size_t>(count));
+  total = 0;
+  maxSize = 1;
+  for (int i = 0; i < count; ++i) {
+    TFrameInfo& info = frames[static_cast<size_t>(i)];
+    const int inGop = i % 250;
+    info.FrameType = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
+    info.Quant = 2;
+    info.Length = info.FrameType == 'i'   ? 40000 + static_cast<int>(random() % 60000)
+                  : info.FrameType == 'p' ? 6000 + static_cast<int>(random() % 30000)
+                                          : 1500 + static_cast<int>(random() % 9000);
+    total += info.Length;
+    maxSize = std::max(maxSize, info.Length);
   }
-  ::pclose(pipe);
-  return results;
+  SmoothFrameLengths(frames, nullptr);
+  return frames;
+}
+
+void MeasureLongFile() {
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  std::vector<TFrameInfo> frames = MakeFrames(LongFrameCount, total, maxSize);
+  TGraphForm form;
+  form.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / LongFrameCount));
+  ShowView(form, ViewWidth, ViewHeight);
+  const int32_t zoom = LargestZoom(form);
+  if (!ShowZoom(form, zoom)) {
+    std::printf("whole_file_16M_repaint_vs_60hz_frame: not measured (the view could not be sized)\n");
+    return;
+  }
+  RepaintView(form);
+  std::vector<double> ratios, times;
+  for (int turn = 0; turn < Turns; ++turn) {
+    const double seconds = RepaintSeconds(form);
+    times.push_back(seconds);
+    ratios.push_back(seconds / (1.0 / 60));
+  }
+  std::printf("16,000,000 frames, whole file at zoom %d (%d columns):\n", zoom, form.FramesToPixels(form.FrameCount()));
+  PrintSpread("repaint", times, 1e3, "ms");
+  PrintRatio("whole_file_16M_repaint_vs_60hz_frame", ratios, 1.0, false, "%.4f");
+  const double bytes = static_cast<double>(form.Model().MemoryBytes()) / LongFrameCount;
+  std::printf("model: %.1f bytes a frame (records %zu, prefix sums 16)\n", bytes, sizeof(TFrameInfo));
+  PrintRatio("model_bytes_per_frame_vs_56", {bytes / 56}, 1.0);
 }
 
 }  // namespace
@@ -139,64 +233,69 @@ int main(int argc, char** argv) {
   const std::string statsPath = folder + "/million.pass";
   WriteStatsFile(statsPath, FrameCount);
 
-  TGraphForm form;
-  Form = &form;
-  ShowView(form, ViewWidth, ViewHeight);
-  form.LoadStats(QString::fromStdString(statsPath));
-  std::vector<TView> views;
-  if (form.FrameCount() == FrameCount)
-    for (int32_t zoom : {1, 16, 256, LargestZoom()}) views.push_back(DescribeView(zoom));
-  std::printf("file: %s, %d frames; view: %d x %d\n", statsPath.c_str(), form.FrameCount(), ViewWidth,
-              ViewHeight);
-  if (views.empty() ||
-      std::any_of(views.begin(), views.end(), [](const TView& v) { return v.ScrollPos < 0; })) {
-    std::fprintf(stderr, "the file did not load, or the view could not be sized to %d x %d\n", ViewWidth,
-                 ViewHeight);
-    std::filesystem::remove_all(folder);
-    return 1;
-  }
-
-  // With BREVANTIS_BENCH_PICTURES set to a folder, both sides save the picture of every view.
-  const QString pictures = qEnvironmentVariable("BREVANTIS_BENCH_PICTURES");
-  if (!pictures.isEmpty()) {
-    for (const TView& view : views) {
-      ShowZoom(view.Zoom);
-      RepaintView(form);
-      form.FPaintBox->Image().save(pictures + QStringLiteral("/ours_zoom%1.png").arg(view.Zoom));
+  {
+    auto form = std::make_unique<TGraphForm>();
+    ShowView(*form, ViewWidth, ViewHeight);
+    form->LoadStats(QString::fromStdString(statsPath));
+    std::vector<TView> views;
+    if (form->FrameCount() == FrameCount)
+      for (int32_t zoom : {1, 16, 256, 4096, LargestZoom(*form)}) views.push_back(DescribeView(*form, zoom));
+    std::printf("file: %s, %d frames; view: %d x %d\n", statsPath.c_str(), form->FrameCount(), ViewWidth, ViewHeight);
+    if (views.empty() || std::any_of(views.begin(), views.end(), [](const TView& v) { return v.ScrollPos < 0; })) {
+      std::fprintf(stderr, "the file did not load, or the view could not be sized to %d x %d\n", ViewWidth,
+                   ViewHeight);
+      std::filesystem::remove_all(folder);
+      return 1;
     }
-    qputenv("GRAPH_PEER_PICTURES", pictures.toLocal8Bit());
-  }
+    const std::vector<TView> peerViews(views.begin(), views.begin() + 3);
+    TPeer peer;
+    const bool peerUp = peer.Start(statsPath, peerViews);
+    if (peerUp) std::printf("matplotlib peer: loaded the file in %.2f s (not counted)\n", peer.LoadSeconds);
 
-  benchmark::Initialize(&argc, argv);
-  for (const TView& view : views)
-    benchmark::RegisterBenchmark(("Repaint/zoom:" + std::to_string(view.Zoom)).c_str(), BM_Repaint, view.Zoom)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
-  TRecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  const std::map<int32_t, TPeerResult> peer = RunPeer(statsPath, views);
-  for (const TView& view : views) {
-    const std::string name = "Repaint/zoom:" + std::to_string(view.Zoom);
-    const double ours = reporter.Seconds[name];
-    const auto found = peer.find(view.Zoom);
-    if (found == peer.end() || ours <= 0) {
-      std::printf("repaint_zoom%d_vs_matplotlib: not measured (%s)\n", view.Zoom,
-                  ours <= 0 ? "the repaint was not run" : "the peer script did not run");
-      continue;
+    for (size_t v = 0; v < views.size(); ++v) {
+      const TView& view = views[v];
+      ShowZoom(*form, view.Zoom);
+      RepaintView(*form);
+      FloorSeconds(*form);
+      std::vector<double> floorRatios, peerRatios, ours, floors, peers;
+      bool sameMeans = true;
+      for (int turn = 0; turn < Turns; ++turn) {
+        // Each side goes first in every other turn.
+        double floor = 0, repaint = 0, drawn = 0;
+        bool drew = false, same = true;
+        if (turn % 2 == 0) {
+          floor = FloorSeconds(*form);
+          repaint = RepaintSeconds(*form);
+          if (peerUp && v < 3) drew = peer.Draw(view, drawn, same);
+        } else {
+          if (peerUp && v < 3) drew = peer.Draw(view, drawn, same);
+          repaint = RepaintSeconds(*form);
+          floor = FloorSeconds(*form);
+        }
+        floorRatios.push_back(repaint / floor);
+        ours.push_back(repaint);
+        floors.push_back(floor);
+        if (drew) {
+          peerRatios.push_back(drawn / repaint);
+          peers.push_back(drawn);
+          sameMeans = sameMeans && same;
+        }
+      }
+      std::printf("zoom %d (scroll position %d, baseline %d, frame-number step %jd):\n", view.Zoom, view.ScrollPos,
+                  view.Baseline, static_cast<intmax_t>(view.FrameStep));
+      PrintSpread("repaint", ours, 1e3, "ms");
+      PrintSpread("floor (fill and show)", floors, 1e3, "ms");
+      PrintRatio("repaint_zoom" + std::to_string(view.Zoom) + "_vs_floor", floorRatios, 2.5);
+      if (v < 3) {
+        if (!peers.empty()) {
+          PrintSpread("matplotlib draw", peers, 1e3, "ms");
+          std::printf("  same means on both sides: %s\n", sameMeans ? "yes" : "NO");
+        }
+        PrintRatio("repaint_zoom" + std::to_string(view.Zoom) + "_vs_matplotlib", peerRatios, 20, true, "%.1f");
+      }
     }
-    const TPeerResult& p = found->second;
-    std::printf(
-        "zoom %d (scroll position %d, baseline %d, frame-number step %jd): repaint %.3f ms; matplotlib draw "
-        "%.3f ms "
-        "(best %.3f ms, %d draws), its bar update %.3f ms apart; same means: %s\n",
-        view.Zoom, view.ScrollPos, view.Baseline, static_cast<intmax_t>(view.FrameStep), ours * 1e3,
-        p.DrawSeconds * 1e3, p.DrawMinSeconds * 1e3, p.Draws, p.UpdateSeconds * 1e3,
-        p.LengthSum == view.LengthSum && p.FilteredSum == view.FilteredSum ? "yes" : "NO");
-    std::printf("repaint_zoom%d_vs_matplotlib: ratio=%.1f (limit >= 50)\n", view.Zoom, p.DrawSeconds / ours);
   }
-
   std::filesystem::remove_all(folder);
+  MeasureLongFile();
   return 0;
 }

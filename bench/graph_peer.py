@@ -7,6 +7,9 @@ plot's size. Only fig.canvas.draw() after each update of the bars is timed; the 
 apart.
 
 Usage: graph_peer.py FILE WIDTH HEIGHT ZOOM:SCROLLPOS:STEP:BASELINE:PLOT_HEIGHT ...
+It loads the file, prints "ready load=SECONDS", then draws one view per line read from its
+standard input (the view's zoom) and answers each with one line of key=value pairs, so that
+the caller can pair every draw with its own repaint, turn by turn. An empty line ends it.
 With GRAPH_PEER_PICTURES set to a folder, the canvas of every zoom is saved there as a PNG."""
 
 import os
@@ -23,8 +26,6 @@ from matplotlib.collections import LineCollection  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from stats_peer import load  # noqa: E402  (pandas read_csv and the same smoothing with numpy)
 
-MIN_SECONDS = 1.0
-MIN_DRAWS = 5
 POINTS_PER_PIXEL = 72.0 / 100.0  # a one-pixel line at 100 dpi
 
 COLORS = {"background": "#ffffff", "gridlines": "#c0c0c0", "threshold": "#ff0000",
@@ -64,7 +65,9 @@ def main():
     views = [tuple(int(v) for v in arg.split(":")) for arg in sys.argv[4:]]
     pictures = os.environ.get("GRAPH_PEER_PICTURES")
 
+    started = time.perf_counter()
     frames, smoothed = load(path)
+    load_seconds = time.perf_counter() - started
     lengths = frames["length"].to_numpy(dtype=np.int64)
     count = len(lengths)
     max_size = max(1, int(lengths.max()))
@@ -86,7 +89,7 @@ def main():
     for artist in (grid, frame_lines, filtered_bars, data_bars, threshold_line, average_line):
         ax.add_collection(artist)
 
-    for zoom, scroll_pos, step, baseline, plot_height in views:
+    def prepare(zoom, scroll_pos, step, baseline, plot_height):
         top = baseline - plot_height
 
         def value_to_y(value):
@@ -94,34 +97,39 @@ def main():
 
         columns = min(width, count // zoom)
         first = scroll_pos * zoom
-        grid.set_segments([line for v in range(0, max_size + 1, 10000) for line in horizontal(value_to_y(v), columns)])
         end = min((scroll_pos + width) * zoom, count)
-        frame_lines.set_segments([[(f // zoom - scroll_pos, baseline - 1), (f // zoom - scroll_pos, top + 1)]
-                                  for f in range(first // step * step, end, step)])
-        threshold_line.set_segments(horizontal(value_to_y(threshold), columns))
-        average_line.set_segments(horizontal(value_to_y(average), columns))
+        grid_segments = [line for v in range(0, max_size + 1, 10000) for line in horizontal(value_to_y(v), columns)]
+        frame_segments = [[(f // zoom - scroll_pos, baseline - 1), (f // zoom - scroll_pos, top + 1)]
+                          for f in range(first // step * step, end, step)]
 
-        def update():
+        def draw():
+            grid.set_segments(grid_segments)
+            frame_lines.set_segments(frame_segments)
+            threshold_line.set_segments(horizontal(value_to_y(threshold), columns))
+            average_line.set_segments(horizontal(value_to_y(average), columns))
+            start = time.perf_counter()
             data = column_means(lengths, first, columns, zoom)
             filtered = column_means(smoothed, first, columns, zoom)
             filtered_bars.set_segments(bar_segments(filtered, baseline, plot_height, max_size))
             data_bars.set_segments(bar_segments(data, baseline, plot_height, max_size))
-            return data, filtered
-
-        data, filtered = update()
-        fig.canvas.draw()  # the first draw of a view warms caches; not timed
-        draws, updates = [], []
-        while len(draws) < MIN_DRAWS or sum(draws) + sum(updates) < MIN_SECONDS:
-            start = time.perf_counter()
-            update()
             middle = time.perf_counter()
             fig.canvas.draw()
-            updates.append(middle - start)
-            draws.append(time.perf_counter() - middle)
+            return middle - start, time.perf_counter() - middle, data, filtered
+
+        return draw
+
+    draws = {view[0]: prepare(*view) for view in views}
+    for zoom, draw in draws.items():
+        draw()  # the first draw of a view warms caches; not timed
         if pictures:
             fig.savefig(os.path.join(pictures, f"peer_zoom{zoom}.png"), dpi=100)
-        print(f"zoom={zoom} draw_mean={np.mean(draws):.6f} draw_min={min(draws):.6f} "
-              f"update_mean={np.mean(updates):.6f} draws={len(draws)} "
+    print(f"ready load={load_seconds:.6f}", flush=True)
+    for line in sys.stdin:
+        if not line.strip():
+            break
+        zoom = int(line)
+        update, drawn, data, filtered = draws[zoom]()
+        print(f"zoom={zoom} draw={drawn:.6f} update={update:.6f} "
               f"length_sum={int(data.sum())} filtered_sum={int(filtered.sum())}", flush=True)
 
 

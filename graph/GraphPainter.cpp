@@ -33,6 +33,93 @@ int32_t DigitWidth() {
   return width;
 }
 
+// The frame numbers' text from a strip of the ten digits, each drawn once by TextOut on its
+// own box. It serves only where that gives the pixels of TextOut itself, as checked when the
+// strip is made: every digit's ink within its box, and numbers as wide as their digits and
+// equal pixel for pixel to TextOut's.
+class TDigitStrip {
+public:
+  // Draws Text as TextOut with TA_LEFT | TA_TOP and a solid brush would; false when it cannot.
+  bool TextOut(TCanvas& Canvas, int x, int y, const QString& Text) {
+    if (Canvas.Brush.Style != bsSolid || Canvas.TextAlign() != (TA_LEFT | TA_TOP)) return false;
+    if (!FMade || FFont.Name != Canvas.Font.Name || FFont.Size != Canvas.Font.Size ||
+        FFont.Color != Canvas.Font.Color || FBrush != Canvas.Brush.Color)
+      Make(Canvas.Font, Canvas.Brush.Color);
+    if (!FExact) return false;
+    for (const QChar c : Text)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    Draw(Canvas, x, y, Text);
+    return true;
+  }
+
+private:
+  static constexpr int Margin = 4;
+
+  void Draw(TCanvas& Canvas, int x, int y, const QString& Text) const {
+    for (const QChar c : Text) {
+      const int d = c.unicode() - '0';
+      Canvas.CopyRect(x, y, FStrip, QRect(FLeft[d], Margin, FWidth[d], FHeight));
+      x += FWidth[d];
+    }
+  }
+
+  void Make(const TFont& Font, TColor Brush) {
+    FFont = Font;
+    FBrush = Brush;
+    FMade = true;
+    FExact = false;
+    const QFontMetrics metrics(ToQFont(Font));
+    FHeight = metrics.ascent() + metrics.descent();
+    int width = 0;
+    for (int d = 0; d < 10; ++d) {
+      FWidth[d] = metrics.horizontalAdvance(QChar(u'0' + d));
+      FLeft[d] = width + Margin;
+      width += FWidth[d] + 2 * Margin;
+    }
+    // Each digit on its box, amid a colour that neither the text nor the box has.
+    const QRgb probe = 0xFF000000u | ((ColorToRgb(Brush) ^ 0x5A5A5Au) & 0xFFFFFFu);
+    FStrip = QImage(width, FHeight + 2 * Margin, QImage::Format_RGB32);
+    FStrip.fill(probe);
+    TCanvas strip(FStrip);
+    strip.Font = Font;
+    strip.Brush.Color = Brush;
+    strip.SetTextAlign(TA_LEFT | TA_TOP);
+    for (int d = 0; d < 10; ++d) strip.TextOut(FLeft[d], Margin, QString(QChar(u'0' + d)));
+    for (int y = 0; y < FStrip.height(); ++y)
+      for (int x = 0; x < FStrip.width(); ++x) {
+        int d = 0;
+        while (d < 9 && x >= FLeft[d + 1] - Margin) ++d;
+        const bool inBox = x >= FLeft[d] && x < FLeft[d] + FWidth[d] && y >= Margin && y < Margin + FHeight;
+        if (!inBox && FStrip.pixel(x, y) != probe) return;
+      }
+    // Whole numbers as TextOut draws them.
+    const QString numbers[] = {QStringLiteral("0123456789"), QStringLiteral("9876543210"), QStringLiteral("1100")};
+    for (const QString& number : numbers) {
+      QImage drawn(metrics.horizontalAdvance(number) + 2 * Margin, FHeight + 2 * Margin, QImage::Format_RGB32);
+      drawn.fill(probe);
+      QImage composed = drawn.copy();
+      TCanvas canvas(drawn);
+      canvas.Font = Font;
+      canvas.Brush.Color = Brush;
+      canvas.SetTextAlign(TA_LEFT | TA_TOP);
+      canvas.TextOut(Margin, Margin, number);
+      TCanvas copy(composed);
+      Draw(copy, Margin, Margin, number);
+      if (drawn != composed) return;
+    }
+    FExact = true;
+  }
+
+  TFont FFont;
+  TColor FBrush = clWhite;
+  bool FMade = false;
+  bool FExact = false;
+  QImage FStrip;
+  int FLeft[10] = {};
+  int FWidth[10] = {};
+  int FHeight = 0;
+};
+
 // The rows a bar from the baseline B to y covers: y + 1 ... B above it, B ... y - 1 below it
 // (a line up to, not including, its end point); none for y = B.
 void BarRows(int32_t B, int32_t y, int32_t& Lo, int32_t& Hi) {
@@ -68,6 +155,12 @@ void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     const int64_t n = hi - lo;
     BarRows(B, G.ValueToY(static_cast<int32_t>(Model.FilteredSum(lo, hi) / n)), filteredLo[c], filteredHi[c]);
     BarRows(B, G.ValueToY(static_cast<int32_t>(Model.LengthSum(lo, hi) / n)), dataLo[c], dataHi[c]);
+    // Both bars start at the baseline: where they lie on the same side, the data bar hides the
+    // smoothed bar's part next to the baseline, which is left out.
+    if (dataLo[c] < dataHi[c]) {
+      if (dataHi[c] == filteredHi[c]) filteredHi[c] = std::max(filteredLo[c], dataLo[c]);
+      else if (dataLo[c] == filteredLo[c]) filteredLo[c] = std::min(filteredHi[c], dataHi[c]);
+    }
   }
   const TCanvas::TColumnRuns layers[] = {{filteredLo, filteredHi, Colors.Filtered}, {dataLo, dataHi, Colors.Data}};
   Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
@@ -109,7 +202,9 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     const int32_t x = G.FrameX(static_cast<int32_t>(f));
     Canvas.MoveTo(x, B - 1);
     Canvas.LineTo(x, T);
-    Canvas.TextOut(x, B + 5, QString::number(f));
+    const QString number = QString::number(f);
+    thread_local TDigitStrip digits;
+    if (!digits.TextOut(Canvas, x, B + 5, number)) Canvas.TextOut(x, B + 5, number);
   }
 
   PaintBars(Canvas, Model, G, Colors, usedWidth);

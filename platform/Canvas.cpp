@@ -4,8 +4,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -154,30 +157,65 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   painter.drawText(QPoint(left, top + ascent), text);
 }
 
+// Columns go in groups of 16 (a cache line of pixels). Where every run of the last layer of a
+// group covers a row, the group's part of that row is one fill in that layer's colour; the
+// rest of each run (the ragged tops of the bars) is written down its column, layer by layer,
+// so only the pixels of a run are touched, and a group's rows stay in the cache meanwhile.
 void TCanvas::FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int LayerCount) {
   const int first = std::max(0, -Left), last = std::min(Count, FImage.width() - Left);
   if (first >= last || LayerCount <= 0) return;
-  int top = FImage.height(), bottom = 0;
-  for (int l = 0; l < LayerCount; ++l)
-    for (int i = first; i < last; ++i)
-      if (Layers[l].Lo[i] < Layers[l].Hi[i]) {
-        top = std::min(top, std::max(0, Layers[l].Lo[i]));
-        bottom = std::max(bottom, std::min(FImage.height(), Layers[l].Hi[i]));
-      }
-  if (top >= bottom) return;
-  FChanged |= QRect(QPoint(Left + first, top), QPoint(Left + last - 1, bottom - 1));
+  constexpr int GroupSize = 16;
+  const int height = FImage.height();
   uchar* const bits = FImage.bits();
   const qsizetype stride = FImage.bytesPerLine();
-  for (int y = top; y < bottom; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride) + Left;
+  const TColumnRuns& front = Layers[LayerCount - 1];
+  const uint32_t frontPixel = PixelOf(front.Color);
+  int top = height, bottom = 0;
+  for (int begin = first; begin < last; begin += GroupSize) {
+    const int end = std::min(last, begin + GroupSize);
+    // The rows every run of the last layer covers, within the picture.
+    int32_t fullLo = 0, fullHi = height;
+    for (int i = begin; i < end; ++i) {
+      fullLo = std::max(fullLo, front.Lo[i]);
+      fullHi = std::min(fullHi, front.Hi[i]);
+    }
+    if (fullLo >= fullHi) fullLo = fullHi = 0;
+    for (int32_t y = fullLo; y < fullHi; ++y) {
+      uint32_t* const row = reinterpret_cast<uint32_t*>(bits + y * stride) + Left;
+      std::fill(row + begin, row + end, frontPixel);
+    }
+    if (fullLo < fullHi) {
+      top = std::min(top, fullLo);
+      bottom = std::max(bottom, fullHi);
+    }
     for (int l = 0; l < LayerCount; ++l) {
-      const int32_t* lo = Layers[l].Lo;
-      const int32_t* hi = Layers[l].Hi;
-      const uint32_t pixel = PixelOf(Layers[l].Color);
-      // Branch-free, so that the compiler makes it a vector loop.
-      for (int i = first; i < last; ++i) row[i] = (lo[i] <= y && y < hi[i]) ? pixel : row[i];
+      const uint32_t pixel = l == LayerCount - 1 ? frontPixel : PixelOf(Layers[l].Color);
+      for (int i = begin; i < end; ++i) {
+        const int32_t lo = std::max(0, Layers[l].Lo[i]), hi = std::min(height, Layers[l].Hi[i]);
+        if (lo >= hi) continue;
+        top = std::min(top, lo);
+        bottom = std::max(bottom, hi);
+        uchar* const column = bits + (Left + i) * qsizetype{sizeof(uint32_t)};
+        const int32_t parts[2][2] = {{lo, std::min(hi, fullLo)}, {std::max(lo, fullHi), hi}};
+        for (const auto& part : parts)
+          for (int32_t y = part[0]; y < part[1]; ++y) *reinterpret_cast<uint32_t*>(column + y * stride) = pixel;
+      }
     }
   }
+  if (top < bottom) FChanged |= QRect(QPoint(Left + first, top), QPoint(Left + last - 1, bottom - 1));
+}
+
+void TCanvas::CopyRect(int x, int y, const QImage& Source, const QRect& Part) {
+  const QRect from = Part.intersected(Source.rect());
+  int64_t left = x + (from.left() - Part.left()), top = y + (from.top() - Part.top());
+  int64_t right = left + from.width(), bottom = top + from.height();
+  const int64_t x0 = left, y0 = top;
+  if (!Clip(FImage, left, top, right, bottom, FChanged)) return;
+  const size_t bytes = static_cast<size_t>(right - left) * sizeof(uint32_t);
+  for (int64_t row = top; row < bottom; ++row)
+    std::memcpy(FImage.scanLine(static_cast<int>(row)) + left * sizeof(uint32_t),
+                Source.constScanLine(static_cast<int>(from.top() + row - y0)) + (from.left() + left - x0) * sizeof(uint32_t),
+                bytes);
 }
 
 int TCanvas::TextWidth(const QString& text) const {

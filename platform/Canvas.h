@@ -68,6 +68,8 @@ public:
     TColor Color;
   };
   void FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int LayerCount);
+  // Copies the pixels of Part of Source (Format_RGB32) with its top-left corner at (x, y).
+  void CopyRect(int x, int y, const QImage& Source, const QRect& Part);
   // The whole image.
   TRect ClipRect() const;
   QImage& Image() { return FImage; }

@@ -2,7 +2,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <random>
 #include <set>
+#include <vector>
 #include <utility>
 
 #include "platform/Canvas.h"
@@ -295,6 +297,55 @@ TEST(TextOutBrush, ClearBrushLeavesTheBackgroundAroundTheGlyphs) {
   bool black = false;
   for (const auto& [x, y] : painted) black = black || image.pixel(x, y) == kBlack;
   EXPECT_TRUE(black);
+}
+
+// Column runs give the pixels of drawing each run as a one-pixel vertical line, layer by layer:
+// runs up and down, empty and reversed ones, runs beyond the picture's rows and columns, groups
+// whose runs all cover some rows and groups whose runs are ragged.
+TEST(FillColumnRuns, PaintsWhatLinesDownTheColumnsPaint) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    const int width = 70, height = 60, left = round % 4 == 0 ? -5 : round % 4 == 1 ? 30 : 0;
+    const int count = 40 + round;
+    std::vector<int32_t> lo[2], hi[2];
+    for (int l = 0; l < 2; ++l)
+      for (int i = 0; i < count; ++i) {
+        int32_t a = static_cast<int32_t>(random() % 90) - 15, b = static_cast<int32_t>(random() % 90) - 15;
+        if (round % 3 == 0) a = 20 + static_cast<int32_t>(random() % 5), b = 50;  // mostly full rows
+        lo[l].push_back(a);
+        hi[l].push_back(b);
+      }
+    QImage expected = WhiteImage(width, height), actual = WhiteImage(width, height);
+    TCanvas lines(expected);
+    const TColor colors[2] = {clTeal, clBlack};
+    for (int l = 0; l < 2; ++l) {
+      lines.Pen.Color = colors[l];
+      for (int i = 0; i < count; ++i)
+        if (lo[l][i] < hi[l][i]) {
+          lines.MoveTo(left + i, lo[l][i]);
+          lines.LineTo(left + i, hi[l][i]);
+        }
+    }
+    TCanvas runs(actual);
+    const TCanvas::TColumnRuns layers[] = {{lo[0].data(), hi[0].data(), colors[0]}, {lo[1].data(), hi[1].data(), colors[1]}};
+    runs.FillColumnRuns(left, count, layers, 2);
+    ASSERT_EQ(actual, expected) << round;
+    EXPECT_TRUE(runs.Changed().contains(lines.Changed())) << round;
+  }
+}
+
+TEST(CopyRect, CopiesThePartClippedToBothPictures) {
+  QImage source = WhiteImage(10, 8);
+  source.setPixel(2, 3, kBlack);
+  source.setPixel(9, 7, kBlack);
+  QImage image = WhiteImage(20, 10);
+  TCanvas canvas(image);
+  canvas.CopyRect(-1, 4, source, QRect(1, 1, 12, 6));  // beyond the source's right edge, left of the picture
+  EXPECT_EQ(image.pixel(0, 6), kBlack);  // source (2, 3)
+  EXPECT_EQ(Painted(image).size(), 1u);
+  canvas.CopyRect(15, 5, source, QRect(5, 3, 5, 5));
+  EXPECT_EQ(image.pixel(19, 9), kBlack);  // source (9, 7)
+  EXPECT_EQ(Painted(image).size(), 2u);
 }
 
 }  // namespace
