@@ -67,7 +67,8 @@ int64_t BareParse(const std::string& path) {
 // What the graph window's load does, without the window: records, totals, smoothing. The
 // child sends back the frames, the length sum, the smoothed sum and the list's bytes.
 void Load(const std::string& path, TChildRun& run) {
-  std::vector<TFrameInfo> frames;
+  // The list outlives the timing, as the window keeps it: the child ends without freeing it.
+  static std::vector<TFrameInfo> frames;
   TStatsTotals totals;
   ReadStatsRecords(path, frames, totals);
   int lastPercent = -1;

@@ -271,4 +271,66 @@ TEST(StatsReader, LargeFilesReadTheSameAsTheirText) {
   EXPECT_LE(frames.capacity() * sizeof(TFrameInfo), frames.size() * 40);
 }
 
+// The list is sized from the first lines and the file's length: files whose later lines are
+// much shorter or longer than the first ones, or that fail far in, still read every record
+// exactly and keep the list within 40 bytes a frame.
+struct TSizingCase {
+  const char* Name;
+  int32_t FirstLines;  // lines of ten-digit numbers, then short lines of one-digit numbers
+  int32_t LaterLines;
+  bool ShortFirst;     // the short lines come first
+  int32_t BadLine;     // -1: none; else the line that holds a bad number
+};
+
+const TSizingCase SizingCases[] = {
+    {"LongLinesThenShort", 5000, 400000, false, -1},
+    {"ShortLinesThenLong", 5000, 200000, true, -1},
+    {"FailsFarIn", 5000, 400000, false, 380000},
+};
+
+class StatsListSizing : public testing::TestWithParam<TSizingCase> {};
+
+TEST_P(StatsListSizing, ReadsEveryRecordWithinFortyBytesAFrame) {
+  const TSizingCase& c = GetParam();
+  std::string text = H;
+  std::vector<TRow> expected;
+  const int32_t lines = c.FirstLines + c.LaterLines;
+  for (int32_t i = 0; i < lines; ++i) {
+    if (i == c.BadLine) {
+      text += "p 1 2 3 x 5 6\n";
+      break;
+    }
+    const bool isShort = (i < c.FirstLines) == c.ShortFirst;
+    const int32_t base = isShort ? 0 : 2000000000;
+    const TRow row{"ipb"[i % 3], base + i % 10, base + i % 7, base + i % 9, base + i % 5, base + i % 8, base + i % 6};
+    expected.push_back(row);
+    text += std::string(1, row.Type) + ' ' + std::to_string(row.Quant) + ' ' + std::to_string(row.KBlocks) + ' ' +
+            std::to_string(row.MBlocks) + ' ' + std::to_string(row.UBlocks) + ' ' + std::to_string(row.Length) +
+            ' ' + std::to_string(row.HLength) + '\n';
+  }
+  TTempFolder folder;
+  std::vector<TFrameInfo> frames;
+  TStatsTotals totals;
+  const std::string path = folder.Write("sizing.pass", text);
+  if (c.BadLine >= 0) {
+    try {
+      ReadStatsRecords(path, frames, totals);
+      ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, 106);
+    }
+  } else {
+    ReadStatsRecords(path, frames, totals);
+  }
+  ASSERT_EQ(frames.size(), expected.size());
+  int mismatches = 0;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (!(expected[i] == frames[i]) && ++mismatches < 5) ADD_FAILURE() << "record " << i << ": " << Describe(frames[i]);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_LE(frames.capacity() * sizeof(TFrameInfo), frames.size() * 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StatsListSizing, testing::ValuesIn(SizingCases),
+                         [](const testing::TestParamInfo<TSizingCase>& info) { return info.param.Name; });
+
 }  // namespace
