@@ -1,15 +1,10 @@
 #include "stats/StatsFile.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <system_error>
-#include <thread>
 
+#include "stats/Prefault.h"
 #include "stats/StatsReader.h"
 
 void ReadStatsLine(TFrameInfo& Info, TStatsReader& Reader) {
@@ -38,50 +33,6 @@ constexpr size_t SampleFrames = 4096;
 // each ended by a blank or the line end), so no file of that size holds more.
 constexpr double MinRecordBytes = 13;
 
-// A fresh page costs a fault the first time it is written, on some machines as much time as
-// parsing the lines that fill it. A helper thread makes the list's reserved pages resident
-// ahead of the parser, so that the two run side by side; where the system cannot do that
-// (MADV_POPULATE_WRITE is Linux 5.14 on), the parser takes the faults itself.
-class TPrefault {
-public:
-  TPrefault() = default;
-  TPrefault(const TPrefault&) = delete;
-  TPrefault& operator=(const TPrefault&) = delete;
-  ~TPrefault() { Stop(); }
-
-  // Prefaults the pages of [begin, end) from the first whole page on; small lists are left to
-  // the parser, where a thread would cost more than it saves.
-  void Start([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
-    Stop();
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t minimum = uintptr_t{8} << 20;
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t last = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-    if (last <= first || last - first < minimum) return;
-    FStop = false;
-    try {
-      FThread = std::thread([this, first, last] {
-        constexpr uintptr_t chunk = uintptr_t{1} << 20;
-        for (uintptr_t p = first; p < last && !FStop.load(std::memory_order_relaxed); p += chunk)
-          if (::madvise(reinterpret_cast<void*>(p), std::min(chunk, last - p), MADV_POPULATE_WRITE) != 0) break;
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the parser takes the faults.
-    }
-#endif
-  }
-  // Returns once the helper has let go of the pages; before the list moves or is freed.
-  void Stop() {
-    FStop = true;
-    if (FThread.joinable()) FThread.join();
-  }
-
-private:
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-};
-
 // Out of line, so that the loop that adds the records stays small.
 [[gnu::noinline]] void GrowFromFile(std::vector<TFrameInfo>& frames, const TStatsReader& reader,
                                     int64_t recordsStart, TPrefault& prefault) {
@@ -92,6 +43,7 @@ private:
   const double estimate = std::min(remaining / MinRecordBytes + 1, remaining * done / consumed * (1 + 1.0 / 16) + 64);
   const double capacity = done + std::max(estimate, done / 8 + 64);
   frames.reserve(static_cast<size_t>(std::min(capacity, static_cast<double>(frames.max_size()))));
+  StatsSourceDetail::AdviseHugePages(frames.data(), frames.capacity() * sizeof(TFrameInfo));
   prefault.Start(frames.data() + frames.size(), frames.data() + frames.capacity());
 }
 

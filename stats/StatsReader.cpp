@@ -8,7 +8,7 @@
 void TStatsReader::Open(const std::string& fileName) {
   Close();
   const TStatsReadError readError = ReadStatsFile(fileName, FOwned);
-  Open(TStatsText{FOwned, readError});
+  Open(TStatsText{std::string_view(FOwned.data(), FOwned.size()), readError});
 }
 
 void TStatsReader::Open(const TStatsText& text) {
@@ -30,7 +30,7 @@ void TStatsReader::Close() {
   FSize = 0;
   FOpen = false;
   FReadError = {};
-  FOwned = std::string();
+  FOwned = TStatsBytes();
 }
 
 bool TStatsReader::Fill() {

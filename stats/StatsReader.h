@@ -60,7 +60,7 @@ private:
   int32_t ReadIntegerSlow(size_t window);
   void RecordError(int code, std::string message);
 
-  std::string FOwned;  // the bytes of a file opened by name
+  TStatsBytes FOwned;  // the bytes of a file opened by name
   // The byte at FEnd is always readable and no digit: the 0 after the data or a Ctrl+Z.
   const unsigned char* FBuffer = reinterpret_cast<const unsigned char*>("");
   size_t FPos = 0;

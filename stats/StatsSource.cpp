@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -111,3 +113,21 @@ void AdviseHugePages(void* Data, size_t Size) {
 }
 
 }  // namespace StatsSourceDetail
+
+void TStatsBytes::resize(size_t Size) {
+  if (Size > FCapacity) Reallocate(Size);
+  FSize = Size;
+  FData[FSize] = 0;
+}
+
+void TStatsBytes::shrink_to_fit() {
+  if (FCapacity > FSize) Reallocate(FSize);
+}
+
+void TStatsBytes::Reallocate(size_t Capacity) {
+  std::unique_ptr<char[]> data(new char[Capacity + 1]);
+  std::memcpy(data.get(), FData.get(), std::min(FSize, Capacity));
+  FData = std::move(data);
+  FCapacity = Capacity;
+}
+

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/Exceptions.h"
+#include "stats/Prefault.h"
 
 // An open refused or failed: the reader's error (2, 3, 4, 5 or "I/O error %d") and the
 // system's error number, which is 0 for a FIFO or a device (refused before anything opens it).
@@ -32,6 +34,25 @@ struct TStatsReadError {
 struct TStatsText {
   std::string_view Bytes;
   TStatsReadError ReadError;
+};
+
+// Bytes for ReadStatsFile without Qt: unlike std::string, growing leaves the new bytes
+// unwritten (the read writes them), so a large file's buffer is not first filled with zeros.
+// A 0 byte always follows the data.
+class TStatsBytes {
+public:
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  char* data() { return FData.get(); }
+  const char* data() const { return FData.get(); }
+  void resize(size_t Size);
+  void shrink_to_fit();
+
+private:
+  void Reallocate(size_t Capacity);
+  std::unique_ptr<char[]> FData{new char[1]()};
+  size_t FSize = 0;
+  size_t FCapacity = 0;
 };
 
 // The system's read, replaceable so that tests can make a read fail or the file change at a
@@ -73,10 +94,15 @@ TStatsReadError ReadStatsFile(const std::string& FileName, TBytes& Bytes) {
   Bytes.reserve(static_cast<decltype(Bytes.size())>(size + Block));
   Bytes.resize(static_cast<decltype(Bytes.size())>(size));
   AdviseHugePages(Bytes.data(), static_cast<size_t>(Bytes.size()));
+  // The read's copy starts at the front; the helper takes the faults a little ahead of it.
+  TPrefault prefault;
+  if (size > (int64_t{1} << 20)) prefault.Start(Bytes.data() + (int64_t{1} << 20), Bytes.data() + size);
   int64_t used = 0;
   for (;;) {
-    if (used == static_cast<int64_t>(Bytes.size()))
+    if (used == static_cast<int64_t>(Bytes.size())) {
+      prefault.Stop();
       Bytes.resize(static_cast<decltype(Bytes.size())>(used + Block));
+    }
     const ssize_t got = ReadBlock(file, Bytes.data() + used, static_cast<size_t>(Bytes.size() - used));
     if (got < 0) {
       error = ReadErrorOf(static_cast<int>(-got));
@@ -85,6 +111,7 @@ TStatsReadError ReadStatsFile(const std::string& FileName, TBytes& Bytes) {
     if (got == 0) break;
     used += got;
   }
+  prefault.Stop();
   Bytes.resize(static_cast<decltype(Bytes.size())>(used));
   if (Bytes.capacity() > Bytes.size() + Bytes.size() / 8 + Block) Bytes.shrink_to_fit();
   return error;
