@@ -114,6 +114,10 @@ void AdviseHugePages(void* Data, size_t Size) {
 
 }  // namespace StatsSourceDetail
 
+void TStatsBytes::reserve(size_t Capacity) {
+  if (Capacity > FCapacity) Reallocate(Capacity);
+}
+
 void TStatsBytes::resize(size_t Size) {
   if (Size > FCapacity) Reallocate(Size);
   FSize = Size;

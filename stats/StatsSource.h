@@ -45,6 +45,7 @@ public:
   size_t capacity() const { return FCapacity; }
   char* data() { return FData.get(); }
   const char* data() const { return FData.get(); }
+  void reserve(size_t Capacity);
   void resize(size_t Size);
   void shrink_to_fit();
 

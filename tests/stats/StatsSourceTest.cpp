@@ -113,37 +113,47 @@ TEST(ReadFailure, BehindACtrlZIsNoFailure) {
 }
 
 // Lines added while the file is read are read with it, every byte once, and the bytes that
-// the read returns are the ones parsed.
-TEST(SingleRead, AFileThatGrowsWhileItIsReadIsReadOnceAsItThenStands) {
-  const std::string first = XvidHeader + Records(4000);
-  const std::string added = Records(50);
-  TTempFolder folder;
-  const std::string path = folder.Write("growing.pass", first);
-  size_t bytesRead = 0;
-  bool grown = false;
-  TReadSeam seam([&](int File, void* Buffer, size_t Count) -> ssize_t {
-    if (!grown && ::lseek(File, 0, SEEK_CUR) == static_cast<off_t>(first.size())) {
-      std::ofstream(path, std::ios::binary | std::ios::app) << added;
-      grown = true;
-    }
-    const ssize_t got = ::read(File, Buffer, Count);
-    if (got > 0) bytesRead += static_cast<size_t>(got);
-    return got;
-  });
-  std::string bytes;
-  const TStatsReadError error = ReadStatsFile(path, bytes);
-  EXPECT_EQ(error.Code, 0);
-  EXPECT_TRUE(grown);
-  EXPECT_EQ(bytes, first + added);
-  EXPECT_EQ(bytesRead, bytes.size());
-  EXPECT_LE(bytes.capacity(), bytes.size() + bytes.size() / 8 + 65536);
+// the read returns are the ones parsed; a file that grows by more than the read's spare room
+// makes the buffer grow with the bytes kept. Both kinds of buffer the reader fills.
+template <class TBytes>
+class SingleRead : public testing::Test {};
+using TBufferKinds = testing::Types<std::string, TStatsBytes>;
+TYPED_TEST_SUITE(SingleRead, TBufferKinds);
 
-  TStatsReader reader;
-  reader.Open(TStatsText{bytes, error});
-  std::vector<TFrameInfo> frames;
-  TStatsTotals totals;
-  ReadStatsRecords(reader, frames, totals);
-  EXPECT_EQ(frames.size(), 4050u);
+TYPED_TEST(SingleRead, AFileThatGrowsWhileItIsReadIsReadOnceAsItThenStands) {
+  for (const int addedRecords : {50, 20000}) {
+    SCOPED_TRACE(addedRecords);
+    const std::string first = XvidHeader + Records(4000);
+    const std::string added = Records(addedRecords);
+    TTempFolder folder;
+    const std::string path = folder.Write("growing.pass", first);
+    size_t bytesRead = 0;
+    bool grown = false;
+    TReadSeam seam([&](int File, void* Buffer, size_t Count) -> ssize_t {
+      if (!grown && ::lseek(File, 0, SEEK_CUR) == static_cast<off_t>(first.size())) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << added;
+        grown = true;
+      }
+      const ssize_t got = ::read(File, Buffer, Count);
+      if (got > 0) bytesRead += static_cast<size_t>(got);
+      return got;
+    });
+    TypeParam bytes;
+    const TStatsReadError error = ReadStatsFile(path, bytes);
+    EXPECT_EQ(error.Code, 0);
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(std::string(bytes.data(), bytes.size()), first + added);
+    EXPECT_EQ(bytes.data()[bytes.size()], 0);
+    EXPECT_EQ(bytesRead, bytes.size());
+    EXPECT_LE(bytes.capacity(), bytes.size() + bytes.size() / 8 + 65536);
+
+    TStatsReader reader;
+    reader.Open(TStatsText{std::string_view(bytes.data(), bytes.size()), error});
+    std::vector<TFrameInfo> frames;
+    TStatsTotals totals;
+    ReadStatsRecords(reader, frames, totals);
+    EXPECT_EQ(frames.size(), static_cast<size_t>(4000 + addedRecords));
+  }
 }
 
 }  // namespace
