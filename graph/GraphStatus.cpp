@@ -1,10 +1,16 @@
 // The status bar: every column of one frame, and the average bitrate of the file.
 
 #include <QFontMetrics>
+#include <QEvent>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <algorithm>
 
 #include "graph/GraphForm.h"
+#include "platform/Application.h"
 #include "platform/FloatText.h"
 #include "ui_GraphForm.h"
 
@@ -33,6 +39,66 @@ QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
   return Index == 1 ? QString(widest) : QStringLiteral("-") + QString(10, widest);
 }
 
+// Paints a numeric panel as its label would, with less work: the sunken frame, then the text
+// at the right of the contents, less the label's indent, centred in height. The characters
+// are drawn once each on the panel's background into small pictures of their advance and
+// copied from there, so a panel's new number costs no text layout. Every pixel is painted, so
+// nothing under the panel is painted first.
+class TPanelPainter : public QObject {
+public:
+  explicit TPanelPainter(QObject* Parent) : QObject(Parent) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::Paint) return false;
+    Guard([&] { Paint(*static_cast<QLabel*>(Watched)); });
+    return true;
+  }
+
+private:
+  void Paint(QLabel& Panel) {
+    QPainter painter(&Panel);
+    const QPalette& palette = Panel.palette();
+    painter.fillRect(Panel.rect(), palette.brush(Panel.backgroundRole()));
+    qDrawShadePanel(&painter, Panel.rect(), palette, true, Panel.lineWidth());
+    const QFontMetrics& metrics = Panel.fontMetrics();
+    const QRect inside = Panel.contentsRect();
+    const int indent = Panel.indent() >= 0 ? Panel.indent() : metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    const QString text = Panel.text();
+    int x = inside.right() + 1 - indent - metrics.horizontalAdvance(text);
+    const int top = inside.top() + (inside.height() - metrics.height()) / 2;
+    const QColor color = palette.color(Panel.foregroundRole());
+    const QColor background = palette.color(Panel.backgroundRole());
+    if (Panel.font() != FFont || color != FColor || background != FBackground) {
+      FGlyphs.clear();
+      FFont = Panel.font();
+      FColor = color;
+      FBackground = background;
+    }
+    for (const QChar c : text) {
+      QImage& glyph = FGlyphs[c];
+      if (glyph.isNull()) glyph = DrawGlyph(c, metrics);
+      painter.drawImage(x, top, glyph);
+      x += glyph.width();
+    }
+  }
+
+  QImage DrawGlyph(QChar C, const QFontMetrics& Metrics) const {
+    QImage glyph(Metrics.horizontalAdvance(C), Metrics.height(), QImage::Format_RGB32);
+    glyph.fill(FBackground);
+    QPainter painter(&glyph);
+    painter.setFont(FFont);
+    painter.setPen(FColor);
+    painter.drawText(0, Metrics.ascent(), QString(C));
+    return glyph;
+  }
+
+  QFont FFont;
+  QColor FColor;
+  QColor FBackground;
+  QHash<QChar, QImage> FGlyphs;
+};
+
 }  // namespace
 
 // Panels 0 to 7 keep their design widths unless the font in use needs more for the widest text
@@ -40,6 +106,7 @@ QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
 // and asks for no new layout of the bar.
 void TGraphForm::FitStatusPanels() {
   const int designWidths[] = {50, 15, 20, 35, 35, 35, 50, 50};
+  auto* painter = new TPanelPainter(this);
   for (int i = 0; i < 8; ++i) {
     QLabel* panel = Panel(*FUi, i);
     const QString sample = panel->text();
@@ -47,6 +114,8 @@ void TGraphForm::FitStatusPanels() {
     const int width = std::max(designWidths[i], panel->sizeHint().width());
     panel->setText(sample);
     panel->setFixedSize(width, FUi->StatusBar->maximumHeight() - FUi->StatusBarLayout->contentsMargins().top());
+    panel->setAttribute(Qt::WA_OpaquePaintEvent);
+    panel->installEventFilter(painter);
   }
   // The panels do not set the window's least width: a narrow window cuts the bar off at its right.
   FUi->StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
