@@ -3,6 +3,7 @@
 // by the video, pictures that grow, and files that ask for absurd sound or allocations.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -242,15 +243,21 @@ TEST(PictureBoundsTest, PicturesOverTheBoundAreRefused) {
   }
 }
 
-// A 2.4 GB INFO list in a small file: FFmpeg's allocation for it is refused, and so the file.
-TEST(AllocationBoundsTest, OversizedInfoListIsRefusedUnallocated) {
+// The peak memory of the process so far.
+int64_t PeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A 6 KB file whose INFO list makes FFmpeg's reader ask for 2 GB for one tag: that allocation
+// is refused, the tag skipped, and the file opens without frames.
+TEST(AllocationBoundsTest, OversizedInfoTagIsNotAllocated) {
+  const int64_t before = PeakBytes();
   TMediaSource source;
-  try {
-    source.Open(FixturePath(QStringLiteral("bounds_info_size.avi")));
-    FAIL() << "opened";
-  } catch (const EMCIDeviceError& e) {
-    EXPECT_EQ(e.Message, "Invalid data found when processing input");
-  }
+  source.Open(TestDataPath(QStringLiteral("info_tag_2g.avi")));
+  EXPECT_EQ(source.Info().Length, 0);
+  EXPECT_LT(PeakBytes() - before, int64_t(256) << 20);
 }
 
 }  // namespace

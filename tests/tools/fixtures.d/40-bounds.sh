@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Files at the media path's bounds, made from libxvid AVIs: widths that are no multiple of 16,
 # a sound track that changes its layout or rate, pictures that grow at a keyframe (within the
-# bound and beyond it), and header fields that ask for absurd sound or allocations.
+# bound and beyond it), and header fields that ask for absurd sound.
 set -euo pipefail
 out=${1:?usage: 40-bounds.sh OUTPUT_DIR}
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
@@ -46,17 +46,14 @@ grow bounds_grow "testsrc2=size=480x360:rate=25" 25
 grow bounds_grow_huge "color=c=gray:size=4112x4112:rate=25" 3
 ff -fflags +genpts -r 25 -f m4v -i "$tmp/b.m4v" -c:v copy "$out/bounds_huge.avi"
 
-# A picture with a sound track, and three fields changed in copies of it: the sound's time
-# scale (2^20), its sample rate (10^9), and the size of the file's INFO list (2.4 GB).
+# A picture with a sound track, and two fields changed in copies of it: the sound's time scale
+# (2^20) and its sample rate (10^9).
 base="$out/bounds_sound_base.avi"
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=22050" \
   -frames:v 60 -map 0:v -map 1:a -c:v libxvid -ac 1 -c:a pcm_s16le -shortest "$base"
 strh=$(tag_offset "$base" strh 2)
 strf=$(tag_offset "$base" strf 2)
-info=$(tag_offset "$base" INFO)
 cp "$base" "$out/bounds_sound_scale.avi"
 poke "$out/bounds_sound_scale.avi" $((strh + 8 + 20)) "$(le32 $((1 << 20)))"
 cp "$base" "$out/bounds_sound_rate_1ghz.avi"
 poke "$out/bounds_sound_rate_1ghz.avi" $((strf + 8 + 4)) "$(le32 1000000000)"
-cp "$base" "$out/bounds_info_size.avi"
-poke "$out/bounds_info_size.avi" $((info - 4)) "c03f4690"
