@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -101,11 +102,13 @@ int main(int argc, char** argv) {
   }
   const double memory = static_cast<double>(Listing().MemoryUsage());
 
-  // Each turn: the listing's first open in a fresh process, wc -l on the file and wc -l on an
-  // empty file (its start), in alternating order. Both sides count from their process's start
-  // on: the listing by its own clock from the open on, wc by its wall time less its start.
+  // Each turn: the listing's first open in a fresh process and wc -l on the file, in
+  // alternating order, with wc -l on an empty file beside. Both sides count from their
+  // process's start on: the listing by its own clock from the open on, wc by its wall time less
+  // the cost of starting it (the least time wc took on the empty file over all turns, so that
+  // one slow start cannot make wc's side vanish).
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<double> ratios, opens, processes, wcs, starts;
+  std::vector<double> opens, processes, wcs, starts;
   for (int turn = 0; turn < 9; ++turn) {
     TProcessRun open, count, empty;
     const auto runOpen = [&] { open = RunProcess({self, "--first-open", StatsPath}); };
@@ -121,21 +124,23 @@ int main(int argc, char** argv) {
       runOpen();
     }
     const std::string seconds = OutputValue(open.Output, "open_seconds");
-    if (!open.Ok || !count.Ok || seconds.empty() || OutputValue(open.Output, "lines") != std::to_string(FrameLines + 4)) {
+    if (!open.Ok || !count.Ok || !empty.Ok || seconds.empty() ||
+        OutputValue(open.Output, "lines") != std::to_string(FrameLines + 4)) {
       std::fprintf(stderr, "a first open or wc failed\n");
       return 1;
     }
-    const double wcNet = std::max(1e-6, count.Seconds - empty.Seconds);
-    ratios.push_back(std::stod(seconds) / wcNet);
     opens.push_back(std::stod(seconds));
     processes.push_back(open.Seconds);
     wcs.push_back(count.Seconds);
     starts.push_back(empty.Seconds);
   }
+  const double start = *std::min_element(starts.begin(), starts.end());
+  std::vector<double> ratios;
+  for (size_t turn = 0; turn < opens.size(); ++turn) ratios.push_back(opens[turn] / (wcs[turn] - start));
   PrintSpread("listing's first open (its own clock, in a fresh process)", opens, 1e3, "ms");
   PrintSpread("that whole process, start-up and closing included (beside)", processes, 1e3, "ms");
   PrintSpread("wc -l as a process", wcs, 1e3, "ms");
-  PrintSpread("wc -l /dev/null, its start (taken off)", starts, 1e3, "ms");
+  PrintSpread("wc -l /dev/null, its start (the least taken off)", starts, 1e3, "ms");
   PrintRatio("listing_first_open_vs_wc", ratios, 5.0);
 
   constexpr double frame = 1.0 / 60;
