@@ -49,8 +49,9 @@ void TFrameTable::FinishScan() {
   for (int32_t d = 0; d < count; ++d) {
     const TPacket& p = FPackets[d];
     allPos = allPos && p.Pos >= 0;
-    allPts = allPts && p.Pts != AV_NOPTS_VALUE;
     if (allPos) FByPos.push_back({p.Pos, d});
+    if (!p.Picture) continue;
+    allPts = allPts && p.Pts != AV_NOPTS_VALUE;
     if (allPts) FByPts.push_back({p.Pts, d});
   }
   if (!allPos || !SortedDistinct(FByPos)) FByPos.clear();
@@ -58,14 +59,23 @@ void TFrameTable::FinishScan() {
   FByTimestamps = !FByPts.empty();
   FEntries.reserve(count);
   for (int32_t d = 0; d < count; ++d)
-    FEntries.push_back({FByTimestamps ? FPackets[d].Pts : d, d, FPackets[d].Key});
+    if (FPackets[d].Picture || !FByTimestamps)
+      FEntries.push_back({FByTimestamps ? FPackets[d].Pts : d, d, FPackets[d].Key});
   if (FByTimestamps) {
     std::sort(FEntries.begin(), FEntries.end(),
               [](const TEntry& a, const TEntry& b) { return a.Timestamp < b.Timestamp; });
   }
-  FFrameOfDecode.assign(count, 0);
-  for (int32_t f = 0; f < count; ++f) FFrameOfDecode[FEntries[f].Decode] = f;
+  FFrameOfDecode.assign(count, -1);
+  for (int32_t f = 0; f < Count(); ++f) FFrameOfDecode[FEntries[f].Decode] = f;
   IndexKeys();
+}
+
+void TFrameTable::SetPictureOrder(const std::vector<int32_t>& Order) {
+  for (size_t d = 0; d < FPackets.size() && d < Order.size(); ++d) {
+    FPackets[d].Pts = Order[d] >= 0 ? Order[d] : AV_NOPTS_VALUE;
+    FPackets[d].Picture = Order[d] >= 0;
+  }
+  FinishScan();
 }
 
 void TFrameTable::IndexKeys() {

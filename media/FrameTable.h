@@ -8,8 +8,9 @@
 //
 // For other containers the table comes from the video packets in decode order. Frames are in
 // the order of the packets' presentation timestamps where every packet has one of its own;
-// where timestamps are missing or repeated, in decode order, and the decoder's output is
-// numbered by counting its pictures.
+// where timestamps are missing or repeated, the packets are given the places of their pictures
+// in the decoder's output as timestamps (SetPictureOrder), and a packet without a picture is no
+// frame.
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     int64_t Pos;  // byte position in the file, -1 when unknown
     int32_t Size;
     bool Key;
+    bool Picture = true;  // false for a packet the decoder gave no picture for
     bool operator==(const TPacket&) const = default;
   };
 
@@ -33,6 +35,9 @@ public:
   void AddPacket(const TPacket& Packet);
   // Orders the scanned packets into frames once all are added.
   void FinishScan();
+  // For packets without usable timestamps: the place in the decoder's output of each packet's
+  // picture, in decode order (-1 for none); the frames follow that order.
+  void SetPictureOrder(const std::vector<int32_t>& Order);
   void Clear();
 
   int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
@@ -55,6 +60,7 @@ public:
   // The position in decode order of a frame's packet, and the frame of the packet at a
   // position in decode order.
   int32_t DecodeIndex(int32_t Frame) const { return FEntries[Frame].Decode; }
+  // -1 for a packet without a picture.
   int32_t FrameOfDecodeIndex(int32_t Decode) const { return FFrameOfDecode[Decode]; }
   // The position in decode order of the packet read from a byte position, or else with a
   // timestamp; -1 when no packet of the table matches.

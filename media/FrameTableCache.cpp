@@ -15,7 +15,8 @@
 namespace {
 
 constexpr char Magic[8] = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '1'};
-// A packet on disk: timestamp, byte position, size and key flag, little-endian as in memory.
+// A packet on disk: timestamp, byte position, size and flags (1 key, 2 no picture), in the
+// machine's byte order.
 constexpr int PacketBytes = 8 + 8 + 4 + 4;
 
 // The identity of the file as it is now: its absolute path, size and modification time.
@@ -102,7 +103,9 @@ bool FrameTableCache::Load(const QString& FileName, TFrameTable& Table) {
     packet.Pts = in.Get<int64_t>();
     packet.Pos = in.Get<int64_t>();
     packet.Size = in.Get<int32_t>();
-    packet.Key = in.Get<int32_t>() != 0;
+    const auto flags = in.Get<int32_t>();
+    packet.Key = (flags & 1) != 0;
+    packet.Picture = (flags & 2) == 0;
     Table.AddPacket(packet);
   }
   Table.FinishScan();
@@ -123,7 +126,7 @@ void FrameTableCache::Save(const QString& FileName, const TFrameTable& Table) {
     Put<int64_t>(data, p.Pts);
     Put<int64_t>(data, p.Pos);
     Put<int32_t>(data, p.Size);
-    Put<int32_t>(data, p.Key ? 1 : 0);
+    Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2));
   }
   data.append(Checksum(data.constData(), data.size()));
   QSaveFile file(EntryPath(id));

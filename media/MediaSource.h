@@ -95,6 +95,7 @@ private:
   // numbers of the pictures by those stamps.
   void BuildScannedTable(const TScanProgress& Progress);
   void ScanPackets(const TScanProgress& Progress);
+  void OrderByDecoding(const TScanProgress& Progress);
   void SeekScanned(int32_t Key);
   void SeekBefore();
   void Rewind();
@@ -126,8 +127,6 @@ private:
   int32_t FSyncDecode = -1;
   int32_t FSeekKey = 0;
   int32_t FNextDecode = 0;
-  // Decode-order numbering: the number of the next picture out of the decoder.
-  int32_t FNextNumber = 0;
   // After a rewind, packets are known by counting them from the start.
   bool FCounting = false;
   int32_t FCounted = 0;

@@ -8,10 +8,9 @@
 
 #include <QFileInfo>
 
-#include "platform/FileNames.h"
-
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
+#include "platform/FileNames.h"
 
 namespace {
 // The scan reports its progress every this many packets.
@@ -39,7 +38,8 @@ void TMediaSource::BuildScannedTable(const TScanProgress& Progress) {
   }
   // Demuxers without an index of their own (raw streams, transport streams, IVF) find a packet
   // by its byte position; the others by its timestamp through their index.
-  const int flags = format->iformat->flags;
+  // (The scan may have opened the file afresh.)
+  const int flags = FFormat->iformat->flags;
   FByteSeek = (flags & AVFMT_NO_BYTE_SEEK) == 0 &&
               (flags & (AVFMT_NOTIMESTAMPS | AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) != 0 &&
               FTable.HasPositions();
@@ -62,11 +62,47 @@ void TMediaSource::ScanPackets(const TScanProgress& Progress) {
     }
   }
   FTable.FinishScan();
+  if (!FTable.ByTimestamps() && FTable.Count() > 0) OrderByDecoding(Progress);
+}
+
+void TMediaSource::OrderByDecoding(const TScanProgress& Progress) {
+  // Without timestamps the order of the pictures is known only from the decoder itself
+  // (B-pyramids, leading pictures of open GOPs): decode the stream once, every packet stamped
+  // with its place in decode order, and note where each stamp comes out.
+  const int32_t count = static_cast<int32_t>(FTable.Packets().size());
+  std::vector<int32_t> order(count, -1);
+  int32_t shown = 0;
+  Rewind();
+  avcodec_flush_buffers(FCodec.get());
+  AVCodecContext* codec = FCodec.get();
+  AVPacket* packet = FPacket.get();
+  auto receive = [&] {
+    while (avcodec_receive_frame(codec, FScratch.get()) == 0) {
+      const int64_t stamp = FScratch->pts;
+      if (stamp >= 0 && stamp < count && order[stamp] < 0) order[stamp] = shown++;
+      av_frame_unref(FScratch.get());
+    }
+  };
+  int32_t sent = 0;
+  while (av_read_frame(FFormat.get(), packet) >= 0) {
+    if (packet->stream_index == FStream && packet->size > 0 && sent < count) {
+      packet->pts = packet->dts = sent++;
+      avcodec_send_packet(codec, packet);
+      receive();
+      if (Progress && sent % ProgressEvery == 0 && !Progress(static_cast<int>(int64_t(sent) * 100 / count)))
+        Fail(AVERROR_EXIT);
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(codec, nullptr);
+  receive();
+  avcodec_flush_buffers(codec);
+  // A stream the decoder made nothing of keeps its decode order.
+  if (shown > 0) FTable.SetPictureOrder(order);
 }
 
 void TMediaSource::SeekScanned(int32_t Key) {
   FSeekKey = Key;
-  FNextNumber = Key;
   if (FTable.Count() == 0) return;
   FSyncDecode = FTable.DecodeIndex(Key);
   FCounting = false;
@@ -120,8 +156,9 @@ bool TMediaSource::Admit(AVPacket* Packet) {
 }
 
 int32_t TMediaSource::ScannedNumber(const AVFrame* Frame) {
-  if (!FTable.ByTimestamps()) return FNextNumber++;
-  if (Frame->pts >= 0 && Frame->pts < FTable.Count())
-    return FTable.FrameOfDecodeIndex(static_cast<int32_t>(Frame->pts));
-  return FCurrent.Number + 1;
+  const int64_t stamp = Frame->pts;
+  const int32_t frame = stamp >= 0 && stamp < static_cast<int64_t>(FTable.Packets().size())
+                            ? FTable.FrameOfDecodeIndex(static_cast<int32_t>(stamp))
+                            : -1;
+  return frame >= 0 ? frame : FCurrent.Number + 1;
 }

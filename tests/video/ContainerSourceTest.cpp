@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, TContainerSeekTest,
                          testing::Values(TContainerCase{"c_h264.mkv", 25}, TContainerCase{"c_h264.mp4", 25},
                                          TContainerCase{"c_nocues.mkv", 25}, TContainerCase{"c_hevc.mkv", 25},
                                          TContainerCase{"c_vp9.webm", 25}, TContainerCase{"c_av1.ivf", 25},
-                                         TContainerCase{"c_mpeg4.ts", 25}, TContainerCase{"c_h264.264", 25}),
+                                         TContainerCase{"c_mpeg4.ts", 25}, TContainerCase{"c_h264.264", 25},
+                                         TContainerCase{"c_hevc.265", 25}),
                          [](const auto& info) { return CaseName(info.param); });
 
 // A copy of a fixture in a folder of the test's own, so that it can be changed.
