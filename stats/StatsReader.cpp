@@ -8,11 +8,17 @@
 void TStatsReader::Open(const std::string& fileName) {
   Close();
   const TStatsReadError readError = ReadStatsFile(fileName, FOwned);
-  Open(TStatsText{std::string_view(FOwned.data(), FOwned.size()), readError});
+  OpenBytes(TStatsText{std::string_view(FOwned.data(), FOwned.size()), readError});
 }
 
 void TStatsReader::Open(const TStatsText& text) {
-  FBuffer = reinterpret_cast<const unsigned char*>(text.Bytes.data());
+  Close();
+  OpenBytes(text);
+}
+
+void TStatsReader::OpenBytes(const TStatsText& text) {
+  // An empty view may have no data at all; the reader always has a readable byte at its end.
+  FBuffer = reinterpret_cast<const unsigned char*>(text.Bytes.empty() ? "" : text.Bytes.data());
   FSize = static_cast<int64_t>(text.Bytes.size());
   // Ctrl+Z ends the file: nothing behind it is read, so no read failed there either.
   const void* eof = std::memchr(FBuffer, 26, text.Bytes.size());

@@ -55,6 +55,7 @@ public:
   void RaisePendingError();
 
 private:
+  void OpenBytes(const TStatsText& text);
   // At the end of the bytes: records the read error that ended them, once; false then.
   bool Fill();
   int32_t ReadIntegerSlow(size_t window);
