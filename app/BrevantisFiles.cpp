@@ -72,6 +72,7 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   TStatsReadError readError;
   const QByteArray bytes = ReadStatsFileBytes(FileName, readError);
   FUi->StatsMemo->SetText(bytes);
+  FStatsFileName = FileName;
   FLoading = true;
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);

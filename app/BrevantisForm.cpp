@@ -8,6 +8,7 @@
 #include "app/AboutForm.h"
 #include "app/StatusBar.h"
 #include "graph/GraphForm.h"
+#include "graph/StatisticsForm.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/TextView.h"
@@ -51,6 +52,24 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   GraphForm->OnProgress =
       Guarded([this](QObject* Sender, int Percent) { GraphLoadProgress(Sender, Percent); });
 
+  FStatisticsForm = new TStatisticsForm(this);
+  {
+    TGraphModel& model = GraphForm->Model();
+    TStatisticsForm* statistics = FStatisticsForm;
+    // The window follows the model; a load hands it the frames once they are all in.
+    connect(&model, &TGraphModel::FramesChanged, statistics,
+            [statistics, &model](int32_t) { Guard([&] { statistics->SetFrames(model.Frames()); }); });
+    connect(&model, &TGraphModel::SelectionChanged, statistics,
+            [statistics](int32_t Start, int32_t End) { Guard([&] { statistics->SetSelection(Start, End); }); });
+    connect(&model, &TGraphModel::FpsChanged, statistics,
+            [statistics](Extended Fps) { Guard([&] { statistics->SetFrameRate(static_cast<double>(Fps)); }); });
+    statistics->SetFrameRate(static_cast<double>(model.Fps()));
+    statistics->SetFrames(model.Frames());
+    statistics->OnFrameClick = [this](int32_t Frame) { StatisticsFrameClick(Frame); };
+    statistics->OnShow = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
+    statistics->OnHide = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
+  }
+
   VideoPlayerForm = new TVideoPlayerForm(this);
   VideoPlayerForm->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
   VideoPlayerForm->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
@@ -64,6 +83,12 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   Wire(FUi->FileExitCommand, this, &TBrevantisForm::FileExitCommandClick);
   WireToggle(FUi->ViewGraphCommand, this, &TBrevantisForm::ViewGraphCommandClick);
   WireToggle(FUi->ViewVideoCommand, this, &TBrevantisForm::ViewVideoCommandClick);
+  WireToggle(FUi->ViewStatisticsCommand, this, &TBrevantisForm::ViewStatisticsCommandClick);
+  Wire(FUi->ExportFramesCommand, this, &TBrevantisForm::ExportFramesCommandClick);
+  Wire(FUi->ExportGraphPngCommand, this, &TBrevantisForm::ExportGraphPngCommandClick);
+  Wire(FUi->ExportGraphSvgCommand, this, &TBrevantisForm::ExportGraphSvgCommandClick);
+  Wire(FUi->ExportStatisticsCommand, this, &TBrevantisForm::ExportStatisticsCommandClick);
+  Wire(FUi->ExportPictureCommand, this, &TBrevantisForm::ExportPictureCommandClick);
   Wire(FUi->ViewFontCommand, this, &TBrevantisForm::ViewFontCommandClick);
   Wire(FUi->HelpAboutCommand, this, &TBrevantisForm::HelpAboutCommandClick);
   FUi->StatusBar->OnDrawPanel = [this](TStatusBar* Bar, int Panel, const TRect& Rect) {
@@ -86,11 +111,18 @@ TBrevantisForm::~TBrevantisForm() {
     GraphForm->OnShow = GraphForm->OnHide = nullptr;
     GraphForm->OnProgress = nullptr;
   }
+  if (FStatisticsForm) {
+    FStatisticsForm->OnFrameClick = nullptr;
+    FStatisticsForm->OnShow = FStatisticsForm->OnHide = nullptr;
+  }
   if (VideoPlayerForm) {
     VideoPlayerForm->OnPositionChange = nullptr;
     VideoPlayerForm->OnShow = VideoPlayerForm->OnHide = nullptr;
   }
   FRecentFiles.clear();
+  // It reads the graph's frames: it goes first.
+  delete FStatisticsForm;
+  FStatisticsForm = nullptr;
   delete GraphForm;
   delete VideoPlayerForm;
   GraphForm = nullptr;
@@ -108,6 +140,25 @@ void TBrevantisForm::ViewVideoCommandClick(QObject*) {
   QAction* command = FUi->ViewVideoCommand;
   command->setChecked(!command->isChecked());
   VideoPlayerForm->setVisible(command->isChecked());
+}
+
+void TBrevantisForm::ViewStatisticsCommandClick(QObject*) {
+  QAction* command = FUi->ViewStatisticsCommand;
+  command->setChecked(!command->isChecked());
+  FStatisticsForm->setVisible(command->isChecked());
+  if (command->isChecked()) {
+    FStatisticsForm->raise();
+    FStatisticsForm->activateWindow();
+  }
+}
+
+void TBrevantisForm::StatisticsVisibilityChanged(QObject*) {
+  FUi->ViewStatisticsCommand->setChecked(FStatisticsForm->isVisible());
+}
+
+void TBrevantisForm::StatisticsFrameClick(int32_t Frame) {
+  GraphForm->MoveCursor(Frame);
+  GraphForm->ScrollCursorIntoView();
 }
 
 void TBrevantisForm::GraphVisibilityChanged(QObject*) {
@@ -144,5 +195,6 @@ void TBrevantisForm::closeEvent(QCloseEvent* event) {
   // The application ends with the main window, whatever other windows are open.
   GraphForm->hide();
   VideoPlayerForm->hide();
+  FStatisticsForm->hide();
   QCoreApplication::quit();
 }

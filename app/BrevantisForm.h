@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/Canvas.h"
 
 struct TStatsReadError;
 class TGraphForm;
+class TStatisticsForm;
 class TVideoPlayerForm;
 class TRegistry;
 class TStatusBar;
@@ -46,6 +48,7 @@ public:
   void FileExitCommandClick(QObject* Sender);
   void ViewGraphCommandClick(QObject* Sender);
   void ViewVideoCommandClick(QObject* Sender);
+  void ViewStatisticsCommandClick(QObject* Sender);
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
   // Handler of the form's close: writes the settings.
@@ -62,6 +65,18 @@ public:
   void VideoPositionChanged(QObject* Sender);
   void GraphVisibilityChanged(QObject* Sender);
   void VideoVisibilityChanged(QObject* Sender);
+  void StatisticsVisibilityChanged(QObject* Sender);
+  // A frame number clicked in the Statistics window: the graph cursor goes there.
+  void StatisticsFrameClick(int32_t Frame);
+
+  // File > Export: each through a save dialog, asking before it replaces a file, written
+  // whole or not at all.
+  void ExportFramesCommandClick(QObject* Sender);
+  void ExportGraphPngCommandClick(QObject* Sender);
+  void ExportGraphSvgCommandClick(QObject* Sender);
+  void ExportStatisticsCommandClick(QObject* Sender);
+  void ExportPictureCommandClick(QObject* Sender);
+  TStatisticsForm* StatisticsForm() const { return FStatisticsForm; }
 
   // Recent files.
   void AddRecentFile(const QString& FileName);
@@ -100,6 +115,13 @@ private:
   void SetOpenCommandsEnabled(bool Enabled);
   void RefuseWhileLoading() const;
   void LoadFinished();
+  // The name to export to, asked with a save dialog; nothing when cancelled or when the user
+  // declines to replace the file that has it.
+  std::optional<QString> ChooseExportFile(const QString& Title, const QString& Filter, const QString& DefaultExt,
+                                          const QString& Suggested);
+
+  QString FStatsFileName;                       // the statistics file shown, for exports
+  TStatisticsForm* FStatisticsForm = nullptr;  // owned as a child window
 };
 
 // A statistics file read once for the listing and the graph: the bytes and the read error that

@@ -5,6 +5,7 @@
 
 #include "app/BrevantisForm.h"
 #include "graph/GraphForm.h"
+#include "graph/StatisticsForm.h"
 #include "platform/ColorText.h"
 #include "platform/Registry.h"
 #include "platform/StringList.h"
@@ -19,6 +20,7 @@ namespace {
 const char* const MainKey = "\\Software\\Tamberlow\\Brevantis";
 const char* const GraphKey = "\\Software\\Tamberlow\\Brevantis\\Graph";
 const char* const VideoKey = "\\Software\\Tamberlow\\Brevantis\\Video";
+const char* const StatisticsKey = "\\Software\\Tamberlow\\Brevantis\\Statistics";
 constexpr int32_t MaxFontPoints = 1000;
 
 // The listing font's size in points; a font given in pixels is converted at the screen's
@@ -34,7 +36,7 @@ int FontPoints(const QWidget& Widget) {
 void TBrevantisForm::SaveSettings() {
   TRegistry registry(KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
   registry.SetRootKey(HKEY_CURRENT_USER);
-  // The three keys are written in one save, so that the file is read and replaced once and a
+  // The keys are written in one save, so that the file is read and replaced once and a
   // failed save is reported once, by the close. A key that cannot be opened gets none of its
   // values (an open that fails keeps the previous key open), and the next key is tried.
   if (registry.OpenKey(QString::fromLatin1(MainKey), true)) SettingsStep([&] { WriteSettings(registry); });
@@ -42,6 +44,9 @@ void TBrevantisForm::SaveSettings() {
     SettingsStep([&] { GraphForm->SaveSettings(registry); });
   if (registry.OpenKey(QString::fromLatin1(VideoKey), true))
     SettingsStep([&] { VideoPlayerForm->SaveSettings(registry); });
+  // A window never shown this run has no bounds of its own to keep: what is stored stays.
+  if (FStatisticsForm->WasShown() && registry.OpenKey(QString::fromLatin1(StatisticsKey), true))
+    SettingsStep([&] { FStatisticsForm->SaveSettings(registry); });
   registry.CloseKey();
 }
 
@@ -58,6 +63,10 @@ void TBrevantisForm::LoadSettings() {
   }
   if (registry.OpenKey(QString::fromLatin1(VideoKey), false)) {
     VideoPlayerForm->LoadSettings(registry);
+    registry.CloseKey();
+  }
+  if (registry.OpenKey(QString::fromLatin1(StatisticsKey), false)) {
+    FStatisticsForm->LoadSettings(registry);
     registry.CloseKey();
   }
 }

@@ -1,6 +1,8 @@
 #include "graph/GraphExport.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <algorithm>
@@ -72,8 +74,10 @@ bool WritePictureSvg(const QImage& Picture, QIODevice& Device, const QString& Ti
     open = std::move(next);
   }
 
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
   QSvgGenerator svg;
-  svg.setOutputDevice(&Device);
+  svg.setOutputDevice(&buffer);
   svg.setSize(QSize(w, h));
   svg.setViewBox(QRect(0, 0, w, h));
   svg.setTitle(Title);
@@ -85,5 +89,13 @@ bool WritePictureSvg(const QImage& Picture, QIODevice& Device, const QString& Ti
     painter.setBrush(QColor::fromRgb(colour));
     painter.drawRects(list.data(), static_cast<int>(list.size()));
   }
-  return painter.end();
+  if (!painter.end()) return false;
+  // The generator gives the size in millimetres at its resolution; viewers differ in how they
+  // turn millimetres back into pixels, so the picture's own pixels are stated instead.
+  QByteArray text = buffer.data();
+  static const QRegularExpression size(QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
+  const QString fixed = QString::fromUtf8(text).replace(
+      size, QStringLiteral("<svg\\1 width=\"%1\" height=\"%2\"").arg(w).arg(h));
+  text = fixed.toUtf8();
+  return Device.write(text) == text.size();
 }

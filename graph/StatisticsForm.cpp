@@ -204,6 +204,7 @@ void TStatisticsForm::Refresh() {
 
 void TStatisticsForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
+  FWasShown = true;
   Guard([this] { Refresh(); });
   if (!Event->spontaneous()) Guard([this] { Fire(OnShow, this); });
 }

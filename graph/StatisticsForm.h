@@ -46,6 +46,8 @@ public:
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
 
+  // Whether the window has been shown in this run: only then has it bounds to keep.
+  bool WasShown() const { return FWasShown; }
   void SaveSettings(TRegistry& Registry);
   void LoadSettings(TRegistry& Registry);
 
@@ -66,6 +68,7 @@ private:
   int32_t FFirst = 0;
   int32_t FLast = -1;
   bool FWholeFile = true;
+  bool FWasShown = false;
   bool FStale = true;        // the figures are to be queried again
   bool FLabelsStale = true;  // the labels are to be set again
   TRangeStats FStats;

@@ -61,10 +61,29 @@ public:
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
-    box.setIcon((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setIcon((flags & MB_ICONERROR)      ? QMessageBox::Critical
+                : (flags & MB_ICONQUESTION) ? QMessageBox::Question
+                                            : QMessageBox::NoIcon);
+    if (flags & MB_YESNO) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;
+  }
+
+  std::optional<QString> SaveFile(QWidget* owner, const TSaveDialogOptions& options) override {
+    QFileDialog dialog(owner, options.Title, options.FileName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller asks before replacing a file, so that every way of saving asks alike.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(ToQtFilter(options.Filter).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(options.DefaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
   }
 
   std::optional<QString> OpenFile(QWidget* owner, const TOpenDialogOptions& options) override {

@@ -12,8 +12,8 @@
 class QWidget;
 class QDialog;
 
-enum : int { MB_OK = 0x0, MB_ICONERROR = 0x10 };
-enum : int { IDOK = 1, IDCANCEL = 2 };
+enum : int { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 struct TOpenDialogOptions {
   QString Title;
@@ -23,13 +23,23 @@ struct TOpenDialogOptions {
   QString InitialDir;
 };
 
+struct TSaveDialogOptions {
+  QString Title;
+  QString Filter;      // as for the open dialog; the first entry is selected
+  QString DefaultExt;  // without the dot; appended to a typed name without an extension
+  QString FileName;    // proposed, with or without a folder
+};
+
 class TDialogService {
 public:
   virtual ~TDialogService() = default;
-  // Shows a message box; returns IDOK.
+  // Shows a message box; returns IDOK, or IDYES or IDNO for MB_YESNO.
   virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, int flags) = 0;
   // A file-open dialog; the chosen file's name, or nothing when cancelled.
   virtual std::optional<QString> OpenFile(QWidget* owner, const TOpenDialogOptions& options) = 0;
+  // A file-save dialog; the chosen name, or nothing when cancelled. It never asks about an
+  // existing file: the caller does, through MessageBox.
+  virtual std::optional<QString> SaveFile(QWidget* owner, const TSaveDialogOptions& options) = 0;
   // A font dialog with effects and an Apply button; Apply calls onApply with the dialog's font.
   // Returns the chosen font, or nothing when cancelled.
   virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial, const QColor& initialColor,

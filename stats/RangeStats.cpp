@@ -108,7 +108,8 @@ int32_t TRangeIndex::WindowForRate(double Fps) {
 
 void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFrames) {
   FFrames = &Frames;
-  const int32_t count = FrameCount();
+  FCount = static_cast<int32_t>(Frames.size());
+  const int32_t count = FCount;
   FBlocks.assign((static_cast<size_t>(count) + BlockSize - 1) >> BlockShift, TBlock{});
   FKeyframes.clear();
   // One pass, block by block, with the block's running figures kept in locals.

@@ -3,6 +3,7 @@
 // peak one-second window, answered for any range of a file of millions of frames in well under
 // a millisecond from an index of small per-block summaries built once after a load.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -75,7 +76,8 @@ public:
   // A new window length: the window maxima are summed anew, the rest is kept.
   void SetWindow(int32_t WindowFrames);
   int32_t WindowFrames() const { return FWindow; }
-  int32_t FrameCount() const { return static_cast<int32_t>(FFrames ? FFrames->size() : 0); }
+  // The frames summarised: those of the last Build, fewer if the list has been cut since.
+  int32_t FrameCount() const { return FFrames ? std::min(FCount, static_cast<int32_t>(FFrames->size())) : 0; }
 
   // First and Last are clamped to the file; a range with Last < First is empty.
   TRangeStats Query(int32_t First, int32_t Last) const;
@@ -107,4 +109,5 @@ private:
   std::vector<TBlock> FBlocks;
   std::vector<int32_t> FKeyframes;  // positions of the keyframes, ascending
   int32_t FWindow = 1;
+  int32_t FCount = 0;
 };

@@ -66,9 +66,16 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
                                        {"FileOpenVideoCommand", "&Video...", "Ctrl+P", false},
                                        {"FileSeparator1", "-", "", false},
                                        {"FileSeparator2", "-", "", false},
+                                       {"", "&Export", "", false},
                                        {"FileExitCommand", "E&xit", "", false}});
+  ExpectRows(MenuRows(Ui().FileExportMenu), {{"ExportFramesCommand", "&Frames as CSV...", "", false},
+                                             {"ExportGraphPngCommand", "&Graph as PNG...", "", false},
+                                             {"ExportGraphSvgCommand", "Graph as &SVG...", "", false},
+                                             {"ExportStatisticsCommand", "S&tatistics as Text...", "", false},
+                                             {"ExportPictureCommand", "&Video Picture as PNG...", "", false}});
   ExpectRows(MenuRows(Ui().ViewMenu), {{"ViewGraphCommand", "&Graph", "Ctrl+1", true},
                                        {"ViewVideoCommand", "&Video", "Ctrl+2", true},
+                                       {"ViewStatisticsCommand", "&Statistics", "Ctrl+3", true},
                                        {"ViewSeparator1", "-", "", false},
                                        {"ViewFontCommand", "&Font...", "", false}});
   ExpectRows(MenuRows(Ui().HelpMenu), {{"HelpAboutCommand", "&About Brevantis", "", false}});

@@ -2,7 +2,19 @@
 
 int TScriptedDialogs::MessageBox(QWidget*, const QString& text, const QString& caption, int flags) {
   Messages.push_back({text, caption, flags});
-  return IDOK;
+  if (!(flags & MB_YESNO)) return IDOK;
+  if (QuestionAnswers.empty()) return IDNO;
+  const int answer = QuestionAnswers.front();
+  QuestionAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> TScriptedDialogs::SaveFile(QWidget*, const TSaveDialogOptions& options) {
+  SaveFileRequests.push_back(options);
+  if (SaveFileAnswers.empty()) return std::nullopt;
+  auto answer = std::move(SaveFileAnswers.front());
+  SaveFileAnswers.pop_front();
+  return answer(options);
 }
 
 std::optional<QString> TScriptedDialogs::OpenFile(QWidget*, const TOpenDialogOptions& options) {

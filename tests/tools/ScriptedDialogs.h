@@ -19,6 +19,7 @@ class TScriptedDialogs : public TDialogService {
 public:
   int MessageBox(QWidget* owner, const QString& text, const QString& caption, int flags) override;
   std::optional<QString> OpenFile(QWidget* owner, const TOpenDialogOptions& options) override;
+  std::optional<QString> SaveFile(QWidget* owner, const TSaveDialogOptions& options) override;
   std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial, const QColor& initialColor,
                                   std::function<void(const QFont&, const QColor&)> onApply,
                                   QColor* chosenColor) override;
@@ -31,10 +32,14 @@ public:
                                                 const std::function<void(const QFont&, const QColor&)>& apply)>>
       FontAnswers;
   std::deque<std::optional<QColor>> ColorAnswers;
+  std::deque<std::function<std::optional<QString>(const TSaveDialogOptions&)>> SaveFileAnswers;
+  // Answers of MB_YESNO boxes (IDYES, IDNO); with none queued the answer is IDNO.
+  std::deque<int> QuestionAnswers;
   std::deque<std::function<int(QDialog*)>> ModalAnswers;
 
   std::vector<TShownMessage> Messages;
   std::vector<TOpenDialogOptions> OpenFileRequests;
+  std::vector<TSaveDialogOptions> SaveFileRequests;
   int ModalCount = 0;
 
   void Reset();

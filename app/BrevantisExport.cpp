@@ -1,0 +1,114 @@
+// File > Export: the frames as CSV, the graph view as PNG and SVG, the range statistics as
+// text and the video's picture as PNG. Each asks for a name with a save dialog, asks before it
+// replaces a file, and writes a temporary file that replaces the target only when whole.
+
+#include <QFileInfo>
+#include <QImage>
+#include <algorithm>
+
+#include "app/BrevantisForm.h"
+#include "core/Exceptions.h"
+#include "graph/GraphExport.h"
+#include "graph/GraphForm.h"
+#include "graph/GraphPainter.h"
+#include "graph/StatisticsForm.h"
+#include "media/MediaPlayer.h"
+#include "platform/Dialogs.h"
+#include "platform/ExportFile.h"
+#include "platform/FileNames.h"
+#include "stats/FrameExport.h"
+#include "stats/RangeReport.h"
+#include "video/VideoPlayerForm.h"
+
+namespace {
+
+// The name a save dialog proposes: the statistics file's own, with the export's extension.
+QString Suggested(const QString& StatsFile, const QString& Suffix) {
+  if (StatsFile.isEmpty()) return QStringLiteral("brevantis") + Suffix;
+  return ChangeFileExt(StatsFile, Suffix);
+}
+
+void SaveImage(const QImage& Picture, const QString& FileName) {
+  TExportFile out(FileName);
+  if (!Picture.save(&out.Device(), "PNG")) throw Exception("Cannot write \"" + FileName.toStdString() + "\" as PNG");
+  out.Commit();
+}
+
+}  // namespace
+
+std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, const QString& Filter,
+                                                        const QString& DefaultExt, const QString& Suggested) {
+  TSaveDialogOptions options;
+  options.Title = Title;
+  options.Filter = Filter;
+  options.DefaultExt = DefaultExt;
+  options.FileName = Suggested;
+  const std::optional<QString> name = Dialogs().SaveFile(this, options);
+  if (!name) return std::nullopt;
+  if (QFileInfo::exists(*name) &&
+      Dialogs().MessageBox(this, *name + QStringLiteral(" already exists.\rDo you want to replace it?"),
+                           QStringLiteral("Confirm Save As"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return std::nullopt;
+  return name;
+}
+
+void TBrevantisForm::ExportFramesCommandClick(QObject*) {
+  const TGraphModel& model = GraphForm->Model();
+  const std::optional<QString> name =
+      ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"),
+                       QStringLiteral("csv"), Suggested(FStatsFileName, QStringLiteral(".csv")));
+  if (!name) return;
+  // The selection when there is one (end exclusive, in either order), else every frame.
+  int32_t first = 0, last = model.LastFrame();
+  if (model.SelStart() != model.SelEnd()) {
+    first = std::min(model.SelStart(), model.SelEnd());
+    last = std::max(model.SelStart(), model.SelEnd()) - 1;
+  }
+  TExportFile out(*name);
+  WriteFramesCsv(model.Frames(), first, last, static_cast<double>(model.Fps()),
+                 [&](std::string_view Text) { out.Write(Text); });
+  out.Commit();
+}
+
+void TBrevantisForm::ExportGraphPngCommandClick(QObject*) {
+  const std::optional<QString> name =
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
+                       QStringLiteral("png"), Suggested(FStatsFileName, QStringLiteral(".png")));
+  if (!name) return;
+  const QImage view = RenderGraph(GraphForm->Model(), GraphForm->Geometry(), *GraphForm->FColors, *GraphForm->FDisplayMode);
+  SaveImage(ForDevicePixelRatio(view, GraphForm->devicePixelRatioF()), *name);
+}
+
+void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
+  const std::optional<QString> name =
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings (*.svg)|*.svg|All files (*.*)|*.*"),
+                       QStringLiteral("svg"), Suggested(FStatsFileName, QStringLiteral(".svg")));
+  if (!name) return;
+  const QImage view = RenderGraph(GraphForm->Model(), GraphForm->Geometry(), *GraphForm->FColors, *GraphForm->FDisplayMode);
+  TExportFile out(*name);
+  if (!WritePictureSvg(view, out.Device(), QFileInfo(FStatsFileName).fileName()))
+    throw Exception("Cannot write \"" + name->toStdString() + "\" as SVG");
+  out.Commit();
+}
+
+void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
+  const std::optional<QString> name =
+      ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                       QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
+  if (!name) return;
+  const TReportSource source{FStatsFileName.toStdString(), "XviD", FStatisticsForm->FrameRate()};
+  TExportFile out(*name);
+  out.Write(RangeReportText(source, FStatisticsForm->Stats()));
+  out.Commit();
+}
+
+void TBrevantisForm::ExportPictureCommandClick(QObject*) {
+  const QImage& picture = VideoPlayerForm->MediaPlayer->Picture();
+  if (!VideoPlayerForm->FOpened || picture.isNull()) throw Exception("There is no video picture to export");
+  const std::optional<QString> name = ChooseExportFile(
+      QStringLiteral("Export Video Picture"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
+      QStringLiteral("png"),
+      Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(VideoPlayerForm->MediaPlayer->PictureFrame())));
+  if (!name) return;
+  SaveImage(picture, *name);
+}
