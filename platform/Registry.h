@@ -55,8 +55,10 @@ public:
   void SetValue(const QString& Name, uint32_t Type, const QByteArray& Data);
 
 private:
+  // A key of a few values is searched through; one of more gets an index.
+  static constexpr size_t IndexedFrom = 16;
   std::vector<TRegValue> FValues;
-  QHash<QString, size_t> FIndex;  // folded name -> position in FValues
+  QHash<QString, size_t> FIndex;  // folded name -> position in FValues, once there are enough
 };
 
 // The whole store: keys in file order. Parse() never fails; it notes whether anything of
@@ -84,10 +86,14 @@ private:
   // The paths of all keys as a tree of folded names (node 0 is above the roots), so that a
   // lookup costs the length of the path, however many keys and however deep.
   int FindNode(const QString& Path) const;
+  int ChildNode(int Parent, QStringView Name);
+  TRegKey& KeyAt(int Node, const QString& Path);
 
   std::vector<TRegKey> FKeys;
   QHash<std::pair<int, QString>, int> FChildren;  // (parent node, folded name) -> node
   std::vector<qsizetype> FNodeKey{-1};            // per node: its key's position, or -1
+  QString FLastParent;                            // the parent path of the last key made
+  int FLastParentNode = -1;
 };
 
 // The text data of a REG_SZ or REG_EXPAND_SZ value, up to its first zero character.

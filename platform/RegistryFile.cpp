@@ -14,16 +14,19 @@ constexpr char HeaderLine[] = "Windows Registry Editor Version 5.00";
 // case-insensitive comparison folds them, so that two names compare equal exactly when their
 // folded forms are the same.
 QString Folded(QStringView name) {
-  QString folded;
-  folded.reserve(name.size());
+  QString folded(name.size(), Qt::Uninitialized);
+  QChar* out = folded.data();
   for (qsizetype i = 0; i < name.size(); ++i) {
     const char16_t c = name[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name[i + 1].unicode())) {
+    if (c < 0x80) {
+      *out++ = QChar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    } else if (QChar::isHighSurrogate(c) && i + 1 < name.size() &&
+               QChar::isLowSurrogate(name[i + 1].unicode())) {
       const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[++i].unicode()));
-      folded += QChar(QChar::highSurrogate(f));
-      folded += QChar(QChar::lowSurrogate(f));
+      *out++ = QChar(QChar::highSurrogate(f));
+      *out++ = QChar(QChar::lowSurrogate(f));
     } else {
-      folded += QChar(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
+      *out++ = QChar(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
     }
   }
   return folded;
@@ -53,8 +56,12 @@ bool ParseHex32(QStringView text, uint32_t& value) {
 // character as it stands. Leaves pos after the closing quote.
 bool ParseQuoted(QStringView line, qsizetype& pos, QString& result) {
   if (pos >= line.size() || line[pos] != u'"') return false;
-  result.clear();
-  for (++pos; pos < line.size(); ++pos) {
+  const qsizetype start = ++pos;
+  // Most texts have no backslash: taken in one piece.
+  while (pos < line.size() && line[pos] != u'"' && line[pos] != u'\\') ++pos;
+  if (pos >= line.size()) return false;
+  result = line.mid(start, pos - start).toString();
+  for (; pos < line.size(); ++pos) {
     const QChar c = line[pos];
     if (c == u'"') {
       ++pos;
@@ -75,14 +82,19 @@ bool ParseHexBytes(QStringView text, QByteArray& bytes) {
   bytes.clear();
   text = text.trimmed();
   if (text.isEmpty()) return true;
-  const auto items = text.split(u',');
-  for (qsizetype i = 0; i < items.size(); ++i) {
-    const QStringView item = items[i].trimmed();
+  bytes.reserve(text.size() / 3 + 1);
+  for (qsizetype from = 0;;) {
+    qsizetype comma = text.indexOf(u',', from);
+    const bool last = comma < 0;
+    if (last) comma = text.size();
+    const QStringView item = text.mid(from, comma - from).trimmed();
     // The editor ends each folded line with a comma, so a last empty item is allowed.
-    if (item.isEmpty() && i == items.size() - 1 && i > 0) break;
+    if (item.isEmpty() && last && from > 0) break;
     uint32_t b = 0;
     if (item.size() > 2 || !ParseHex32(item, b)) return false;
     bytes.append(static_cast<char>(b));
+    if (last) break;
+    from = comma + 1;
   }
   return true;
 }
@@ -120,25 +132,47 @@ bool ParseData(QStringView data, uint32_t& type, QByteArray& bytes) {
 
 bool IsHexData(QStringView data) { return data.trimmed().startsWith(u"hex", Qt::CaseInsensitive); }
 
-QString Escaped(const QString& text) {
-  QString result;
-  result.reserve(text.size() + 2);
-  for (QChar c : text) {
-    if (c == u'\\' || c == u'"') result += u'\\';
-    result += c;
+// Appends text in UTF-8, with a backslash before each backslash and double quote when Escape.
+void AppendUtf8(QByteArray& out, QStringView text, bool escape) {
+  const qsizetype at = out.size();
+  out.reserve(at + text.size() + 2);
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80) {
+      // Rare enough to take the general road for the whole text.
+      out.truncate(at);
+      QString escaped;
+      for (const QChar d : text) {
+        if (escape && (d == u'\\' || d == u'"')) escaped += u'\\';
+        escaped += d;
+      }
+      out += escaped.toUtf8();
+      return;
+    }
+    if (escape && (u == '\\' || u == '"')) out += '\\';
+    out += static_cast<char>(u);
   }
-  return result;
 }
 
-// A text is written in quotes only when it comes back the same: no line breaks or other
-// control characters (a tab excepted), nothing that UTF-8 cannot carry.
+// A text is written in quotes only when it comes back the same: exactly one terminating zero,
+// no line breaks or other control characters (a tab excepted), no lone surrogate (which UTF-8
+// cannot carry).
 bool FitsQuoted(const TRegValue& v) {
-  if (v.Type != REG_SZ) return false;
-  const QString text = RegDataToText(v.Data);
-  if (TextToRegData(text) != v.Data) return false;
-  for (QChar c : text)
-    if (c.unicode() < 0x20 && c != u'\t') return false;
-  return QString::fromUtf8(text.toUtf8()) == text;
+  if (v.Type != REG_SZ || v.Data.size() < 2 || v.Data.size() % 2) return false;
+  const qsizetype n = v.Data.size() / 2 - 1;
+  const char* d = v.Data.constData();
+  if (qFromLittleEndian<char16_t>(d + n * 2) != 0) return false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = qFromLittleEndian<char16_t>(d + i * 2);
+    if (c < 0x20 && c != u'\t') return false;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 >= n || !QChar::isLowSurrogate(qFromLittleEndian<char16_t>(d + (i + 1) * 2))) return false;
+      ++i;
+    } else if (QChar::isLowSurrogate(c)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void AppendHexBytes(QByteArray& out, const QByteArray& data) {
@@ -151,34 +185,39 @@ void AppendHexBytes(QByteArray& out, const QByteArray& data) {
   }
 }
 
-bool ValidKeyPath(const QString& path) {
-  if (path.isEmpty() || path.startsWith(u'-')) return false;
-  for (const QString& part : path.split(u'\\'))
-    if (part.isEmpty()) return false;
-  return true;
+void AppendHex32(QByteArray& out, uint32_t value) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) out += Digits[value >> shift & 15];
+}
+
+bool ValidKeyPath(QStringView path) {
+  return !path.isEmpty() && !path.startsWith(u'-') && !path.startsWith(u'\\') && !path.endsWith(u'\\') &&
+         !path.contains(u"\\\\");
 }
 
 }  // namespace
 
 QString RegDataToText(const QByteArray& Data) {
-  QString text;
-  text.reserve(Data.size() / 2);
-  for (qsizetype i = 0; i + 1 < Data.size(); i += 2) {
-    const char16_t c = qFromLittleEndian<char16_t>(Data.constData() + i);
-    if (c == 0) break;
-    text += QChar(c);
-  }
+  const qsizetype units = Data.size() / 2;
+  qsizetype length = 0;
+  while (length < units && qFromLittleEndian<char16_t>(Data.constData() + length * 2) != 0) ++length;
+  QString text(length, Qt::Uninitialized);
+  qFromLittleEndian<char16_t>(Data.constData(), length, text.data());
   return text;
 }
 
 QByteArray TextToRegData(const QString& Text) {
   QByteArray data((Text.size() + 1) * 2, '\0');
-  for (qsizetype i = 0; i < Text.size(); ++i)
-    qToLittleEndian<char16_t>(Text[i].unicode(), data.data() + i * 2);
+  qToLittleEndian<char16_t>(Text.constData(), Text.size(), data.data());
   return data;
 }
 
 TRegValue* TRegKey::FindValue(const QString& Name) {
+  if (FIndex.isEmpty()) {
+    for (TRegValue& v : FValues)
+      if (v.Name.compare(Name, Qt::CaseInsensitive) == 0) return &v;
+    return nullptr;
+  }
   const auto it = FIndex.constFind(Folded(Name));
   return it == FIndex.cend() ? nullptr : &FValues[*it];
 }
@@ -189,14 +228,16 @@ const TRegValue* TRegKey::FindValue(const QString& Name) const {
 
 void TRegKey::SetValue(const QString& Name, uint32_t Type, const QByteArray& Data) {
   // An existing value keeps the spelling of its name, as in the registry.
-  const QString folded = Folded(Name);
-  const auto it = FIndex.constFind(folded);
-  if (it == FIndex.cend()) {
-    FIndex.insert(folded, FValues.size());
-    FValues.push_back({Name, Type, Data});
-  } else {
-    FValues[*it].Type = Type;
-    FValues[*it].Data = Data;
+  if (TRegValue* v = FindValue(Name)) {
+    v->Type = Type;
+    v->Data = Data;
+    return;
+  }
+  FValues.push_back({Name, Type, Data});
+  if (!FIndex.isEmpty()) {
+    FIndex.insert(Folded(Name), FValues.size() - 1);
+  } else if (FValues.size() == IndexedFrom) {
+    for (size_t i = 0; i < FValues.size(); ++i) FIndex.insert(Folded(FValues[i].Name), i);
   }
 }
 
@@ -221,24 +262,41 @@ const TRegKey* TRegStore::FindKey(const QString& Path) const {
 
 bool TRegStore::KeyExists(const QString& Path) const { return FindNode(Path) > 0; }
 
+int TRegStore::ChildNode(int Parent, QStringView Name) {
+  const std::pair<int, QString> child{Parent, Folded(Name)};
+  const auto it = FChildren.constFind(child);
+  if (it != FChildren.cend()) return *it;
+  const int node = static_cast<int>(FNodeKey.size());
+  FChildren.insert(child, node);
+  FNodeKey.push_back(-1);
+  return node;
+}
+
 TRegKey& TRegStore::CreateKey(const QString& Path) {
-  int node = 0;
-  for (const QStringView part : QStringView(Path).tokenize(u'\\')) {
-    const std::pair<int, QString> child{node, Folded(part)};
-    const auto it = FChildren.constFind(child);
-    if (it != FChildren.cend()) {
-      node = *it;
-      continue;
-    }
-    node = static_cast<int>(FNodeKey.size());
-    FChildren.insert(child, node);
-    FNodeKey.push_back(-1);
+  // Keys come in runs under one parent: its node is kept, so that only the last name is looked up.
+  const qsizetype slash = Path.lastIndexOf(u'\\');
+  const QStringView parent = QStringView(Path).left(slash < 0 ? 0 : slash);
+  if (slash < 0 || FLastParentNode < 0 || parent != FLastParent) {
+    int node = 0;
+    if (slash >= 0)
+      for (const QStringView part : parent.tokenize(u'\\')) node = ChildNode(node, part);
+    FLastParent = parent.toString();
+    FLastParentNode = slash < 0 ? -1 : node;
+    if (slash < 0)
+      node = ChildNode(0, Path);
+    else
+      node = ChildNode(node, QStringView(Path).mid(slash + 1));
+    return KeyAt(node, Path);
   }
-  if (FNodeKey[node] < 0) {
-    FNodeKey[node] = static_cast<qsizetype>(FKeys.size());
+  return KeyAt(ChildNode(FLastParentNode, QStringView(Path).mid(slash + 1)), Path);
+}
+
+TRegKey& TRegStore::KeyAt(int Node, const QString& Path) {
+  if (FNodeKey[Node] < 0) {
+    FNodeKey[Node] = static_cast<qsizetype>(FKeys.size());
     FKeys.emplace_back(Path);
   }
-  return FKeys[FNodeKey[node]];
+  return FKeys[FNodeKey[Node]];
 }
 
 TRegStore TRegStore::Parse(const QByteArray& Bytes) {
@@ -281,9 +339,9 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
       }
     }
     if (line.startsWith(u'[') && line.endsWith(u']')) {
-      const QString path = line.mid(1, line.size() - 2).toString();
+      const QStringView path = line.mid(1, line.size() - 2);
       if (ValidKeyPath(path)) {
-        key = &store.CreateKey(path);
+        key = &store.CreateKey(path.toString());
         continue;
       }
       key = nullptr;  // a key to delete, or no key: its values are not taken either
@@ -307,15 +365,18 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
       ++store.SkippedLines;
       continue;
     }
-    QString data = line.mid(pos + 1).toString();
+    QStringView data = line.mid(pos + 1);
     // Long byte lists are folded with a backslash at the end of each line.
-    if (IsHexData(data)) {
+    QString unfolded;
+    if (data.endsWith(u'\\') && IsHexData(data)) {
+      unfolded = data.toString();
       QStringView more;
-      while (data.endsWith(u'\\')) {
-        data.chop(1);
+      while (unfolded.endsWith(u'\\')) {
+        unfolded.chop(1);
         if (!nextLine(more)) break;
-        data += more;
+        unfolded += more;
       }
+      data = unfolded;
     }
     uint32_t type = REG_NONE;
     QByteArray bytes;
@@ -331,15 +392,25 @@ TRegStore TRegStore::Parse(const QByteArray& Bytes) {
 QByteArray TRegStore::Serialize() const {
   QByteArray out = QByteArray(HeaderLine) + "\n\n";
   for (const TRegKey& k : FKeys) {
-    out += '[' + k.Path.toUtf8() + "]\n";
+    out += '[';
+    AppendUtf8(out, k.Path, false);
+    out += "]\n";
     for (const TRegValue& v : k.Values()) {
-      out += v.Name.isEmpty() ? QByteArray("@") : '"' + Escaped(v.Name).toUtf8() + '"';
+      if (v.Name.isEmpty()) {
+        out += '@';
+      } else {
+        out += '"';
+        AppendUtf8(out, v.Name, true);
+        out += '"';
+      }
       out += '=';
       if (FitsQuoted(v)) {
-        out += '"' + Escaped(RegDataToText(v.Data)).toUtf8() + '"';
+        out += '"';
+        AppendUtf8(out, RegDataToText(v.Data), true);
+        out += '"';
       } else if (v.Type == REG_DWORD && v.Data.size() == 4) {
-        const uint32_t value = qFromLittleEndian<uint32_t>(v.Data.constData());
-        out += "dword:" + QByteArray::number(value, 16).rightJustified(8, '0');
+        out += "dword:";
+        AppendHex32(out, qFromLittleEndian<uint32_t>(v.Data.constData()));
       } else if (v.Type == REG_BINARY) {
         out += "hex:";
         AppendHexBytes(out, v.Data);

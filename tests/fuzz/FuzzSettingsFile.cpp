@@ -1,5 +1,6 @@
-// The settings file parser and writer: any bytes parse without failing, and what is written
-// reads back equal and writes again byte for byte the same.
+// The settings file parser and writer: any bytes parse without failing, the indexes agree with
+// a comparison of names without letter case, and what is written reads back equal and writes
+// again byte for byte the same.
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,11 +24,30 @@ bool SameStore(const TRegStore& a, const TRegStore& b) {
   return true;
 }
 
+// The indexes find what a comparison without letter case finds: no two keys and no two values
+// of a key are the same name, and every name finds its own entry.
+bool IndexesAgree(const TRegStore& store) {
+  const std::vector<TRegKey>& keys = store.Keys();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (store.FindKey(keys[k].Path) != &keys[k]) return false;
+    for (size_t j = k + 1; j < keys.size(); ++j)
+      if (keys[k].Path.compare(keys[j].Path, Qt::CaseInsensitive) == 0) return false;
+    const std::vector<TRegValue>& values = keys[k].Values();
+    for (size_t v = 0; v < values.size(); ++v) {
+      if (keys[k].FindValue(values[v].Name) != &values[v]) return false;
+      for (size_t w = v + 1; w < values.size(); ++w)
+        if (values[v].Name.compare(values[w].Name, Qt::CaseInsensitive) == 0) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const TRegStore parsed = TRegStore::Parse(bytes);
+  if (!IndexesAgree(parsed)) std::abort();
   const QByteArray written = parsed.Serialize();
   const TRegStore again = TRegStore::Parse(written);
   if (again.Damaged() || !SameStore(parsed, again)) std::abort();
