@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -21,11 +22,8 @@
 
 namespace {
 
-// The header of a statistics file takes three lines before frame 0's line.
-constexpr int64_t HeaderLines = 3;
-
-const QString StatsFilter =
-    QStringLiteral("XviD stats files (*.pass;*.stats)|*.pass;*.stats|All files (*.*)|*.*");
+const QString StatsFilter = QStringLiteral(
+    "Statistics files (*.pass;*.stats;*.log)|*.pass;*.stats;*.log|All files (*.*)|*.*");
 const QString VideoFilter = QStringLiteral(
     "Video files (*.avi)|*.avi|All video files|*.avi;*.mkv;*.webm;*.mp4;*.m4v;*.mov;*.ts;*.m2ts;*.264;*.h264;"
     "*.265;*.hevc;*.ivf;*.obu|All files (*.*)|*.*");
@@ -57,7 +55,8 @@ QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadErro
 // Extensions compare in ASCII: a Turkish locale's lower case of ".AVI" is ".avı".
 bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
   const QString ext = AsciiLowerCase(ExtractFileExt(FileName));
-  return ext == QLatin1String(".pass") || ext == QLatin1String(".stats");
+  // First-pass logs end in .log; the .mbtree and .cutree files beside them are no logs.
+  return ext == QLatin1String(".pass") || ext == QLatin1String(".stats") || ext == QLatin1String(".log");
 }
 
 bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
@@ -110,7 +109,14 @@ void TBrevantisForm::SetOpenCommandsEnabled(bool Enabled) {
 }
 
 void TBrevantisForm::OpenVideoFile(const QString& FileName) {
-  VideoPlayerForm->OpenVideo(FileName);
+  // The graph reckons kbps with the open video's rate while the file shown states none.
+  try {
+    VideoPlayerForm->OpenVideo(FileName);
+  } catch (...) {
+    GraphForm->SetVideoFps(VideoPlayerForm->VideoFrameRate());
+    throw;
+  }
+  GraphForm->SetVideoFps(VideoPlayerForm->VideoFrameRate());
   VideoPlayerForm->show();
   FVideoFileName = FileName;
 }
@@ -124,6 +130,12 @@ QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
       ChangeFileExt(FileName, QStringLiteral(".stats")),
       sibling + ChangeFileExt(name, QStringLiteral(".pass")),
       sibling + ChangeFileExt(name, QStringLiteral(".stats")),
+      // The names the encoders' first passes give their logs, beside the video.
+      ChangeFileExt(FileName, QStringLiteral("-0.log")),
+      ChangeFileExt(FileName, QStringLiteral(".log")),
+      ExtractFilePath(FileName) + QStringLiteral("x264_2pass.log"),
+      ExtractFilePath(FileName) + QStringLiteral("x265_2pass.log"),
+      ExtractFilePath(FileName) + QStringLiteral("ffmpeg2pass-0.log"),
   };
   for (const QString& candidate : candidates)
     if (FileExists(candidate)) return candidate;
@@ -175,14 +187,37 @@ void TBrevantisForm::StatusBarDrawPanel(TStatusBar* StatusBar, int Panel, const 
 
 void TBrevantisForm::GraphSelectionChanged(QObject*) {
   TTextView* memo = FUi->StatsMemo;
+  const TStatsLayout& layout = GraphForm->Model().Layout();
   // A line the listing does not have (the last frame of a file without a final line end, or a
   // graph that holds more frames than the text has lines) stands for the end of the text.
-  auto lineStart = [memo](int32_t Frame) {
-    const int64_t pos = memo->LineIndex(int64_t{Frame} + HeaderLines);
+  auto lineStart = [memo](int64_t Line) {
+    const int64_t pos = memo->LineIndex(Line);
     return pos < 0 ? memo->TextLength() : pos;
   };
-  const int64_t start = lineStart(GraphForm->SelStart());
-  memo->SetSelection(start, lineStart(GraphForm->SelEnd()) - start);
+  const int32_t selStart = GraphForm->SelStart(), selEnd = GraphForm->SelEnd();
+  if (layout.Lines.empty()) {
+    const int64_t start = lineStart(int64_t{selStart} + layout.HeaderLines);
+    memo->SetSelection(start, lineStart(int64_t{selEnd} + layout.HeaderLines) - start);
+  } else {
+    // Rows in coding order: the lines from the first to the last that hold a frame of the
+    // selection, the caret at the end the selection's end stands for.
+    const auto& lines = layout.Lines;
+    const int32_t count = static_cast<int32_t>(lines.size());
+    const int32_t lo = std::clamp(std::min(selStart, selEnd), 0, count);
+    const int32_t hi = std::clamp(std::max(selStart, selEnd), 0, count);
+    int64_t first, last;
+    if (lo < hi) {
+      const auto [low, high] = std::minmax_element(lines.begin() + lo, lines.begin() + hi);
+      first = lineStart(*low);
+      last = lineStart(int64_t{*high} + 1);
+    } else {
+      first = last = lo < count ? lineStart(lines[static_cast<size_t>(lo)]) : memo->TextLength();
+    }
+    if (selEnd >= selStart)
+      memo->SetSelection(first, last - first);
+    else
+      memo->SetSelection(last, first - last);
+  }
   memo->ScrollCaret();
   VideoPlayerForm->PauseVideo();
   VideoPlayerForm->SetPlayStart(GraphForm->SelStart());

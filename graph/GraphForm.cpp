@@ -212,10 +212,29 @@ void TGraphForm::LoadStats(const TStatsText& Text) {
     progress = [this](int Percent) {
       if (OnProgress) OnProgress(this, Percent);
     };
-  FModel->LoadStats(Text, progress);
+  try {
+    FModel->LoadStats(Text, progress);
+  } catch (...) {
+    ShowFormat();
+    throw;
+  }
+  ShowFormat();
   RedrawAxis();
   MoveCursor(0);
   ShowFrameInfo(0);
+}
+
+// The caption names an encoder log's format; an XviD file keeps the plain caption.
+void TGraphForm::ShowFormat() {
+  const TStatsFormat format = FModel->Layout().Format;
+  setWindowTitle(format == TStatsFormat::XviD ? QStringLiteral("Graph")
+                                              : QStringLiteral("Graph - %1").arg(QLatin1String(StatsFormatName(format))));
+}
+
+void TGraphForm::SetVideoFps(Extended Fps) {
+  FModel->SetVideoFps(Fps);
+  RedrawAxis();
+  UpdateAverageBitrateText();
 }
 
 void TGraphForm::PaintGraph(QObject* /*Sender*/) {

@@ -51,6 +51,8 @@ public:
   // Loading: the file read once by the reader's rules, or bytes already read (the listing's).
   void LoadStats(const QString& FileName);
   void LoadStats(const TStatsText& Text);
+  // The rate of the open video (0 when none is open), for a file that states none.
+  void SetVideoFps(Extended Fps);
 
   // Geometry and zoom.
   Extended BytesToKbps(int64_t Bytes) const;
@@ -140,6 +142,7 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  void ShowFormat();
   void PaintAxisImage();
   void FitStatusPanels();
   void SetPanelText(int Index, const QString& Text);

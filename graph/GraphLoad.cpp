@@ -7,7 +7,7 @@
 #include "core/Exceptions.h"
 #include "graph/GraphModel.h"
 #include "stats/StatsFile.h"
-#include "stats/StatsReader.h"
+#include "stats/EncoderLogs.h"
 #include "stats/StatsSource.h"
 
 void TGraphModel::LoadStats(const std::string& FileName, const std::function<void(int)>& Progress) {
@@ -27,24 +27,28 @@ void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int
     ~TLoadingFlag() { Flag = false; }
   } loadingFlag{FLoading};
 
-  TStatsReader reader;
-  reader.Open(Text);
-
-  // A failing line leaves the records before it, and totals that cover exactly those.
+  // A failing line leaves the records before it, and totals and a layout that cover exactly
+  // those; the rate the file states holds for them as well.
   ClearPrefixSums();
   TStatsTotals totals{FMaxFrameSize, FTotalSize};
-  try {
-    ReadStatsRecords(reader, FFrames, totals);
-  } catch (...) {
+  TStatsLayout layout;
+  const auto take = [&] {
     FMaxFrameSize = totals.MaxFrameSize;
     FTotalSize = totals.TotalSize;
+    ChangeFps([&] {
+      FLayout = std::move(layout);
+      FFpsOverridden = false;
+    });
+  };
+  try {
+    ReadStatsFrames(Text, FFrames, totals, layout);
+  } catch (...) {
+    take();
     BuildPrefixSums();
     emit FramesChanged(FrameCount());
     throw;
   }
-  FMaxFrameSize = totals.MaxFrameSize;
-  FTotalSize = totals.TotalSize;
-  reader.Close();
+  take();
 
   const int32_t count = FrameCount();
   SetAverageSize(count > 0 ? static_cast<int32_t>(FTotalSize / count) : 10000);

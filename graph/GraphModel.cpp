@@ -58,11 +58,25 @@ void TGraphModel::SetThreshold(int32_t Value) {
   emit ThresholdChanged(Value);
 }
 
+Extended TGraphModel::Fps() const {
+  if (FFpsOverridden) return FFps;
+  if (FLayout.FrameRate > 0) return FLayout.FrameRate;
+  return FVideoFps > 0 ? FVideoFps : FFps;
+}
+
 void TGraphModel::SetFps(Extended Value) {
-  // Bitwise: a NaN is a change from a number, and from another NaN nothing.
-  if (Value == FFps || (Value != Value && FFps != FFps)) return;
-  FFps = Value;
-  emit FpsChanged(Value);
+  ChangeFps([&] { FFps = Value; });
+}
+
+void TGraphModel::SetVideoFps(Extended Value) {
+  ChangeFps([&] { FVideoFps = Value; });
+}
+
+void TGraphModel::OverrideFps(Extended Value) {
+  ChangeFps([&] {
+    FFps = Value;
+    FFpsOverridden = true;
+  });
 }
 
 void TGraphModel::SetCursor(int32_t Frame) {

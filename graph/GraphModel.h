@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 
 struct TStatsText;
@@ -50,8 +51,21 @@ public:
   void SetAverageSize(int32_t Value);
   int32_t Threshold() const { return FThreshold; }
   void SetThreshold(int32_t Value);
-  Extended Fps() const { return FFps; }
+  // The rate the bitrate figures use: the one the file shown states (an x264 or x265 log),
+  // else the open video's, else the stored rate; the stored rate alone once the user has set
+  // one for the file shown (OverrideFps).
+  Extended Fps() const;
+  // The stored rate, kept in the settings.
+  Extended StoredFps() const { return FFps; }
   void SetFps(Extended Value);
+  // The rate of the open video; 0 when none is open.
+  void SetVideoFps(Extended Value);
+  // The user's rate for the file shown: stored, and used until the next load.
+  void OverrideFps(Extended Value);
+
+  // What the file shown tells beyond its records: its format, its header lines, the file line
+  // of every frame, the rate it states.
+  const TStatsLayout& Layout() const { return FLayout; }
 
   // Sums of Length and FilteredLength over frames Lo ... Hi - 1 (0 <= Lo <= Hi <= FrameCount),
   // from the prefix sums when they cover the frames, from the records otherwise (while a load
@@ -86,6 +100,9 @@ signals:
 
 private:
   void BuildPrefixSums();
+  // Runs Change and signals the rate in use if it changed.
+  template <class TChange>
+  void ChangeFps(TChange&& Change);
   void ClearPrefixSums();
 
   std::vector<TFrameInfo> FFrames;
@@ -96,9 +113,22 @@ private:
   int32_t FAverageSize = 0;
   int32_t FThreshold = 0;
   Extended FFps = 23.976L;
+  Extended FVideoFps = 0;
+  bool FFpsOverridden = false;
+  TStatsLayout FLayout;
   int32_t FCursor = 0;
   int32_t FSelStart = 0;
   int32_t FSelEnd = 0;
   int32_t FZoom = 1;
   bool FLoading = false;
 };
+
+template <class TChange>
+inline void TGraphModel::ChangeFps(TChange&& Change) {
+  const Extended before = Fps();
+  Change();
+  const Extended after = Fps();
+  // Bitwise: a NaN is a change from a number, and from another NaN nothing.
+  if (after == before || (after != after && before != before)) return;
+  emit FpsChanged(after);
+}

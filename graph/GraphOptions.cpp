@@ -14,7 +14,10 @@ void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
   if (!dialog->Execute()) return;
   FColors->Assign(dialog->FColors.get());
   FModel->SetThreshold(dialog->FThreshold);
-  FModel->SetFps(dialog->FFps);
+  // The dialog shows the rate in use; a rate changed there becomes the stored one and holds
+  // for the file shown, also over the rate the file or the video brought.
+  const Extended shown = FModel->Fps();
+  if (dialog->FFps != shown && !(dialog->FFps != dialog->FFps && shown != shown)) FModel->OverrideFps(dialog->FFps);
   RedrawAxis();
   UpdateAverageBitrateText();
 }

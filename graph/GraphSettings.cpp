@@ -8,8 +8,9 @@
 
 void TGraphForm::SaveSettings(TRegistry& Registry) {
   WriteBounds(Registry, *this);
-  // The frame rate passes through double precision on every write.
-  SettingsStep([&] { Registry.WriteFloat(QStringLiteral("FPS"), static_cast<double>(FModel->Fps())); });
+  // The stored rate, not one a file or a video brought; it passes through double precision on
+  // every write.
+  SettingsStep([&] { Registry.WriteFloat(QStringLiteral("FPS"), static_cast<double>(FModel->StoredFps())); });
   if (FColors) FColors->SaveToRegistry(Registry);
 }
 

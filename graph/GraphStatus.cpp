@@ -29,6 +29,15 @@ QString UpperCaseLetter(char Letter) {
   return QString(QChar::fromLatin1(upper));
 }
 
+// A quantizer as the encoders write it: two decimals after a point, whatever the locale.
+QString HundredthsText(int32_t Hundredths) {
+  const int32_t magnitude = Hundredths < 0 ? -Hundredths : Hundredths;
+  return QStringLiteral("%1%2.%3")
+      .arg(Hundredths < 0 ? QStringLiteral("-") : QString())
+      .arg(magnitude / 100)
+      .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 // The widest text a panel can be given: a frame letter is any one character, every other
 // panel a 32-bit number with its sign.
 QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
@@ -134,10 +143,14 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(0, QString::number(Frame));
   if (Frame < 0 || Frame > LastFrame()) return;
   const TFrameInfo& info = FModel->Frames()[static_cast<size_t>(Frame)];
-  SetPanelText(1, UpperCaseLetter(info.FrameType));
-  SetPanelText(2, QString::number(info.Quant));
+  const TStatsLayout& layout = FModel->Layout();
+  // An encoder log's letters are shown as written: x264's b and B are different frames.
+  SetPanelText(1, layout.Format == TStatsFormat::XviD ? UpperCaseLetter(info.FrameType)
+                                                      : QString(QChar::fromLatin1(info.FrameType)));
+  SetPanelText(2, layout.FractionalQuant ? HundredthsText(info.QuantHundredths) : QString::number(info.Quant));
   SetPanelText(3, QString::number(info.KBlocks));
-  SetPanelText(4, QString::number(info.MBlocks));
+  // A count the file does not tell is shown empty, not as 0.
+  SetPanelText(4, layout.HasInterBlocks ? QString::number(info.MBlocks) : QString());
   SetPanelText(5, QString::number(info.UBlocks));
   SetPanelText(6, QString::number(info.Length));
   SetPanelText(7, QString::number(info.HLength));

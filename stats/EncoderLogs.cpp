@@ -613,7 +613,16 @@ void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TS
                      TStatsLayout& layout) {
   if (text.Bytes.empty() && text.ReadError.Code != 0) throw EInOutError(text.ReadError.Code, text.ReadError.Message);
   const std::string_view head = text.Bytes.substr(0, StatsFormatProbeBytes);
-  const TStatsFormat format = DetectStatsFormat(head);
+  TStatsFormat format;
+  try {
+    format = DetectStatsFormat(head);
+  } catch (...) {
+    // A file of no known format has no frames: nothing of the previous file stays.
+    frames.clear();
+    totals = TStatsTotals{};
+    layout = TStatsLayout{};
+    throw;
+  }
   if (format != TStatsFormat::XviD) {
     ReadLog(text, format, frames, totals, layout);
     return;

@@ -45,6 +45,8 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   layout()->activate();
 }
 
+double TVideoPlayerForm::VideoFrameRate() const { return MediaPlayer->IsOpen() ? MediaPlayer->FrameRate() : 0; }
+
 void TVideoPlayerForm::PauseVideo() {
   if (FOpened) MediaPlayer->PauseOnly();
 }

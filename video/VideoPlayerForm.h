@@ -23,6 +23,8 @@ public:
 
   // Opens a video and fits the window to its picture; failures (EMCIDeviceError) reach the caller.
   void OpenVideo(const QString& FileName);
+  // The open video's frame rate; 0 when no video is open.
+  double VideoFrameRate() const;
   void PauseVideo();
   void SetPlayStart(int32_t n);
   void SetPlayEnd(int32_t n);

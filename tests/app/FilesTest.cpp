@@ -21,7 +21,8 @@ TEST_F(MainWindowTest, TellsFilesByTheirExtension) {
       {"/a/x.MOV", false, true},  {"/a/x.ts", false, true},       {"/a/x.m2ts", false, true},
       {"/a/x.264", false, true},  {"/a/x.h264", false, true},     {"/a/x.265", false, true},
       {"/a/x.hevc", false, true}, {"/a/x.ivf", false, true},      {"/a/x.obu", false, true},
-      {"/a/x.flv", false, false}, {"/a/x.mkv.txt", false, false},
+      {"/a/x.flv", false, false}, {"/a/x.mkv.txt", false, false}, {"/a/x-0.log", true, false},
+      {"/a/x.LOG", true, false},  {"/a/x-0.log.mbtree", false, false}, {"/a/x.log.cutree", false, false},
   };
   for (const auto& [name, stats, video] : cases) {
     EXPECT_EQ(Form->IsStatsFile(QString::fromUtf8(name)), stats) << name;
@@ -73,7 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "enc/movie/../stats/video.stats"},
         TLookupCase{
             "NothingFurtherAway", {"enc/video.pass", "stats/video.pass", "enc/movie/stats/video.pass"}, ""},
-        TLookupCase{"OtherNamesDoNotCount", {"enc/movie/video.avi.pass", "enc/movie/Video.pass"}, ""}),
+        TLookupCase{"OtherNamesDoNotCount", {"enc/movie/video.avi.pass", "enc/movie/Video.pass"}, ""},
+        TLookupCase{"XvidNamesBeforeLogs", {"enc/movie/video-0.log", "enc/stats/video.stats"},
+                    "enc/movie/../stats/video.stats"},
+        TLookupCase{"LogOfTheVideosName", {"enc/movie/video-0.log", "enc/movie/video.log"}, "enc/movie/video-0.log"},
+        TLookupCase{"LogOfTheVideosNameWithoutNumber", {"enc/movie/video.log", "enc/movie/x264_2pass.log"},
+                    "enc/movie/video.log"},
+        TLookupCase{"EncoderDefaultsInTheirOrder",
+                    {"enc/movie/x264_2pass.log", "enc/movie/x265_2pass.log", "enc/movie/ffmpeg2pass-0.log"},
+                    "enc/movie/x264_2pass.log"},
+        TLookupCase{"X265Default", {"enc/movie/x265_2pass.log", "enc/movie/ffmpeg2pass-0.log"},
+                    "enc/movie/x265_2pass.log"},
+        TLookupCase{"FFmpegDefault", {"enc/movie/ffmpeg2pass-0.log"}, "enc/movie/ffmpeg2pass-0.log"},
+        TLookupCase{"TreesAreNoLogs",
+                    {"enc/movie/video-0.log.mbtree", "enc/movie/x264_2pass.log.mbtree",
+                     "enc/movie/x265_2pass.log.cutree", "enc/stats/x264_2pass.log"},
+                    ""}),
     [](const testing::TestParamInfo<TLookupCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindowTest, FindsStatsForBareAndExtensionlessNames) {
@@ -220,7 +236,7 @@ TEST_F(MainWindowTest, OffersTheFileDialogsWithTheirFilters) {
   Ui().FileOpenVideoCommand->trigger();
   ASSERT_EQ(Scripted().OpenFileRequests.size(), 2u);
   EXPECT_EQ(Scripted().OpenFileRequests[0].Filter,
-            QStringLiteral("XviD stats files (*.pass;*.stats)|*.pass;*.stats|All files (*.*)|*.*"));
+            QStringLiteral("Statistics files (*.pass;*.stats;*.log)|*.pass;*.stats;*.log|All files (*.*)|*.*"));
   EXPECT_EQ(Scripted().OpenFileRequests[0].FilterIndex, 1);
   EXPECT_EQ(Scripted().OpenFileRequests[0].DefaultExt, QStringLiteral("pass"));
   EXPECT_EQ(Scripted().OpenFileRequests[1].Filter,

@@ -404,6 +404,9 @@ TEST(UnknownStatsFiles, NameTheFormatsUnderstood) {
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message, UnknownStatsFormatMessage) << text.substr(0, 20);
     }
+    // Nothing of an earlier file stays.
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(totals.TotalSize, 0);
   }
 }
 

@@ -1,0 +1,102 @@
+// Encoder logs in the main window: the listing highlights the lines that hold the selected
+// frames wherever coding order put them, a log opens from the command line by its .log name,
+// and an XviD file's bitrates use the rate of the open video.
+
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "tests/app/MainWindowFixture.h"
+#include "ui_BrevantisForm.h"
+
+namespace {
+
+// The position of the start of file line Line (from 0) in Text, counted independently; the
+// end of the text for a line past the last.
+int64_t LineStart(const QByteArray& Text, int64_t Line) {
+  int64_t pos = 0;
+  for (int64_t i = 0; i < Line; ++i) {
+    pos = Text.indexOf('\n', pos) + 1;
+    if (pos == 0) return Text.size();
+  }
+  return pos;
+}
+
+// The display number of every row of a log, by file line.
+std::vector<int> DisplayNumbers(const QByteArray& Text) {
+  std::vector<int> numbers;
+  for (const QByteArray& line : Text.split('\n'))
+    numbers.push_back(line.startsWith("in:") ? line.mid(3, line.indexOf(' ') - 3).toInt() : -1);
+  return numbers;
+}
+
+struct TLogSelection {
+  const char* Name;
+  int32_t SelStart, SelEnd;
+};
+
+void PrintTo(const TLogSelection& r, std::ostream* os) { *os << r.Name; }
+
+class LogListingSelection : public MainWindowTest, public testing::WithParamInterface<TLogSelection> {};
+
+TEST_P(LogListingSelection, HighlightsFromTheFirstToTheLastLineHoldingASelectedFrame) {
+  const TLogSelection& r = GetParam();
+  const QString log = Copy(QStringLiteral("log_x264-0.log"), QStringLiteral("movie-0.log"));
+  Start({log});
+  ASSERT_TRUE(Scripted().Messages.empty());
+  const QByteArray text = Bytes(log);
+  const std::vector<int> numbers = DisplayNumbers(text);
+  const int32_t frames = GraphForm->FrameCount();
+  ASSERT_EQ(frames, std::count_if(numbers.begin(), numbers.end(), [](int n) { return n >= 0; }));
+
+  GraphForm->Model().SetSelection(r.SelStart, r.SelEnd);
+  Form->GraphSelectionChanged(GraphForm);
+  const int32_t lo = std::min(r.SelStart, r.SelEnd), hi = std::max(r.SelStart, r.SelEnd);
+  int64_t first = -1, last = -1;
+  for (size_t line = 0; line < numbers.size(); ++line)
+    if (numbers[line] >= lo && numbers[line] < hi) {
+      if (first < 0) first = static_cast<int64_t>(line);
+      last = static_cast<int64_t>(line);
+    }
+  int64_t from, to;
+  if (first < 0) {  // an empty selection: the caret on the line of its frame
+    const auto at = std::find(numbers.begin(), numbers.end(), lo);
+    from = to = at == numbers.end() ? text.size() : LineStart(text, at - numbers.begin());
+  } else {
+    from = LineStart(text, first);
+    to = LineStart(text, last + 1);
+  }
+  const bool reversed = r.SelEnd < r.SelStart;
+  EXPECT_EQ(Memo().AnchorPos(), reversed ? to : from);
+  EXPECT_EQ(Memo().CaretPos(), reversed ? from : to);
+  EXPECT_GT(to - from, first < 0 ? -1 : (hi - lo) * 40) << "every selected frame's line is inside";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LogListingSelection,
+                         testing::Values(TLogSelection{"FirstFrames", 0, 3}, TLogSelection{"OneBFrame", 2, 3},
+                                         TLogSelection{"Middle", 17, 42}, TLogSelection{"Reversed", 42, 17},
+                                         TLogSelection{"Empty", 9, 9}, TLogSelection{"ToTheLastFrame", 100, 120},
+                                         TLogSelection{"WholeFile", 0, 120}),
+                         [](const testing::TestParamInfo<TLogSelection>& info) { return std::string(info.param.Name); });
+
+// A .log name on the command line is a statistics file, read by its content.
+TEST_F(MainWindowTest, OpensALogFromTheCommandLine) {
+  const QString log = Copy(QStringLiteral("log_mpeg4_bf-0.log"), QStringLiteral("clip.log"));
+  Start({log});
+  EXPECT_TRUE(Scripted().Messages.empty());
+  EXPECT_EQ(GraphForm->FrameCount(), 100);
+  EXPECT_EQ(GraphForm->windowTitle(), QStringLiteral("Graph - FFmpeg"));
+  EXPECT_EQ(Memo().Text(), QString::fromLatin1(Bytes(log)));
+}
+
+// The rate of the open video is the XviD file's, without the stored rate changing.
+TEST_F(MainWindowTest, XvidBitratesUseTheOpenVideosRate) {
+  const QString movie = Copy(QStringLiteral("small.avi"), QStringLiteral("movie.avi"));
+  Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
+  Start({movie, QStringLiteral("/auto")});
+  ASSERT_TRUE(VideoPlayerForm->FOpened);
+  ASSERT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(GraphForm->Model().Fps(), 25);
+  EXPECT_EQ(GraphForm->Model().StoredFps(), 23.976L);
+}
+
+}  // namespace
