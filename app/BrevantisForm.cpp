@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/TextView.h"
+#include "platform/WindowPlacement.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
@@ -42,6 +43,8 @@ void WireToggle(QAction* Action, TBrevantisForm* Form, void (TBrevantisForm::*Ha
 TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
     : QMainWindow(Owner), FUi(std::make_unique<Ui::BrevantisForm>()) {
   FUi->setupUi(this);
+  // The form's size is the outer frame's; its first position is the window system's choice.
+  SetWindowOuterSize(*this, 1088, 750);
   BrevantisForm = this;
 
   GraphForm = new TGraphForm(this);

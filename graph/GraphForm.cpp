@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/FileNames.h"
 #include "platform/PaintScrollBox.h"
+#include "platform/WindowPlacement.h"
 #include "ui_GraphForm.h"
 
 TGraphForm::TGraphForm(QWidget* Owner)
@@ -30,8 +31,9 @@ TGraphForm::TGraphForm(QWidget* Owner)
   // widget first).
   FPaintBox = new TPaintScrollBox(this);
   FUi->setupUi(this);
-  // The form description places the window; uic applies only its size to a top-level form.
-  move(191, 108);
+  // The form description's placement is the outer frame; uic would apply only its size, and
+  // to the inside.
+  SetWindowBounds(*this, {191, 108, 1088, 750});
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
   setFont(font);

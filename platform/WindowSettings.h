@@ -17,8 +17,10 @@ void SettingsStep(F&& Step) noexcept {
   }
 }
 
-// "Left", "Top", "Width" and "Height" of the window's outer frame, each its own step.
+// "Left", "Top", "Width" and "Height" of the window's outer frame (WindowBounds), each its own
+// step.
 void WriteBounds(TRegistry& Registry, const QWidget& Window);
 // The same four values, each applied at once when it could be read, so that the outer frame
-// takes the stored edge or size and keeps the others.
+// takes the stored edge or size and keeps the others; the window is fitted to the screens, and
+// the values are written back as read until the user moves or resizes the window.
 void ReadBounds(TRegistry& Registry, QWidget& Window);

@@ -10,13 +10,15 @@
 #include <QToolButton>
 
 #include "platform/Application.h"
+#include "platform/WindowPlacement.h"
 #include "media/MediaPlayer.h"
 #include "ui_VideoPlayerForm.h"
 
 TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
     : QWidget(Owner, Qt::Window), FUi(std::make_unique<Ui::VideoPlayerForm>()) {
   FUi->setupUi(this);
-  move(396, 264);
+  // The placement until the stored one applies, as an outer frame.
+  SetWindowBounds(*this, {396, 264, 1088, 750});
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(11);
   setFont(font);

@@ -48,7 +48,7 @@ void ExpectRows(const std::vector<TActualRow>& Actual, const std::vector<TMenuRo
 TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
   Start();
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Brevantis"));
-  EXPECT_EQ(Form->size(), QSize(1088, 750));
+  EXPECT_EQ(Form->frameGeometry().size(), QSize(1088, 750));  // the outer frame, as stored
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(Form->centralWidget(), &Memo());
   EXPECT_EQ(Memo().objectName(), QStringLiteral("StatsMemo"));

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScreen>
+#include <QTest>
 #include <QtEndian>
 #include <cmath>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "graph/GraphForm.h"
 #include "platform/Registry.h"
 #include "platform/TextView.h"
+#include "platform/WindowPlacement.h"
 #include "tests/tools/Fixtures.h"
 #include "tests/tools/ScriptedDialogs.h"
 #include "video/VideoPlayerForm.h"
@@ -96,7 +99,6 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
   EXPECT_TRUE(form.FRecentFiles.isEmpty());
   EXPECT_EQ(form.FMaxRecentFiles, 4);
   EXPECT_EQ(GraphForm->Model().Fps(), 23.976L);
-  const QRect graph = GraphForm->frameGeometry(), video = VideoPlayerForm->frameGeometry();
   const QRect main = form.frameGeometry();
   const TRegStore store = CloseAndRead();
   EXPECT_FALSE(store.Damaged());
@@ -113,17 +115,19 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
     const char* name;
     std::string value;
   } expected[] = {
+      // The default sizes and placements are outer frames and are stored as such.
       {MainPath, "Left", "dword:" + std::to_string(main.left())},
-      {MainPath, "Height", "dword:" + std::to_string(main.height())},
+      {MainPath, "Width", "dword:1088"},
+      {MainPath, "Height", "dword:750"},
       {MainPath, "RecentFiles", "sz:"},
       {MainPath, "Font.Name", "sz:Courier New"},
       {MainPath, "Font.Charset", "dword:1"},
       {MainPath, "Font.Color", "sz:clWindowText"},
       {MainPath, "Font.Size", "dword:12"},
-      {GraphPath, "Left", "dword:" + std::to_string(graph.left())},
-      {GraphPath, "Top", "dword:" + std::to_string(graph.top())},
-      {GraphPath, "Width", "dword:" + std::to_string(graph.width())},
-      {GraphPath, "Height", "dword:" + std::to_string(graph.height())},
+      {GraphPath, "Left", "dword:191"},
+      {GraphPath, "Top", "dword:108"},
+      {GraphPath, "Width", "dword:1088"},
+      {GraphPath, "Height", "dword:750"},
       {GraphPath, "FPS", "hex:60,e5,d0,22,db,f9,37,40"},
       {GraphPath, "Axes", "sz:clBlack"},
       {GraphPath, "Background", "sz:clWhite"},
@@ -133,8 +137,10 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
       {GraphPath, "Average", "sz:clYellow"},
       {GraphPath, "Data", "sz:clBlack"},
       {GraphPath, "Filtered", "sz:clTeal"},
-      {VideoPath, "Top", "dword:" + std::to_string(video.top())},
-      {VideoPath, "Width", "dword:" + std::to_string(video.width())},
+      {VideoPath, "Left", "dword:396"},
+      {VideoPath, "Top", "dword:264"},
+      {VideoPath, "Width", "dword:1088"},
+      {VideoPath, "Height", "dword:750"},
   };
   for (const auto& e : expected) EXPECT_EQ(Stored(store, e.key, e.name), e.value) << e.name;
 }
@@ -190,6 +196,12 @@ const std::string Bounds = Main(
                            "[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Video]\n"
                            "\"Left\"=dword:00000032\n\"Top\"=dword:0000003c\n"
                            "\"Width\"=dword:00000190\n\"Height\"=dword:0000012c\n";
+const std::string OffScreen = Main(
+                                  "\"Left\"=dword:00004e20\n\"Top\"=dword:00004e20\n"
+                                  "\"Width\"=dword:00000190\n\"Height\"=dword:0000012c\n\n") +
+                              Graph(
+                                  "\"Left\"=dword:0000000a\n\"Top\"=dword:7fffffff\n"
+                                  "\"Width\"=dword:00000440\n\"Height\"=dword:000002ee\n");
 const std::string WrongTypes = Main(
                                    "\"Left\"=\"12\"\n\"Font.Size\"=\"20\"\n\"Font.Name\"=dword:00000001\n"
                                    "\"RecentFiles\"=dword:00000001\n\"MaxRecentFiles\"=\"7\"\n\n") +
@@ -282,16 +294,33 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"BoundsOfTheThreeWindows", Bounds.c_str(),
                   [](TBrevantisForm& f) {
                     EXPECT_EQ(f.frameGeometry(), QRect(40, 30, 800, 600));
-                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, 20, 600, 400));
-                    EXPECT_EQ(VideoPlayerForm->frameGeometry(), QRect(50, 60, 400, 300));
+                    EXPECT_EQ(WindowBounds(*GraphForm), (TBounds{10, 20, 600, 400}));
+                    EXPECT_EQ(WindowBounds(*VideoPlayerForm), (TBounds{50, 60, 400, 300}));
                     // Its frame becomes known at the first show and is taken off the inside.
                     GraphForm->show();
+                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, 20, 600, 400));
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(GraphForm));
                     EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, 20, 600, 400));
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, MainPath, "Width"), "dword:800");
                     EXPECT_EQ(Stored(s, GraphPath, "Top"), "dword:20");
                     EXPECT_EQ(Stored(s, VideoPath, "Height"), "dword:300");
+                  }},
+        StoreCase{"BoundsOffEveryScreenAreShownOnItAndKeptAsStored", OffScreen.c_str(),
+                  [](TBrevantisForm& f) {
+                    const QRect screen = f.screen()->availableGeometry();
+                    EXPECT_TRUE(screen.contains(f.frameGeometry())) << f.frameGeometry().x();
+                    EXPECT_EQ(f.frameGeometry().size(), QSize(400, 300));
+                    GraphForm->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(GraphForm));
+                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, screen.bottom() + 1 - 750, 1088, 750));
+                  },
+                  [](const TRegStore& s) {
+                    EXPECT_EQ(Stored(s, MainPath, "Left"), "dword:20000");
+                    EXPECT_EQ(Stored(s, MainPath, "Top"), "dword:20000");
+                    EXPECT_EQ(Stored(s, GraphPath, "Top"), "dword:2147483647");
+                    EXPECT_EQ(Stored(s, GraphPath, "Height"), "dword:750");
                   }},
         StoreCase{"WrongTypesKeepTheDefaults", WrongTypes.c_str(),
                   [](TBrevantisForm& f) {

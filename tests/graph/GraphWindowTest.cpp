@@ -12,6 +12,7 @@
 #include "graph/DisplayModes.h"
 #include "graph/GraphForm.h"
 #include "platform/FloatText.h"
+#include "platform/WindowPlacement.h"
 #include "tests/graph/GraphTestSupport.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(GraphWindow, StartsHiddenWithItsDefaults) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(form.isWindow());
   EXPECT_EQ(form.windowTitle(), "Graph");
-  EXPECT_EQ(form.geometry(), QRect(191, 108, 1088, 750));
+  EXPECT_EQ(WindowBounds(form), (TBounds{191, 108, 1088, 750}));  // the outer frame
   EXPECT_EQ(form.font().family(), "MS Shell Dlg");
   EXPECT_EQ(form.font().pixelSize(), 11);
   EXPECT_EQ(form.Model().MaxFrameSize(), 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <memory>
@@ -26,10 +27,22 @@ class TFreshConfigFolder : public testing::EmptyTestEventListener {
   std::unique_ptr<QTemporaryDir> FDir;
 };
 
+// The offscreen screen, 1600 × 1200 like a desktop's: the windows' default placements fit on it
+// whole, so that they are not moved onto the screen.
+QByteArray OffscreenPlatform(const QTemporaryDir& Dir) {
+  const QString file = Dir.filePath(QStringLiteral("screens.json"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return "offscreen";
+  out.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
+            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  return "offscreen:configfile=" + file.toLocal8Bit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QTemporaryDir platformDir;
+  qputenv("QT_QPA_PLATFORM", OffscreenPlatform(platformDir));
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qputenv("QT_SCALE_FACTOR", "1");
   testing::InitGoogleTest(&argc, argv);

@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "media/MediaPlayer.h"
+#include "platform/WindowPlacement.h"
 #include "tests/video/VideoFixtures.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(TVideoFormTest, FormHasItsControls) {
   EXPECT_EQ(Form.windowTitle(), QStringLiteral("Video"));
-  EXPECT_EQ(Form.geometry(), QRect(396, 264, 1088, 750));
+  EXPECT_EQ(WindowBounds(Form), (TBounds{396, 264, 1088, 750}));  // the outer frame
   EXPECT_EQ(Form.font().family(), QStringLiteral("MS Shell Dlg"));
   EXPECT_EQ(Form.font().pixelSize(), 11);
   const struct {

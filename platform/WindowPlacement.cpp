@@ -1,0 +1,224 @@
+#include "platform/WindowPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The frame last seen around a shown window of the program: the best guess for a window not
+// shown yet, since the window manager decorates all of them alike. The first window shown has
+// no guess and takes its frame off once it is known.
+QMargins& LastFrameMargins() {
+  static QMargins margins;
+  return margins;
+}
+
+std::vector<QRect> AvailableAreas() {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  return areas;
+}
+
+int64_t Clamp64(int64_t Value, int64_t Low, int64_t High) { return std::max(Low, std::min(Value, High)); }
+
+// Keeps a window's stored bounds and the outer frame it was placed at, and corrects the inside
+// once the window system tells the frame's size: at the first show where it is known then, and
+// at the first expose (under X11 the frame exists only once the window is mapped).
+class TPlacement : public QObject {
+public:
+  explicit TPlacement(QWidget& Window) : QObject(&Window), FWindow(Window) {
+    setObjectName(QStringLiteral("WindowPlacement"));
+    Window.installEventFilter(this);
+  }
+
+  static TPlacement* Of(const QWidget& Window) {
+    return Window.findChild<TPlacement*>(QStringLiteral("WindowPlacement"), Qt::FindDirectChildrenOnly);
+  }
+
+  static TPlacement& For(QWidget& Window) {
+    TPlacement* placement = Of(Window);
+    return placement ? *placement : *new TPlacement(Window);
+  }
+
+  void Place(const TBounds& Bounds, bool HasPosition) {
+    FStored = Bounds;
+    FOwnSize = true;
+    FHasPosition = FHasPosition || HasPosition;
+    if (FHasPosition) {
+      FOnScreen = FitBounds(Bounds, AvailableAreas());
+    } else {
+      // Only the size is given: it is fitted to the primary screen; the position stays the
+      // window system's choice.
+      const QScreen* primary = QGuiApplication::primaryScreen();
+      const QRect fitted =
+          FitBounds({0, 0, Bounds.Width, Bounds.Height},
+                    primary ? std::vector<QRect>{primary->availableGeometry()} : std::vector<QRect>{});
+      FOnScreen = QRect(FWindow.frameGeometry().topLeft(), fitted.size());
+    }
+    Apply(FExact ? FWindow.windowHandle()->frameMargins() : LastFrameMargins(), FExact, true);
+  }
+
+  TBounds Bounds() const {
+    const QRect outer = Outer();
+    if (Untouched()) {
+      if (FHasPosition) return FStored;
+      return {outer.left(), outer.top(), FStored.Width, FStored.Height};
+    }
+    return {outer.left(), outer.top(), outer.width(), outer.height()};
+  }
+
+  bool FHasPosition = false;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == &FWindow && Event->type() == QEvent::Show && !FExact) {
+      QWindow* handle = FWindow.windowHandle();
+      if (handle && !FHandle) {
+        FHandle = handle;
+        handle->installEventFilter(this);
+      }
+      // Before the window is mapped the frame may be known (some platforms decorate at once)
+      // or not; then the frame of a window shown before is the better guess.
+      const QMargins known = handle ? handle->frameMargins() : QMargins();
+      if (!known.isNull())
+        Apply(known, true, Sized());
+      else if (LastFrameMargins() != FAssumed)
+        Apply(LastFrameMargins(), false, Sized());
+    } else if (Watched == FHandle && Event->type() == QEvent::Expose && FHandle->isExposed()) {
+      FHandle->removeEventFilter(this);
+      FHandle = nullptr;
+      const QMargins margins = FWindow.windowHandle()->frameMargins();
+      LastFrameMargins() = margins;
+      Apply(margins, true, Sized());
+    }
+    return false;
+  }
+
+private:
+  // The outer frame as far as it is known: before the frame is known, the inside with the
+  // frame it was sized for.
+  QRect Outer() const {
+    if (FExact) return FWindow.frameGeometry();
+    return QRect(FWindow.frameGeometry().topLeft(), FWindow.size().grownBy(FAssumed));
+  }
+
+  bool Untouched() const {
+    const QRect outer = Outer();
+    return FHasPosition ? outer == FOnScreen : outer.size() == FOnScreen.size();
+  }
+
+  QSize Inside(const QMargins& Margins) const {
+    return {std::max(1, FOnScreen.width() - Margins.left() - Margins.right()),
+            std::max(1, FOnScreen.height() - Margins.top() - Margins.bottom())};
+  }
+
+  // Whether the inside is still the one this placement gave the window; once the program has
+  // sized it otherwise, the program's size stands.
+  bool Sized() {
+    FOwnSize = FOwnSize && FWindow.size() == Inside(FAssumed);
+    return FOwnSize;
+  }
+
+  // Sizes the inside for a frame of Margins and puts the frame where it belongs. A window that
+  // the program has resized since it was placed (the video window fits its picture) keeps its
+  // inside, and its new outer frame is what is stored from then on.
+  void Apply(const QMargins& Margins, bool Exact, bool Resize) {
+    if (Resize) {
+      const QSize inside = Inside(Margins);
+      if (FWindow.size() != inside) FWindow.resize(inside);
+    } else {
+      FOnScreen.setSize(FWindow.size().grownBy(Margins));
+      FStored = {FOnScreen.left(), FOnScreen.top(), FOnScreen.width(), FOnScreen.height()};
+      if (!FHasPosition) {
+        const QPoint at = FWindow.frameGeometry().topLeft();
+        FStored.Left = at.x();
+        FStored.Top = at.y();
+      }
+    }
+    FAssumed = Margins;
+    FExact = Exact;
+    if (!FHasPosition) return;
+    // A resize makes Qt take the position as the inside's; the frame is put back in place.
+    QWindow* handle = FWindow.windowHandle();
+    if (handle && FWindow.testAttribute(Qt::WA_WState_Created)) {
+      if (handle->framePosition() != FOnScreen.topLeft() || Resize) handle->setFramePosition(FOnScreen.topLeft());
+    } else {
+      FWindow.move(FOnScreen.topLeft());
+    }
+  }
+
+  QWidget& FWindow;
+  TBounds FStored;
+  QRect FOnScreen;
+  QMargins FAssumed;
+  bool FExact = false;
+  bool FOwnSize = true;
+  QWindow* FHandle = nullptr;
+};
+
+}  // namespace
+
+QRect FitBounds(const TBounds& Bounds, const std::vector<QRect>& Areas) {
+  int64_t left = Bounds.Left, top = Bounds.Top;
+  int64_t width = std::max<int64_t>(Bounds.Width, 1), height = std::max<int64_t>(Bounds.Height, 1);
+  const QRect* area = nullptr;
+  int64_t largest = 0;
+  for (const QRect& candidate : Areas) {
+    const int64_t overlapX = std::min<int64_t>(left + width, int64_t{candidate.left()} + candidate.width()) -
+                             std::max<int64_t>(left, candidate.left());
+    const int64_t overlapY = std::min<int64_t>(top + height, int64_t{candidate.top()} + candidate.height()) -
+                             std::max<int64_t>(top, candidate.top());
+    if (overlapX > 0 && overlapY > 0 && overlapX * overlapY > largest) {
+      largest = overlapX * overlapY;
+      area = &candidate;
+    }
+  }
+  if (!area) {
+    int64_t nearest = std::numeric_limits<int64_t>::max();
+    for (const QRect& candidate : Areas) {
+      if (candidate.isEmpty()) continue;
+      const int64_t gapX = std::max<int64_t>({int64_t{candidate.left()} - (left + width),
+                                              left - (int64_t{candidate.left()} + candidate.width()), 0});
+      const int64_t gapY = std::max<int64_t>({int64_t{candidate.top()} - (top + height),
+                                              top - (int64_t{candidate.top()} + candidate.height()), 0});
+      if (gapX + gapY < nearest) {
+        nearest = gapX + gapY;
+        area = &candidate;
+      }
+    }
+  }
+  if (!area) {
+    // No screen to fit to: only kept within what a window system can place.
+    constexpr int64_t Limit = 32767;
+    return QRect(static_cast<int>(Clamp64(left, -Limit, Limit)), static_cast<int>(Clamp64(top, -Limit, Limit)),
+                 static_cast<int>(std::min(width, Limit)), static_cast<int>(std::min(height, Limit)));
+  }
+  width = std::min<int64_t>(width, area->width());
+  height = std::min<int64_t>(height, area->height());
+  left = Clamp64(left, area->left(), int64_t{area->left()} + area->width() - width);
+  top = Clamp64(top, area->top(), int64_t{area->top()} + area->height() - height);
+  return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+}
+
+void SetWindowBounds(QWidget& Window, const TBounds& Bounds) { TPlacement::For(Window).Place(Bounds, true); }
+
+void SetWindowOuterSize(QWidget& Window, int32_t Width, int32_t Height) {
+  const QRect frame = Window.frameGeometry();
+  TPlacement::For(Window).Place({frame.left(), frame.top(), Width, Height}, false);
+}
+
+TBounds WindowBounds(const QWidget& Window) {
+  if (const TPlacement* placement = TPlacement::Of(Window)) return placement->Bounds();
+  const QRect frame = Window.frameGeometry();
+  return {frame.left(), frame.top(), frame.width(), frame.height()};
+}
+
+bool HasWindowPosition(const QWidget& Window) {
+  const TPlacement* placement = TPlacement::Of(Window);
+  return placement && placement->FHasPosition;
+}

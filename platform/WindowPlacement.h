@@ -1,0 +1,38 @@
+#pragma once
+// The placement of a top-level window by its outer frame (title bar and borders included), the
+// form in which bounds are given and stored. The frame's own size is known only once the
+// window system has shown the window (under X11 after it is mapped), so the inside is set
+// from the best guess first and corrected as soon as the frame is known.
+
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+// A window's outer frame as stored: left and top edge, width and height, in screen pixels.
+struct TBounds {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool operator==(const TBounds&) const = default;
+};
+
+// The outer frame that Bounds gives on screens whose available areas are Areas, worked out in
+// 64 bits: a frame that lies wholly off every area is brought onto the nearest one; a frame
+// that reaches past the area holding most of it is moved inside, and shrunk only where it is
+// larger than the area. A frame that fits is kept as it is.
+QRect FitBounds(const TBounds& Bounds, const std::vector<QRect>& Areas);
+
+// Places the window's outer frame at Bounds, fitted to the available areas of the screens.
+// Until the user or the program moves or resizes the window, WindowBounds gives Bounds back
+// unchanged, also where fitting moved or shrank the window.
+void SetWindowBounds(QWidget& Window, const TBounds& Bounds);
+// Gives the window an outer size and leaves its first position to the window system.
+void SetWindowOuterSize(QWidget& Window, int32_t Width, int32_t Height);
+// The window's outer frame, to be stored.
+TBounds WindowBounds(const QWidget& Window);
+// Whether the window's first position is given (by SetWindowBounds) rather than left to the
+// window system.
+bool HasWindowPosition(const QWidget& Window);
