@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "platform/TextView.h"
+#include "platform/WindowPlacement.h"
 #include "core/Exceptions.h"
 #include "stats/StatsSource.h"
 #include "ui_BrevantisForm.h"
@@ -84,6 +85,8 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   }
   LoadFinished();
   GraphForm->show();
+  // The large graph window would cover the video window it is shown beside.
+  if (VideoPlayerForm->isVisible()) BringToFront(*VideoPlayerForm);
 }
 
 void TBrevantisForm::RefuseWhileLoading() const {

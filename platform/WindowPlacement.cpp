@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
@@ -18,6 +20,32 @@ QMargins& LastFrameMargins() {
   return margins;
 }
 
+// Windows to bring to the front, in the order asked for. A window can be raised only once the
+// window system shows it, so each waits for its expose, and those after it wait for it.
+std::vector<QPointer<QWidget>>& RaiseQueue() {
+  static std::vector<QPointer<QWidget>> queue;
+  return queue;
+}
+
+void QueueRaise(QWidget& Window) {
+  std::vector<QPointer<QWidget>>& queue = RaiseQueue();
+  std::erase_if(queue, [&](const QPointer<QWidget>& w) { return w.isNull() || w == &Window; });
+  queue.emplace_back(&Window);
+}
+
+void RaiseExposed() {
+  std::vector<QPointer<QWidget>>& queue = RaiseQueue();
+  while (!queue.empty()) {
+    QWidget* window = queue.front();
+    if (window && window->isVisible()) {
+      if (!window->windowHandle() || !window->windowHandle()->isExposed()) return;
+      window->raise();
+      window->activateWindow();
+    }
+    queue.erase(queue.begin());
+  }
+}
+
 std::vector<QRect> AvailableAreas() {
   std::vector<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
@@ -28,7 +56,8 @@ int64_t Clamp64(int64_t Value, int64_t Low, int64_t High) { return std::max(Low,
 
 // Keeps a window's stored bounds and the outer frame it was placed at, and corrects the inside
 // once the window system tells the frame's size: at the first show where it is known then, and
-// at the first expose (under X11 the frame exists only once the window is mapped).
+// at the first expose (under X11 the frame exists only once the window is mapped). Every show
+// also brings the window to the front once it is on the screen.
 class TPlacement : public QObject {
 public:
   explicit TPlacement(QWidget& Window) : QObject(&Window), FWindow(Window) {
@@ -76,25 +105,33 @@ public:
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == &FWindow && Event->type() == QEvent::Show && !FExact) {
+    if (Watched == &FWindow && Event->type() == QEvent::Show && !static_cast<QShowEvent*>(Event)->spontaneous()) {
       QWindow* handle = FWindow.windowHandle();
-      if (handle && !FHandle) {
+      if (handle && handle != FHandle) {
         FHandle = handle;
         handle->installEventFilter(this);
       }
-      // Before the window is mapped the frame may be known (some platforms decorate at once)
-      // or not; then the frame of a window shown before is the better guess.
-      const QMargins known = handle ? handle->frameMargins() : QMargins();
-      if (!known.isNull())
-        Apply(known, true, Sized());
-      else if (LastFrameMargins() != FAssumed)
-        Apply(LastFrameMargins(), false, Sized());
-    } else if (Watched == FHandle && Event->type() == QEvent::Expose && FHandle->isExposed()) {
-      FHandle->removeEventFilter(this);
-      FHandle = nullptr;
-      const QMargins margins = FWindow.windowHandle()->frameMargins();
-      LastFrameMargins() = margins;
-      Apply(margins, true, Sized());
+      FShowing = true;
+      QueueRaise(FWindow);
+      if (!FExact) {
+        // Before the window is mapped the frame may be known (some platforms decorate at
+        // once) or not; then the frame of a window shown before is the better guess.
+        const QMargins known = handle ? handle->frameMargins() : QMargins();
+        if (!known.isNull())
+          Apply(known, true, Sized());
+        else if (LastFrameMargins() != FAssumed)
+          Apply(LastFrameMargins(), false, Sized());
+      }
+    } else if (Watched == FHandle && Event->type() == QEvent::Expose && FHandle->isExposed() && FShowing) {
+      FShowing = false;
+      if (!FExact) {
+        const QMargins margins = FHandle->frameMargins();
+        LastFrameMargins() = margins;
+        Apply(margins, true, Sized());
+      }
+      // Showing a window brings it to the front: a window manager may otherwise map a window
+      // of a program that has the focus below the focused one.
+      RaiseExposed();
     }
     return false;
   }
@@ -158,6 +195,7 @@ private:
   QMargins FAssumed;
   bool FExact = false;
   bool FOwnSize = true;
+  bool FShowing = false;
   QWindow* FHandle = nullptr;
 };
 
@@ -221,4 +259,9 @@ TBounds WindowBounds(const QWidget& Window) {
 bool HasWindowPosition(const QWidget& Window) {
   const TPlacement* placement = TPlacement::Of(Window);
   return placement && placement->FHasPosition;
+}
+
+void BringToFront(QWidget& Window) {
+  QueueRaise(Window);
+  RaiseExposed();
 }

@@ -2,7 +2,8 @@
 // The placement of a top-level window by its outer frame (title bar and borders included), the
 // form in which bounds are given and stored. The frame's own size is known only once the
 // window system has shown the window (under X11 after it is mapped), so the inside is set
-// from the best guess first and corrected as soon as the frame is known.
+// from the best guess first and corrected as soon as the frame is known. A placed window comes
+// to the front whenever it is shown.
 
 #include <QRect>
 #include <cstdint>
@@ -36,3 +37,6 @@ TBounds WindowBounds(const QWidget& Window);
 // Whether the window's first position is given (by SetWindowBounds) rather than left to the
 // window system.
 bool HasWindowPosition(const QWidget& Window);
+// Brings the window to the front, after the windows shown before that are not on the screen
+// yet.
+void BringToFront(QWidget& Window);

@@ -1,28 +1,66 @@
 // The video window's commands: opening, the play range, seeking, the buttons and the poll.
 
+#include <QFile>
 #include <QLayout>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Exceptions.h"
 
 #include "media/MediaPlayer.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
+
+namespace {
+
+// A file that cannot be opened is named in the message, as the listing names it, so that among
+// the failures of several arguments each tells which file it was.
+void RaiseIfNotOpenable(const QString& FileName) {
+  const QByteArray path = QFile::encodeName(FileName);
+  struct stat st;
+  int error = 0;
+  if (::stat(path.constData(), &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      error = errno;
+    else
+      ::close(fd);
+  }
+  if (error != 0)
+    throw EMCIDeviceError("Cannot open file \"" + ExpandUNCFileName(FileName).toStdString() + "\". " +
+                          std::strerror(error));
+}
+
+}  // namespace
 
 void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   MediaPlayer->FileName = FileName;
   // A video whose frames are read first shows how far that has come in the caption; the poll
-  // of the video closed meanwhile must not run.
-  Timer->stop();
+  // of the video closed meanwhile must not read the player, yet a running poll goes on.
+  FOpening = true;
   const QMetaObject::Connection progress =
       connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this](int percent) {
                 setWindowTitle(QStringLiteral("Video (reading the frames: %1%)").arg(percent));
               }));
   try {
     MediaPlayer->Open();
+    FOpening = false;
     disconnect(progress);
     setWindowTitle(QStringLiteral("Video"));
   } catch (...) {
+    FOpening = false;
     disconnect(progress);
     setWindowTitle(QStringLiteral("Video"));
     // The player has already closed the earlier video: the window shows nothing and its
@@ -31,9 +69,10 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
       FOpened = false;
       Timer->stop();
     }
+    RaiseIfNotOpenable(FileName);
     throw;
   }
-  Timer->start();
+  EnableTimer();
   FOpened = true;
   // Fit the window so that the panel's client area takes the video's frame size.
   const QRect r = MediaPlayer->DisplayRect();
@@ -93,16 +132,22 @@ void TVideoPlayerForm::SeekFrame(int32_t n) {
   FReportedFrame = f;
 }
 
+void TVideoPlayerForm::EnableTimer() {
+  // Enabling the poll while it runs leaves it running: restarting it on every Space of a held
+  // key would keep its first tick from ever coming.
+  if (!Timer->isActive()) Timer->start();
+}
+
 void TVideoPlayerForm::PlayButtonClick(QObject* /*Sender*/) {
   if (!FOpened) return;
   MediaPlayer->Play();
-  Timer->start();
+  EnableTimer();
 }
 
 void TVideoPlayerForm::PauseButtonClick(QObject* /*Sender*/) {
   if (!FOpened) return;
   MediaPlayer->Pause();
-  Timer->start();
+  EnableTimer();
 }
 
 void TVideoPlayerForm::StopButtonClick(QObject* /*Sender*/) {
@@ -115,6 +160,7 @@ void TVideoPlayerForm::NextButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrent
 void TVideoPlayerForm::Next10ButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame + 10); }
 
 void TVideoPlayerForm::TimerTimer(QObject* /*Sender*/) {
+  if (FOpening) return;
   FCurrentFrame = MediaPlayer->Position();
   if (FCurrentFrame != FReportedFrame) {
     DoPositionChange();

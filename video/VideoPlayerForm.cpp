@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/WindowPlacement.h"
@@ -95,7 +96,13 @@ bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {
     Guard([&] { FormKeyDown(this, key, ShiftStateOf(*keyEvent)); });
     return key == 0;
   }
+  if (Watched == FUi->DisplayPanel && Event->type() == QEvent::MouseButtonDblClick) {
+    // The release that ends a double click is no second click.
+    FDoubleClicked = true;
+    return false;
+  }
   if (Watched == FUi->DisplayPanel && Event->type() == QEvent::MouseButtonRelease) {
+    if (std::exchange(FDoubleClicked, false)) return false;
     auto* mouseEvent = static_cast<QMouseEvent*>(Event);
     if (mouseEvent->button() == Qt::LeftButton &&
         FUi->DisplayPanel->rect().contains(mouseEvent->position().toPoint()))
@@ -110,7 +117,7 @@ void TVideoPlayerForm::FormKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftSta
   switch (Key) {
     case VK_SPACE:
       MediaPlayer->Pause();
-      Timer->start();
+      EnableTimer();
       Key = 0;
       break;
     case VK_LEFT:

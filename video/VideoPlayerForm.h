@@ -40,6 +40,8 @@ public:
   void FormKeyDown(QObject* Sender, uint16_t& Key, TShiftState Shift);
   void TimerTimer(QObject* Sender);
   void DoPositionChange();
+  // Starts the 100 ms poll unless it runs.
+  void EnableTimer();
 
   // Settings store, on the open Video key.
   void SaveSettings(TRegistry& Registry);
@@ -63,4 +65,9 @@ protected:
   void hideEvent(QHideEvent* event) override;
   // Key preview for FormKeyDown, and the click on the display panel.
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  bool FDoubleClicked = false;
+  // A video is being opened (its frames may be read meanwhile): the poll leaves the player be.
+  bool FOpening = false;
 };

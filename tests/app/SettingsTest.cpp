@@ -366,6 +366,19 @@ TEST_F(SettingsTest, TheStoreIsReadBeforeTheCommandLine) {
   EXPECT_EQ(Stored(CloseAndRead(), MainPath, "RecentFiles"), "sz:" + stats.toStdString());
 }
 
+TEST_F(SettingsTest, AVideoOpenedAtStartUpFitsItsPictureWhateverSizeIsStored) {
+  WriteStore("[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Video]\n"
+             "\"Left\"=dword:00000064\n\"Top\"=dword:00000050\n"
+             "\"Width\"=dword:00000258\n\"Height\"=dword:000001f4\n");
+  StartUp({FixturePath(QStringLiteral("small.avi"))});
+  ASSERT_TRUE(VideoPlayerForm->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(VideoPlayerForm));
+  const QWidget* panel = VideoPlayerForm->findChild<QWidget*>(QStringLiteral("DisplayPanel"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->contentsRect().size(), QSize(320, 240));
+  EXPECT_EQ(VideoPlayerForm->frameGeometry().topLeft(), QPoint(100, 80));
+}
+
 TEST_F(SettingsTest, ADamagedStoreStartsWithDefaultsAndIsKeptAsBackup) {
   const QByteArray garbage =
       QByteArray("\x00\xff\x13", 3) + "[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis]\n\"Left\"=\n\x80";

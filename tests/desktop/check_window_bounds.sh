@@ -158,6 +158,16 @@ for run in 1 2 3; do
         fail "run $run: the ${titles[$window]} window's frame is $(frame_of "${ids[$window]}"), expected ${expected[$window]}"
     done
   fi
+  # The video window is in front of the large graph window shown after it.
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g')
+  order=""
+  for id in $stacking; do
+    case $((id)) in
+      "${ids[graph]}") order+="graph " ;;
+      "${ids[video]}") order+="video " ;;
+    esac
+  done
+  [ "$order" = "graph video " ] || fail "run $run: bottom to top the windows stack as: $order"
   if [ "$run" -eq 1 ]; then
     # Moved and resized as a user would, so that the next runs restore bounds of the user's
     # own; the video window is only moved, since it fits its picture whenever a video opens.

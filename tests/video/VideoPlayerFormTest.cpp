@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "media/MediaPlayer.h"
@@ -355,6 +359,79 @@ TEST_F(TVideoFormTest, ClickOnThePictureTogglesPause) {
   QTest::mouseClick(Ui().DisplayPanel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
   EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
   Form.StopButtonClick(Ui().StopButton);
+}
+
+TEST_F(TVideoFormTest, DoubleClickOnThePictureIsOneClick) {
+  Open();
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.PlayButtonClick(Ui().PlayButton);
+  // Through the window system, which makes press, release, double click and release of it.
+  QTest::mouseDClick(Form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                     Ui().DisplayPanel->mapTo(&Form, QPoint(50, 50)));
+  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPaused);
+  QTest::mouseClick(Ui().DisplayPanel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
+  Form.StopButtonClick(Ui().StopButton);
+}
+
+// Play, Pause, Space and opening a video enable the poll; one that runs goes on as it is, so
+// its next tick is not put off (a restart would wait its whole interval again).
+TEST_F(TVideoFormTest, EnablingTheRunningPollLeavesItRunning) {
+  Open();
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"Play", [&] { Form.PlayButtonClick(Ui().PlayButton); }},
+      {"Pause", [&] { Form.PauseButtonClick(Ui().PauseButton); }},
+      {"Space", [&] { QTest::keyClick(&Form, Qt::Key_Space); }},
+      {"Open", [&] { Open(); }},
+  };
+  for (const auto& [name, command] : commands) {
+    if (Form.MediaPlayer->Mode() != mpPlaying) Form.PlayButtonClick(Ui().PlayButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const int left = Form.Timer->remainingTime();
+          return left >= 0 && left <= 40;
+        },
+        Patience));
+    command();
+    EXPECT_TRUE(Form.Timer->isActive()) << name;
+    EXPECT_LE(Form.Timer->remainingTime(), 50) << name;
+  }
+  Form.StopButtonClick(Ui().StopButton);
+}
+
+TEST_F(TVideoFormTest, WhileSpaceIsHeldPositionsAreReported) {
+  Open();
+  Form.show();
+  Form.PlayButtonClick(Ui().PlayButton);
+  Reported.clear();
+  // The keyboard's repeat: a Space every 70 ms (each one pauses or plays on) for as long as the
+  // test waits; a poll restarted by each would never tick.
+  QTimer repeat;
+  repeat.setInterval(70);
+  QObject::connect(&repeat, &QTimer::timeout, &Form,
+                   [&] { QTest::keyPress(&Form, Qt::Key_Space, Qt::NoModifier); });
+  repeat.start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Reported.size() >= 2; }, Patience));
+  repeat.stop();
+  Form.StopButtonClick(Ui().StopButton);
+}
+
+TEST_F(TVideoFormTest, AFileThatCannotBeOpenedIsNamed) {
+  const QString missing = FixturePath(QStringLiteral("no_such_video.avi"));
+  const QString folder = QDir(FixturePath(QString())).absolutePath();
+  const std::pair<QString, const char*> cases[] = {{missing, "No such file or directory"},
+                                                   {folder, "Is a directory"}};
+  for (const auto& [name, reason] : cases) {
+    try {
+      Form.OpenVideo(name);
+      ADD_FAILURE() << "opened " << name.toStdString();
+    } catch (const EMCIDeviceError& e) {
+      EXPECT_EQ(e.Message, QStringLiteral("Cannot open file \"%1\". %2")
+                               .arg(QFileInfo(name).absoluteFilePath(), QString::fromLatin1(reason))
+                               .toStdString());
+    }
+  }
 }
 
 struct TKeyCase {
