@@ -113,7 +113,8 @@ int ReplaceWholeFile(const QString& target, const QByteArray& bytes, const TSave
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) error = errno;
   }
   if (error) return error;
-  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  // A file system without permissions keeps the new file private; that is no reason to fail.
+  if (existed) (void)::fchmod(fd, old.st_mode & 07777);
   for (qsizetype done = 0; !error && done < bytes.size();) {
     if ((error = Injected(fault, TSaveStep::Write))) break;
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));

@@ -315,6 +315,16 @@ TEST_F(RegistrySaveTest, ALockHeldByAnotherInstanceIsReported) {
   EXPECT_EQ(ReadBytes(FFile), StoreOfTwoPrograms());
 }
 
+TEST_F(RegistrySaveTest, ASaveKeepsTheFilesPermissions) {
+  WriteBytes(FFile, StoreOfTwoPrograms());
+  const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(FFile, mode));
+  TRegistry registry(KEY_WRITE, FFile);
+  WriteSome(registry);
+  ASSERT_EQ(Save(registry), std::nullopt);
+  EXPECT_EQ(QFile::permissions(FFile) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+}
+
 // ---- A link as the settings file ----
 
 struct LinkCase {
