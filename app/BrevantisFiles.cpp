@@ -227,6 +227,11 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
   VideoPlayerForm->SetPlayEnd(GraphForm->SelEnd());
 }
 
+void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
+  const int64_t frame = FUi->StatsMemo->LineFromPosition(CaretPos) - HeaderLines;
+  if (frame >= 0 && frame <= GraphForm->LastFrame()) GraphForm->MoveCursor(static_cast<int32_t>(frame));
+}
+
 void TBrevantisForm::GraphCursorMoved(QObject*) { VideoPlayerForm->SeekFrame(GraphForm->Cursor()); }
 
 void TBrevantisForm::VideoPositionChanged(QObject*) { GraphForm->MoveCursor(VideoPlayerForm->FCurrentFrame); }

@@ -57,17 +57,8 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
 
   FStatisticsForm = new TStatisticsForm(this);
   {
-    TGraphModel& model = GraphForm->Model();
     TStatisticsForm* statistics = FStatisticsForm;
-    // The window follows the model; a load hands it the frames once they are all in.
-    connect(&model, &TGraphModel::FramesChanged, statistics,
-            [statistics, &model](int32_t) { Guard([&] { statistics->SetFrames(model.Frames()); }); });
-    connect(&model, &TGraphModel::SelectionChanged, statistics,
-            [statistics](int32_t Start, int32_t End) { Guard([&] { statistics->SetSelection(Start, End); }); });
-    connect(&model, &TGraphModel::FpsChanged, statistics,
-            [statistics](Extended Fps) { Guard([&] { statistics->SetFrameRate(static_cast<double>(Fps)); }); });
-    statistics->SetFrameRate(static_cast<double>(model.Fps()));
-    statistics->SetFrames(model.Frames());
+    statistics->SetModel(&GraphForm->Model());
     statistics->OnFrameClick = [this](int32_t Frame) { StatisticsFrameClick(Frame); };
     statistics->OnShow = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
     statistics->OnHide = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
@@ -94,6 +85,8 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   Wire(FUi->ExportPictureCommand, this, &TBrevantisForm::ExportPictureCommandClick);
   Wire(FUi->ViewFontCommand, this, &TBrevantisForm::ViewFontCommandClick);
   Wire(FUi->HelpAboutCommand, this, &TBrevantisForm::HelpAboutCommandClick);
+  Wire(FUi->HelpKeysCommand, this, &TBrevantisForm::HelpKeysCommandClick);
+  FUi->StatsMemo->OnUserCaretMove = Guarded([this](int64_t Pos) { ListingCaretMoved(Pos); });
   FUi->StatusBar->OnDrawPanel = [this](TStatusBar* Bar, int Panel, const TRect& Rect) {
     StatusBarDrawPanel(Bar, Panel, Rect);
   };
@@ -178,6 +171,30 @@ void TBrevantisForm::HelpAboutCommandClick(QObject*) {
   // Freed when it closes, also when showing it fails.
   const std::unique_ptr<TAboutForm> about = std::make_unique<TAboutForm>(this);
   Dialogs().ShowModal(about.get());
+}
+
+void TBrevantisForm::HelpKeysCommandClick(QObject*) {
+  Dialogs().MessageBox(this,
+                       QStringLiteral(
+                           "Graph\r"
+                           "Left, Right: one frame; with Shift ten; with Ctrl the first or the last frame\r"
+                           "Page Up, Page Down: one view; with Ctrl the first or last frame of the view\r"
+                           "Home, End: the selection starts or ends at the cursor\r"
+                           "[, ]: the start or the end of the selection\r"
+                           "Keypad + and -: zoom in and out\r"
+                           "K, Shift+K: the next or the previous keyframe\r"
+                           "T, Shift+T: the next or the previous frame above the threshold\r"
+                           "L: the largest frame of the view; Shift+L of the selection; Ctrl+L of the file\r"
+                           "P: the start of the peak second of the selection, or of the file\r"
+                           "Wheel: scroll; Ctrl+Wheel: zoom about the frame under the pointer\r"
+                           "G, O, S, B: Go to, Options, Frame size, Bitrate\r"
+                           "\r"
+                           "Listing\r"
+                           "Moving the caret or clicking a frame's line moves the graph cursor there\r"
+                           "\r"
+                           "Video\r"
+                           "Space: pause; Left, Right: one frame; with Shift ten; with Ctrl the first or the last"),
+                       QStringLiteral("Keys"), MB_OK);
 }
 
 void TBrevantisForm::FormClose(QObject*) {

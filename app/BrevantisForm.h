@@ -51,6 +51,8 @@ public:
   void ViewStatisticsCommandClick(QObject* Sender);
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
+  // The keys of the graph's plot, the listing and the video window, in one box.
+  void HelpKeysCommandClick(QObject* Sender);
   // Handler of the form's close: writes the settings.
   void FormClose(QObject* Sender);
   // The font dialog's Apply: the listing takes the dialog's font (and colour) at once.
@@ -62,6 +64,9 @@ public:
   void GraphSelectionChanged(QObject* Sender);
   void GraphCursorMoved(QObject* Sender);
   void GraphLoadProgress(QObject* Sender, int Percent);
+  // The user moved the listing's caret: the graph cursor goes to the frame of its line. The
+  // highlight the graph sets in the listing is no move of the user's, so nothing echoes.
+  void ListingCaretMoved(int64_t CaretPos);
   void VideoPositionChanged(QObject* Sender);
   void GraphVisibilityChanged(QObject* Sender);
   void VideoVisibilityChanged(QObject* Sender);

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "graph/GraphModel.h"
 #include "graph/StatisticsForm.h"
 #include "platform/Application.h"
 
@@ -30,11 +31,14 @@ int main(int argc, char** argv) {
     f.MBlocks = 3000;
     f.UBlocks = 100;
   }
-  TStatisticsForm form;
-  form.SetFrameRate(25);
+  TGraphModel model;
+  model.SetFps(25);
+  model.Assign(std::move(frames), 1, 0, 0);
   const auto buildStart = std::chrono::steady_clock::now();
-  form.SetFrames(frames);
+  model.Ranges();
   const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
+  TStatisticsForm form;
+  form.SetModel(&model);
   form.show();
   QApplication::processEvents();
 
@@ -43,14 +47,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 41; ++i) {
     const int32_t start = static_cast<int32_t>(random() % (FrameCount - Selected));
     const auto t0 = std::chrono::steady_clock::now();
-    form.SetSelection(start, start + Selected);
+    model.SetSelection(start, start + Selected);
     form.repaint();
     QApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ratios.push_back(ms / FrameMs);
   }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("index build for %d frames: %.2f ms\n", FrameCount, buildMs);
+  std::printf("range index build for %d frames (once after a load): %.2f ms\n", FrameCount, buildMs);
   std::printf("statistics_update_vs_60hz_frame: ratio=%.3f (min %.3f, median %.3f, max %.3f over %zu updates; limit 1.0)\n",
               ratios[ratios.size() / 2], ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
   return 0;

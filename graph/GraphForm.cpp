@@ -67,6 +67,9 @@ TGraphForm::TGraphForm(QWidget* Owner)
   FPaintBox->OnKeyDown = [this](QObject* Sender, uint16_t& Key, TShiftState Shift) {
     PaintBoxKeyDown(Sender, Key, Shift);
   };
+  FPaintBox->OnMouseWheel = [this](QObject* Sender, int Steps, TShiftState Shift, int X) {
+    PaintBoxMouseWheel(Sender, Steps, Shift, X);
+  };
 
   // Caption-only tool buttons that never take the focus, as on a tool bar.
   const std::pair<QToolButton*, void (TGraphForm::*)(QObject*)> buttons[] = {
@@ -106,6 +109,7 @@ TGraphForm::~TGraphForm() {
   FPaintBox->OnMouseMove = nullptr;
   FPaintBox->OnMouseUp = nullptr;
   FPaintBox->OnKeyDown = nullptr;
+  FPaintBox->OnMouseWheel = nullptr;
   FModel->disconnect(this);
   FColors.reset();
 }

@@ -103,6 +103,15 @@ public:
   void PaintBoxMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(QObject* Sender, TShiftState Shift, int X, int Y);
   void PaintBoxMouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The wheel scrolls the view a tenth of its width a notch; with Ctrl it zooms in (away
+  // from the user) or out, keeping the frame under the pointer where it is.
+  void PaintBoxMouseWheel(QObject* Sender, int Steps, TShiftState Shift, int X);
+  // The keys that find what matters (Help > Keys lists them): K and Shift+K the next and the
+  // previous keyframe, T and Shift+T the next and the previous frame above the threshold, L
+  // the largest frame of the view, Shift+L of the selection, Ctrl+L of the file, P the start
+  // of the peak second of the selection (of the file when nothing is selected). True when the
+  // key was one of them.
+  bool FindKeyDown(uint16_t Key, TShiftState Shift);
   void GoButtonClick(QObject* Sender);
   void GotoEditKeyDown(QObject* Sender, uint16_t& Key, TShiftState Shift);
 

@@ -23,6 +23,7 @@ void TGraphModel::AddFrame(const TFrameInfo& Info) {
     FLengthSums.push_back(FLengthSums.back() + Info.Length);
     FFilteredSums.push_back(FFilteredSums.back() + Info.FilteredLength);
   }
+  FRangesStale = true;
   emit FramesChanged(FrameCount());
 }
 
@@ -34,6 +35,7 @@ void TGraphModel::Assign(std::vector<TFrameInfo> Frames, int32_t MaxFrameSize, i
   FTotalSize = TotalSize;
   BuildPrefixSums();
   SetAverageSize(AverageSize);
+  FRangesStale = true;
   emit FramesChanged(FrameCount());
 }
 
@@ -43,6 +45,7 @@ void TGraphModel::Truncate(int32_t Count) {
   FFrames.resize(static_cast<size_t>(Count));
   FLengthSums.resize(FFrames.size() + 1);
   FFilteredSums.resize(FFrames.size() + 1);
+  FRangesStale = true;
   emit FramesChanged(FrameCount());
 }
 
@@ -114,10 +117,23 @@ int64_t TGraphModel::FilteredSum(int64_t Lo, int64_t Hi) const {
 }
 
 size_t TGraphModel::MemoryBytes() const {
-  return FFrames.capacity() * sizeof(TFrameInfo) + (FLengthSums.capacity() + FFilteredSums.capacity()) * sizeof(int64_t);
+  return FFrames.capacity() * sizeof(TFrameInfo) + (FLengthSums.capacity() + FFilteredSums.capacity()) * sizeof(int64_t) +
+         FRanges.MemoryBytes();
+}
+
+const TRangeIndex& TGraphModel::Ranges() const {
+  const int32_t window = TRangeIndex::WindowForRate(static_cast<double>(FFps));
+  if (FRangesStale || FRanges.FrameCount() != FrameCount()) {
+    FRanges.Build(FFrames, window);
+    FRangesStale = false;
+  } else if (FRanges.WindowFrames() != window) {
+    FRanges.SetWindow(window);
+  }
+  return FRanges;
 }
 
 void TGraphModel::BuildPrefixSums() {
+  FRangesStale = true;
   FLengthSums.resize(FFrames.size() + 1);
   FFilteredSums.resize(FFrames.size() + 1);
   int64_t length = 0, filtered = 0;
@@ -132,6 +148,7 @@ void TGraphModel::BuildPrefixSums() {
 
 // The sums of a list being replaced would describe the old frames.
 void TGraphModel::ClearPrefixSums() {
+  FRangesStale = true;
   FLengthSums.clear();
   FFilteredSums.clear();
 }

@@ -14,6 +14,7 @@
 #include "core/Numbers.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
+#include "stats/RangeStats.h"
 
 struct TStatsText;
 
@@ -73,8 +74,13 @@ public:
   int64_t LengthSum(int64_t Lo, int64_t Hi) const;
   int64_t FilteredSum(int64_t Lo, int64_t Hi) const;
   bool HasPrefixSums() const { return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size(); }
-  // Bytes held for the frames and their prefix sums.
+  // Bytes held for the frames, their prefix sums and the range index.
   size_t MemoryBytes() const;
+
+  // What any range of the frames holds (classes, keyframes, the peak one-second window at the
+  // model's rate), summarised once per change of the frames and answered in well under a
+  // millisecond; brought up to date on first use after a change.
+  const TRangeIndex& Ranges() const;
 
   // Cursor, selection, zoom. The model stores what it is given; the window clamps.
   int32_t Cursor() const { return FCursor; }
@@ -121,6 +127,8 @@ private:
   int32_t FSelEnd = 0;
   int32_t FZoom = 1;
   bool FLoading = false;
+  mutable TRangeIndex FRanges;
+  mutable bool FRangesStale = true;
 };
 
 template <class TChange>

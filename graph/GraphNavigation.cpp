@@ -130,6 +130,7 @@ void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState
       MoveCursor(FModel->SelEnd());
       break;
     default:
+      if (FindKeyDown(Key, Shift)) Key = 0;
       break;
   }
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "graph/GraphModel.h"
 #include "platform/Application.h"
 #include "platform/WindowSettings.h"
 
@@ -118,38 +119,37 @@ void TStatisticsForm::SetFrameLink(const QString& Name, const QString& Before, i
                      .arg(Before.toHtmlEscaped(), QString::number(Frame), Whole(Frame), After.toHtmlEscaped()));
 }
 
-void TStatisticsForm::SetFrames(const std::vector<TFrameInfo>& Frames) {
-  FFrames = &Frames;
-  FIndex.Build(Frames, TRangeIndex::WindowForRate(FFps));
-  FStale = FLabelsStale = true;
-  Refresh();
+void TStatisticsForm::SetModel(const TGraphModel* Model) {
+  if (FModel) disconnect(FModel, nullptr, this, nullptr);
+  FModel = Model;
+  if (FModel) {
+    connect(FModel, &TGraphModel::FramesChanged, this, [this] { Guard([this] { Changed(); }); });
+    connect(FModel, &TGraphModel::SelectionChanged, this, [this] { Guard([this] { Changed(); }); });
+    connect(FModel, &TGraphModel::FpsChanged, this, [this] { Guard([this] { Changed(); }); });
+    connect(FModel, &QObject::destroyed, this, [this] { FModel = nullptr; });
+  }
+  Changed();
 }
 
-void TStatisticsForm::SetFrameRate(double Fps) {
-  if (Fps == FFps) return;
-  FFps = Fps;
-  if (FFrames) FIndex.SetWindow(TRangeIndex::WindowForRate(Fps));
-  FStale = FLabelsStale = true;
-  Refresh();
-}
+double TStatisticsForm::FrameRate() const { return FModel ? static_cast<double>(FModel->Fps()) : 0; }
 
-void TStatisticsForm::SetSelection(int32_t SelStart, int32_t SelEnd) {
-  const bool whole = SelStart == SelEnd;
-  const int32_t first = std::min(SelStart, SelEnd);
-  const int32_t last = static_cast<int32_t>(std::max<int64_t>(SelStart, SelEnd) - 1);
-  if (whole == FWholeFile && (whole || (first == FFirst && last == FLast))) return;
-  FWholeFile = whole;
-  FFirst = first;
-  FLast = last;
+void TStatisticsForm::Changed() {
   FStale = FLabelsStale = true;
   Refresh();
 }
 
 const TRangeStats& TStatisticsForm::Stats() {
-  if (FStale) {
-    FStats = FWholeFile ? FIndex.Query(0, FIndex.FrameCount() - 1) : FIndex.Query(FFirst, FLast);
+  if (!FStale) return FStats;
+  FStats = TRangeStats{};
+  if (!FModel) {
     FStale = false;
+    return FStats;
   }
+  const int32_t start = FModel->SelStart(), end = FModel->SelEnd();
+  const TRangeIndex& ranges = FModel->Ranges();
+  FStats = start == end ? ranges.Query(0, ranges.FrameCount() - 1)
+                        : ranges.Query(std::min(start, end), static_cast<int32_t>(std::max<int64_t>(start, end) - 1));
+  FStale = false;
   return FStats;
 }
 
@@ -168,7 +168,7 @@ void TStatisticsForm::Refresh() {
   if (!isVisible() || !FLabelsStale) return;
   FLabelsStale = false;
   const TRangeStats& s = Stats();
-  const double fps = FFps;
+  const double fps = FrameRate();
   SetValue(QStringLiteral("Frames"), Whole(s.Frames));
   SetFrameLink(QStringLiteral("First frame"), {}, s.Frames ? s.First : -1, {});
   SetFrameLink(QStringLiteral("Last frame"), {}, s.Frames ? s.Last : -1, {});

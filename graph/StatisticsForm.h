@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 
 #include "platform/Events.h"
-#include "stats/FrameInfo.h"
 #include "stats/RangeStats.h"
 
 class QLabel;
+class TGraphModel;
 class TRegistry;
 
 class TStatisticsForm : public QWidget {
@@ -23,15 +22,11 @@ public:
   explicit TStatisticsForm(QWidget* Owner = nullptr);
   ~TStatisticsForm() override;
 
-  // The frames of the file shown; the list must stay alive and unchanged until the next call
-  // (a load calls it again once it has finished). Builds the range index.
-  void SetFrames(const std::vector<TFrameInfo>& Frames);
-  // The frame rate that durations and bitrates are given at.
-  void SetFrameRate(double Fps);
-  double FrameRate() const { return FFps; }
-  // The graph's selection as stored (end exclusive, either order); an empty one stands for
-  // the whole file.
-  void SetSelection(int32_t SelStart, int32_t SelEnd);
+  // The graph's model, which the window follows from now on: its frames once a load has
+  // finished, its selection (end exclusive, either order; an empty one stands for the whole
+  // file) and its frame rate, which durations and bitrates are given at.
+  void SetModel(const TGraphModel* Model);
+  double FrameRate() const;
 
   // The figures shown: those of the range last set, brought up to date.
   const TRangeStats& Stats();
@@ -62,12 +57,10 @@ private:
   // Queries the range and sets every label; only while the window is shown.
   void Refresh();
 
-  const std::vector<TFrameInfo>* FFrames = nullptr;
-  TRangeIndex FIndex;
-  double FFps = 23.976;
-  int32_t FFirst = 0;
-  int32_t FLast = -1;
-  bool FWholeFile = true;
+  // Marks the figures out of date and shows them anew where the window is visible.
+  void Changed();
+
+  const TGraphModel* FModel = nullptr;
   bool FWasShown = false;
   bool FStale = true;        // the figures are to be queried again
   bool FLabelsStale = true;  // the labels are to be set again

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -173,3 +174,5 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
 TShiftState ShiftStateOf(const QKeyEvent& event) { return ShiftStateOf(event.modifiers()); }
 
 TShiftState ShiftStateOf(const QMouseEvent& event) { return ShiftStateOf(event.modifiers()); }
+
+TShiftState ShiftStateOf(const QWheelEvent& event) { return ShiftStateOf(event.modifiers()); }

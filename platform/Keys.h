@@ -5,6 +5,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QWheelEvent;
 
 using TShiftState = uint8_t;
 enum : TShiftState { ssNone = 0, ssShift = 1, ssAlt = 2, ssCtrl = 4 };
@@ -63,3 +64,4 @@ uint16_t VirtualKeyOf(const QKeyEvent& event);
 // The exact set of Shift, Ctrl and Alt held.
 TShiftState ShiftStateOf(const QKeyEvent& event);
 TShiftState ShiftStateOf(const QMouseEvent& event);
+TShiftState ShiftStateOf(const QWheelEvent& event);

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 #include <exception>
 
@@ -189,6 +190,18 @@ void TPaintScrollBox::mousePressEvent(QMouseEvent* event) { MouseButtonEvent(eve
 void TPaintScrollBox::mouseDoubleClickEvent(QMouseEvent* event) { MouseButtonEvent(event, OnMouseDown); }
 
 void TPaintScrollBox::mouseReleaseEvent(QMouseEvent* event) { MouseButtonEvent(event, OnMouseUp); }
+
+void TPaintScrollBox::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (!OnMouseWheel) return;
+  const QPoint angle = event->angleDelta();
+  // A wheel turned sideways scrolls as one turned away from the user scrolls back.
+  FWheelRest += angle.y() != 0 ? angle.y() : -angle.x();
+  const int steps = FWheelRest / 120;
+  FWheelRest -= steps * 120;
+  if (steps == 0) return;
+  Guard([&] { Fire(OnMouseWheel, this, steps, ShiftStateOf(*event), PixelOf(event->position().x())); });
+}
 
 void TPaintScrollBox::mouseMoveEvent(QMouseEvent* event) {
   event->accept();

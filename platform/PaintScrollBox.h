@@ -18,6 +18,9 @@ using TKeyPressEvent = std::function<void(QObject* Sender, QChar Key)>;
 using TMouseEvent =
     std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, int X, int Y)>;
+// Steps of the wheel (one notch is 1, towards the user negative, fractions from touch pads
+// summed until whole), with the shift state and the pointer's x.
+using TMouseWheelEvent = std::function<void(QObject* Sender, int Steps, TShiftState Shift, int X)>;
 
 class TPaintScrollBox : public QAbstractScrollArea {
   Q_OBJECT
@@ -31,6 +34,7 @@ public:
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
 
   // The canvas of the paint in progress; exists only while OnPaint runs (an Exception otherwise).
   TCanvas& Canvas();
@@ -76,6 +80,8 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Unset, the wheel does nothing; set, it gets the wheel (vertical and horizontal alike).
+  void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -84,6 +90,7 @@ private:
   void MouseButtonEvent(QMouseEvent* event, const TMouseEvent& handler);
 
   QImage FImage;
+  int FWheelRest = 0;  // eighths of a degree not yet a whole notch
   TCanvas* FPaintCanvas = nullptr;
   bool FStale = true;
   int FRange = 0;

@@ -336,7 +336,12 @@ void TTextView::MoveCaret(int64_t Pos, bool KeepAnchor, bool KeepColumn) {
   viewport()->update();
 }
 
+TTextView::TUserInput::~TUserInput() {
+  if (View.FCaret != Before && View.OnUserCaretMove) View.OnUserCaretMove(View.FCaret);
+}
+
 void TTextView::keyPressEvent(QKeyEvent* Event) {
+  const TUserInput input(*this);
   if (Event->matches(QKeySequence::Copy) ||
       (Event->key() == Qt::Key_Insert && Event->modifiers() == Qt::ControlModifier)) {
     CopyToClipboard();
@@ -396,6 +401,7 @@ void TTextView::mousePressEvent(QMouseEvent* Event) {
     QAbstractScrollArea::mousePressEvent(Event);
     return;
   }
+  const TUserInput input(*this);
   MoveCaret(PositionAt(Event->position().toPoint()), Event->modifiers() & Qt::ShiftModifier);
   FDragging = true;
   FDragPoint = Event->position().toPoint();
@@ -403,6 +409,7 @@ void TTextView::mousePressEvent(QMouseEvent* Event) {
 
 void TTextView::mouseMoveEvent(QMouseEvent* Event) {
   if (!FDragging) return;
+  const TUserInput input(*this);
   FDragPoint = Event->position().toPoint();
   MoveCaret(PositionAt(FDragPoint), true);
   // Outside the view the selection keeps growing while the button is held.
@@ -431,11 +438,13 @@ void TTextView::mouseDoubleClickEvent(QMouseEvent* Event) {
   int64_t a = pos, b = pos;
   while (a > start && !blank(a - 1)) --a;
   while (b < end && !blank(b)) ++b;
+  const TUserInput input(*this);
   FAnchor = a;
   MoveCaret(b, true);
 }
 
 void TTextView::DragScroll() {
+  const TUserInput input(*this);
   if (!FDragging) {
     FDragTimer->stop();
     return;

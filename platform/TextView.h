@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
   void SelectAll();
   int64_t AnchorPos() const { return FAnchor; }
   int64_t CaretPos() const { return FCaret; }
+  // Fired with the caret's position after the user moved it (keys, clicks, drags); never for
+  // a selection set by the program, so that whoever sets one hears no echo.
+  std::function<void(int64_t CaretPos)> OnUserCaretMove;
   // The selection as an edit control reports it: its lower end and its size.
   int64_t SelStart() const { return std::min(FAnchor, FCaret); }
   int64_t SelLength() const { return std::abs(FCaret - FAnchor); }
@@ -89,6 +93,13 @@ private:
   int64_t LineTextEnd(int64_t Line) const;
   int64_t PositionAt(const QPoint& ViewportPoint) const;
   void MoveCaret(int64_t Pos, bool KeepAnchor, bool KeepColumn = false);
+  // Fires OnUserCaretMove when the caret stands elsewhere than when the user's input began.
+  struct TUserInput {
+    TTextView& View;
+    int64_t Before;
+    explicit TUserInput(TTextView& View) : View(View), Before(View.FCaret) {}
+    ~TUserInput();
+  };
   void UpdateMetrics();
   void UpdateScrollBars();
   int VisibleLines() const;

@@ -269,3 +269,44 @@ TRangeStats TRangeIndex::Query(int32_t First, int32_t Last) const {
   FindPeak(stats, First, Last);
   return stats;
 }
+
+int32_t TRangeIndex::NextKeyframe(int32_t Frame) const {
+  const auto next = std::upper_bound(FKeyframes.begin(), FKeyframes.end(), Frame);
+  return next == FKeyframes.end() || *next >= FrameCount() ? -1 : *next;
+}
+
+int32_t TRangeIndex::PreviousKeyframe(int32_t Frame) const {
+  const auto next = std::lower_bound(FKeyframes.begin(), FKeyframes.end(), std::min(Frame, FrameCount()));
+  return next == FKeyframes.begin() ? -1 : next[-1];
+}
+
+// Whole blocks whose largest frame is not above the threshold are passed over at once.
+int32_t TRangeIndex::NextAbove(int32_t Frame, int64_t Threshold) const {
+  if (!FFrames) return -1;
+  const std::vector<TFrameInfo>& frames = *FFrames;
+  const int32_t count = FrameCount();
+  for (int64_t i = std::max<int64_t>(0, static_cast<int64_t>(Frame) + 1); i < count;) {
+    if ((i & (BlockSize - 1)) == 0 && i + BlockSize <= count &&
+        frames[FBlocks[i >> BlockShift].LargestFrame].Length <= Threshold) {
+      i += BlockSize;
+      continue;
+    }
+    if (frames[i].Length > Threshold) return static_cast<int32_t>(i);
+    ++i;
+  }
+  return -1;
+}
+
+int32_t TRangeIndex::PreviousAbove(int32_t Frame, int64_t Threshold) const {
+  if (!FFrames) return -1;
+  const std::vector<TFrameInfo>& frames = *FFrames;
+  for (int64_t i = std::min<int64_t>(FrameCount(), Frame) - 1; i >= 0;) {
+    if ((i & (BlockSize - 1)) == BlockSize - 1 && frames[FBlocks[i >> BlockShift].LargestFrame].Length <= Threshold) {
+      i -= BlockSize;
+      continue;
+    }
+    if (frames[i].Length > Threshold) return static_cast<int32_t>(i);
+    --i;
+  }
+  return -1;
+}

@@ -79,6 +79,15 @@ public:
   // The frames summarised: those of the last Build, fewer if the list has been cut since.
   int32_t FrameCount() const { return FFrames ? std::min(FCount, static_cast<int32_t>(FFrames->size())) : 0; }
 
+  size_t MemoryBytes() const { return FBlocks.capacity() * sizeof(TBlock) + FKeyframes.capacity() * sizeof(int32_t); }
+
+  // The first keyframe after Frame, the last before it; -1 when there is none.
+  int32_t NextKeyframe(int32_t Frame) const;
+  int32_t PreviousKeyframe(int32_t Frame) const;
+  // The first frame after Frame larger than Threshold, the last before it; -1 when none.
+  int32_t NextAbove(int32_t Frame, int64_t Threshold) const;
+  int32_t PreviousAbove(int32_t Frame, int64_t Threshold) const;
+
   // First and Last are clamped to the file; a range with Last < First is empty.
   TRangeStats Query(int32_t First, int32_t Last) const;
 

@@ -22,7 +22,7 @@
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
-static void PrintTo(const QString& Text, std::ostream* Os) { *Os << '"' << Text.toStdString() << '"'; }
+[[maybe_unused]] static void PrintTo(const QString& Text, std::ostream* Os) { *Os << '"' << Text.toStdString() << '"'; }
 
 class MainWindowTest : public testing::Test {
 protected:

@@ -78,7 +78,8 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
                                        {"ViewStatisticsCommand", "&Statistics", "Ctrl+3", true},
                                        {"ViewSeparator1", "-", "", false},
                                        {"ViewFontCommand", "&Font...", "", false}});
-  ExpectRows(MenuRows(Ui().HelpMenu), {{"HelpAboutCommand", "&About Brevantis", "", false}});
+  ExpectRows(MenuRows(Ui().HelpMenu),
+             {{"HelpKeysCommand", "&Keys", "", false}, {"HelpAboutCommand", "&About Brevantis", "", false}});
 
   EXPECT_EQ(Ui().StatusBar->Panel(0)->width(), 100);
   EXPECT_GT(Ui().StatusBar->Panel(1)->width(), 100);

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <vector>
 
+#include "graph/GraphModel.h"
 #include "graph/StatisticsForm.h"
 
 namespace {
@@ -32,17 +33,18 @@ class StatisticsFormTest : public testing::Test {
 protected:
   void SetUp() override {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Form.SetFrameRate(25);
-    Form.SetFrames(Data);
+    Model.SetFps(25);
+    Model.Assign(Frames(), 1500000, 1710000, 213750);
+    Form.SetModel(&Model);
     Form.show();
   }
   void TearDown() override { QLocale::setDefault(QLocale::c()); }
-  std::vector<TFrameInfo> Data = Frames();
+  TGraphModel Model;
   TStatisticsForm Form;
 };
 
 TEST_F(StatisticsFormTest, WholeFileWhenNothingIsSelected) {
-  Form.SetSelection(3, 3);
+  Model.SetSelection(3, 3);
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("8"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("Total bytes")), QStringLiteral("1.710.000"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("Duration")), QStringLiteral("0,320 s"));
@@ -64,7 +66,7 @@ TEST_F(StatisticsFormTest, WholeFileWhenNothingIsSelected) {
 // The selection as the graph stores it: end exclusive, reversed or not.
 TEST_F(StatisticsFormTest, SelectionInEitherOrder) {
   for (auto [start, end] : {std::pair{2, 5}, std::pair{5, 2}}) {
-    Form.SetSelection(start, end);
+    Model.SetSelection(start, end);
     EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("3"));
     EXPECT_EQ(Form.ValueText(QStringLiteral("First frame")), QStringLiteral("2"));
     EXPECT_EQ(Form.ValueText(QStringLiteral("Last frame")), QStringLiteral("4"));
@@ -72,7 +74,7 @@ TEST_F(StatisticsFormTest, SelectionInEitherOrder) {
     EXPECT_EQ(Form.ValueText(QStringLiteral("Intervals")), QStringLiteral("0"));
   }
   // One I-frame: its interval runs on to the next keyframe.
-  Form.SetSelection(5, 6);
+  Model.SetSelection(5, 6);
   EXPECT_EQ(Form.ValueText(QStringLiteral("I.Share")), QStringLiteral("100,0 %"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("Longest interval")), QStringLiteral("3 frames"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("Peak bitrate")), QStringLiteral("300.000,00 kbps from frame 5"));
@@ -80,7 +82,7 @@ TEST_F(StatisticsFormTest, SelectionInEitherOrder) {
 
 TEST_F(StatisticsFormTest, NoRateGivesDashesNeverAFault) {
   for (double fps : {0.0, -25.0, std::numeric_limits<double>::quiet_NaN()}) {
-    Form.SetFrameRate(fps);
+    Model.SetFps(fps);
     EXPECT_EQ(Form.ValueText(QStringLiteral("Duration")), QStringLiteral("\u2014"));
     EXPECT_EQ(Form.ValueText(QStringLiteral("Average bitrate")), QStringLiteral("\u2014"));
     EXPECT_EQ(Form.ValueText(QStringLiteral("Peak bitrate")), QStringLiteral("\u2014"));
@@ -89,8 +91,7 @@ TEST_F(StatisticsFormTest, NoRateGivesDashesNeverAFault) {
 }
 
 TEST_F(StatisticsFormTest, AnEmptyFile) {
-  const std::vector<TFrameInfo> none;
-  Form.SetFrames(none);
+  Model.Assign({}, 1, 0, 0);
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("0"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("First frame")), QStringLiteral("\u2014"));
   EXPECT_EQ(Form.ValueText(QStringLiteral("Average bitrate")), QStringLiteral("\u2014"));
@@ -114,7 +115,7 @@ TEST_F(StatisticsFormTest, AFrameLinkNamesItsFrame) {
 // A hidden window does no work; shown, it has caught up.
 TEST_F(StatisticsFormTest, AHiddenWindowCatchesUpWhenShown) {
   Form.hide();
-  Form.SetSelection(0, 2);
+  Model.SetSelection(0, 2);
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("8"));
   Form.show();
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("2"));
