@@ -228,7 +228,14 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
 }
 
 void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
-  const int64_t frame = FUi->StatsMemo->LineFromPosition(CaretPos) - HeaderLines;
+  const TStatsLayout& layout = GraphForm->Model().Layout();
+  const int64_t line = FUi->StatsMemo->LineFromPosition(CaretPos);
+  int64_t frame = line - layout.HeaderLines;
+  if (!layout.Lines.empty()) {
+    // Rows in coding order: the frame whose row is on this line.
+    const auto found = std::find(layout.Lines.begin(), layout.Lines.end(), line);
+    frame = found == layout.Lines.end() ? -1 : found - layout.Lines.begin();
+  }
   if (frame >= 0 && frame <= GraphForm->LastFrame()) GraphForm->MoveCursor(static_cast<int32_t>(frame));
 }
 
