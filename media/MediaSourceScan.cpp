@@ -52,7 +52,9 @@ void TMediaSource::ScanPackets(const TScanProgress& Progress) {
   const int64_t total = format->pb != nullptr ? avio_size(format->pb) : -1;
   for (int64_t n = 0; av_read_frame(format, packet) >= 0; ++n) {
     if (packet->stream_index == FStream)
-      FTable.AddPacket({packet->pts, packet->pos, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+      // A packet the container cuts away (before an edit list's start) is decoded, never shown.
+      FTable.AddPacket({packet->pts, packet->pos, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0,
+                        (packet->flags & AV_PKT_FLAG_DISCARD) == 0});
     const int64_t pos = packet->pos;
     av_packet_unref(packet);
     if (Progress && n % ProgressEvery == 0) {
@@ -104,8 +106,15 @@ void TMediaSource::OrderByDecoding(const TScanProgress& Progress) {
 void TMediaSource::SeekScanned(int32_t Key) {
   FSeekKey = Key;
   if (FTable.Count() == 0) return;
-  FSyncDecode = FTable.DecodeIndex(Key);
   FCounting = false;
+  // The frames before the first keyframe shown (a stream cut after its keyframe, whose packets
+  // up to the cut are decoded but not shown) decode from the stream's start.
+  if (!FTable.IsKey(Key)) {
+    FSyncDecode = 0;
+    Rewind();
+    return;
+  }
+  FSyncDecode = FTable.DecodeIndex(Key);
   int r = -1;
   if (FByteSeek) {
     r = av_seek_frame(FFormat.get(), FStream, FTable.Packets()[FSyncDecode].Pos, AVSEEK_FLAG_BYTE);

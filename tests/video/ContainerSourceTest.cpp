@@ -113,6 +113,7 @@ TEST_P(TContainerSeekTest, SecondOpenTakesTheCachedTable) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, TContainerSeekTest,
                          testing::Values(TContainerCase{"c_h264.mkv", 25}, TContainerCase{"c_h264.mp4", 25},
+                                         TContainerCase{"c_trimmed.mp4", 25},
                                          TContainerCase{"c_nocues.mkv", 25}, TContainerCase{"c_hevc.mkv", 25},
                                          TContainerCase{"c_vp9.webm", 25}, TContainerCase{"c_av1.ivf", 25},
                                          TContainerCase{"c_mpeg4.ts", 25}, TContainerCase{"c_h264.264", 25},
@@ -257,6 +258,9 @@ const TBrokenCase BrokenCases[] = {
     {"noise_c_av1.ivf", nullptr, nullptr},
     {"noise_c_mpeg4.ts", nullptr, nullptr},
     {"noise_c_h264.264", nullptr, nullptr},
+    {"c_zeroed_cues.mkv", nullptr, "c_h264.mkv"},
+    {"c_zeroed_index.mp4", InvalidData, nullptr},
+    {"c_dims_huge.mkv", nullptr, "c_h264.mkv"},
     {"c_sound_only.mp4", "Stream not found", nullptr},
     {"c_sound_only.mkv", "Stream not found", nullptr},
 };

@@ -31,6 +31,11 @@ for name in c_h264.mkv c_h264.mp4 c_hevc.mkv c_vp9.webm c_av1.ivf c_mpeg4.ts c_h
   golden "$name"
 done
 
+# An MP4 cut from the middle of a group of pictures by stream copy: its edit list starts after
+# the keyframe, and the packets before the start are decoded but never shown.
+ff -ss 1.1 -i "$out/c_h264.mkv" -c copy "$out/c_trimmed.mp4"
+golden c_trimmed.mp4
+
 # Matroska written to a pipe carries no cues at all.
 ff -i "$out/c_h264.mkv" -c copy -f matroska - > "$out/c_nocues.mkv"
 golden c_nocues.mkv
@@ -50,6 +55,28 @@ for name in c_h264.mkv c_h264.mp4 c_hevc.mkv c_vp9.webm c_av1.ivf c_mpeg4.ts c_h
 done
 ff -f lavfi -i "$sound" -t 1 -c:a aac "$out/c_sound_only.mp4"
 ff -f lavfi -i "$sound" -t 1 -c:a libopus "$out/c_sound_only.mkv"
+
+# Indexes wiped: the Matroska cues zeroed from their ID to the end; the MP4 sample sizes and
+# chunk offsets zeroed behind their box headers.
+# The byte offset of the first (with "last", the last) occurrence of a byte pattern.
+offset_of() { LC_ALL=C grep -obUaP -- "$2" "$1" | cut -d: -f1 | { if [ "${3:-}" = last ]; then tail -1; else head -1; fi; }; }
+cp "$out/c_h264.mkv" "$out/c_zeroed_cues.mkv"
+cues=$(offset_of "$out/c_zeroed_cues.mkv" '\x1c\x53\xbb\x6b' last)
+size=$(stat -c %s "$out/c_zeroed_cues.mkv")
+dd if=/dev/zero of="$out/c_zeroed_cues.mkv" bs=1 seek="$cues" count=$((size - cues)) conv=notrunc status=none
+cp "$out/c_h264.mp4" "$out/c_zeroed_index.mp4"
+for box in stsz stco; do
+  at=$(offset_of "$out/c_zeroed_index.mp4" "$box")
+  length=$((16#$(od -An -tx1 -j $((at - 4)) -N 4 "$out/c_zeroed_index.mp4" | tr -d ' \n')))
+  dd if=/dev/zero of="$out/c_zeroed_index.mp4" bs=1 seek=$((at + 4)) count=$((length - 8)) conv=notrunc status=none
+done
+
+# Absurd picture sizes in the Matroska track header (PixelWidth, PixelHeight: 65535).
+cp "$out/c_h264.mkv" "$out/c_dims_huge.mkv"
+for id in '\xb0\x82\x01\x40' '\xba\x82\x00\xf0'; do
+  at=$(offset_of "$out/c_dims_huge.mkv" "$id")
+  printf '\xff\xff' | dd of="$out/c_dims_huge.mkv" bs=1 seek=$((at + 2)) conv=notrunc status=none
+done
 
 # A raw stream cut inside a NAL unit: a few bytes into the 150th access unit's data.
 cut=$(ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 "$out/c_h264.264" | sed -n 150p)
