@@ -71,12 +71,13 @@ for box in stsz stco; do
   dd if=/dev/zero of="$out/c_zeroed_index.mp4" bs=1 seek=$((at + 4)) count=$((length - 8)) conv=notrunc status=none
 done
 
-# Absurd picture sizes in the Matroska track header (PixelWidth, PixelHeight: 65535).
+# Absurd picture sizes in the Matroska track header: PixelWidth (B0, two bytes: 320) made 65535
+# and PixelHeight (BA, one byte: 240) made 255.
 cp "$out/c_h264.mkv" "$out/c_dims_huge.mkv"
-for id in '\xb0\x82\x01\x40' '\xba\x82\x00\xf0'; do
-  at=$(offset_of "$out/c_dims_huge.mkv" "$id")
-  printf '\xff\xff' | dd of="$out/c_dims_huge.mkv" bs=1 seek=$((at + 2)) conv=notrunc status=none
-done
+at=$(offset_of "$out/c_dims_huge.mkv" '\xb0\x82\x01\x40')
+printf '\xff\xff' | dd of="$out/c_dims_huge.mkv" bs=1 seek=$((at + 2)) conv=notrunc status=none
+at=$(offset_of "$out/c_dims_huge.mkv" '\xba\x81\xf0')
+printf '\xff' | dd of="$out/c_dims_huge.mkv" bs=1 seek=$((at + 2)) conv=notrunc status=none
 
 # A raw stream cut inside a NAL unit: a few bytes into the 150th access unit's data.
 cut=$(ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 "$out/c_h264.264" | sed -n 150p)
