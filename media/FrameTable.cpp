@@ -57,6 +57,8 @@ void TFrameTable::FinishScan() {
   if (!allPos || !SortedDistinct(FByPos)) FByPos.clear();
   if (!allPts || !SortedDistinct(FByPts)) FByPts.clear();
   FByTimestamps = !FByPts.empty();
+  // Places in the decoder's output order the frames, but packets read do not carry them.
+  if (!FPackets.empty() && FPackets.front().Ordered) FByPts.clear();
   FEntries.reserve(count);
   for (int32_t d = 0; d < count; ++d)
     if (FPackets[d].Picture || !FByTimestamps)
@@ -74,6 +76,7 @@ void TFrameTable::SetPictureOrder(const std::vector<int32_t>& Order) {
   for (size_t d = 0; d < FPackets.size() && d < Order.size(); ++d) {
     FPackets[d].Pts = Order[d] >= 0 ? Order[d] : AV_NOPTS_VALUE;
     FPackets[d].Picture = Order[d] >= 0;
+    FPackets[d].Ordered = true;
   }
   FinishScan();
 }

@@ -23,7 +23,8 @@ public:
     int64_t Pos;  // byte position in the file, -1 when unknown
     int32_t Size;
     bool Key;
-    bool Picture = true;  // false for a packet the decoder gave no picture for
+    bool Picture = true;   // false for a packet the decoder gave no picture for
+    bool Ordered = false;  // Pts is the picture's place in the decoder's output, not the stream's
     bool operator==(const TPacket&) const = default;
   };
 

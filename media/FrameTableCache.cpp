@@ -15,8 +15,8 @@
 namespace {
 
 constexpr char Magic[8] = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '1'};
-// A packet on disk: timestamp, byte position, size and flags (1 key, 2 no picture), in the
-// machine's byte order.
+// A packet on disk: timestamp, byte position, size and flags (1 key, 2 no picture, 4 timestamp
+// from the decoder's order), in the machine's byte order.
 constexpr int PacketBytes = 8 + 8 + 4 + 4;
 
 // The identity of the file as it is now: its absolute path, size and modification time.
@@ -106,6 +106,7 @@ bool FrameTableCache::Load(const QString& FileName, TFrameTable& Table) {
     const auto flags = in.Get<int32_t>();
     packet.Key = (flags & 1) != 0;
     packet.Picture = (flags & 2) == 0;
+    packet.Ordered = (flags & 4) != 0;
     Table.AddPacket(packet);
   }
   Table.FinishScan();
@@ -126,7 +127,7 @@ void FrameTableCache::Save(const QString& FileName, const TFrameTable& Table) {
     Put<int64_t>(data, p.Pts);
     Put<int64_t>(data, p.Pos);
     Put<int32_t>(data, p.Size);
-    Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2));
+    Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2) | (p.Ordered ? 4 : 0));
   }
   data.append(Checksum(data.constData(), data.size()));
   QSaveFile file(EntryPath(id));

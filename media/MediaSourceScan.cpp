@@ -3,10 +3,8 @@
 // of the keyframe, found by its byte position (or its timestamp) among the packets read after
 // the demuxer's seek, and stamps every packet it admits with its position in decode order; a
 // picture is numbered by the stamp the decoder hands back with it, never by a timestamp
-// estimate. Where timestamps cannot order the frames, the pictures are counted from the
-// keyframe instead.
-
-#include <QFileInfo>
+// estimate. Where timestamps cannot order the frames, the scan learns their order from one
+// decode of the whole stream.
 
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"

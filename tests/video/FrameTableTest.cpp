@@ -67,3 +67,63 @@ TEST(FrameTableTest, ChunksOutOfOrderAreSortedByTimestamp) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int64_t NoPts = INT64_MIN;  // AV_NOPTS_VALUE
+
+// A scanned B-pyramid group in decode order: I0 P4 B2 b1 b3, then I5 (pts in 40 ms ticks),
+// one empty packet and one that the container cuts away.
+TFrameTable ScannedTable(bool cutAway) {
+  const TFrameTable::TPacket packets[] = {
+      {0, 100, 900, true},    {160, 1000, 300, false}, {80, 1300, 200, false},          {40, 1500, 90, false},
+      {120, 1590, 90, false}, {0, 1680, 0, false},     {200, 1680, 800, true, !cutAway}};
+  TFrameTable table;
+  for (const auto& p : packets) table.AddPacket(p);
+  table.FinishScan();
+  return table;
+}
+
+TEST(ScannedFrameTableTest, FramesInPresentationOrderWithTheirPackets) {
+  const TFrameTable table = ScannedTable(false);
+  ASSERT_TRUE(table.ByTimestamps());
+  ASSERT_EQ(table.Count(), 6);
+  const int32_t decodeOfFrame[] = {0, 3, 2, 4, 1, 5};
+  for (int32_t f = 0; f < 6; ++f) {
+    EXPECT_EQ(table.DecodeIndex(f), decodeOfFrame[f]) << "frame " << f;
+    EXPECT_EQ(table.FrameOfDecodeIndex(decodeOfFrame[f]), f) << "frame " << f;
+  }
+  EXPECT_EQ(table.KeyAtOrBefore(4), 0);
+  EXPECT_EQ(table.KeyAfter(0), 5);
+  EXPECT_EQ(table.KeyAfter(5), 6);
+  EXPECT_EQ(table.Identify(1300, NoPts), 2);
+  EXPECT_EQ(table.Identify(1301, 80), -1);
+}
+
+TEST(ScannedFrameTableTest, PacketsCutAwayAreDecodedButAreNoFrames) {
+  const TFrameTable table = ScannedTable(true);
+  EXPECT_EQ(table.Count(), 5);
+  EXPECT_EQ(table.FrameOfDecodeIndex(5), -1);
+  EXPECT_EQ(table.Identify(1680, NoPts), 5);
+}
+
+TEST(ScannedFrameTableTest, RepeatedOrMissingTimestampsTakeTheDecodersOrder) {
+  for (const int64_t second : {int64_t(0), NoPts}) {
+    TFrameTable table;
+    table.AddPacket({0, -1, 500, true});
+    table.AddPacket({second, -1, 100, false});
+    table.AddPacket({NoPts, -1, 100, false});
+    table.FinishScan();
+    EXPECT_FALSE(table.ByTimestamps());
+    EXPECT_FALSE(table.Identifiable());
+    // The decoder showed the third packet's picture before the second's.
+    table.SetPictureOrder({0, 2, 1});
+    ASSERT_TRUE(table.ByTimestamps());
+    EXPECT_EQ(table.DecodeIndex(1), 2);
+    EXPECT_EQ(table.DecodeIndex(2), 1);
+    // Places in the output are not the stream's timestamps: packets are not known by them.
+    EXPECT_FALSE(table.Identifiable());
+  }
+}
+
+}  // namespace
