@@ -65,7 +65,7 @@ void TBrevantisForm::ExportFramesCommandClick(QObject*) {
     last = std::max(model.SelStart(), model.SelEnd()) - 1;
   }
   TExportFile out(*name);
-  WriteFramesCsv(model.Frames(), first, last, static_cast<double>(model.Fps()),
+  WriteFramesCsv(model.Frames(), model.Layout(), first, last, static_cast<double>(model.Fps()),
                  [&](std::string_view Text) { out.Write(Text); });
   out.Commit();
 }
@@ -96,7 +96,8 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
       ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
-  const TReportSource source{FStatsFileName.toStdString(), "XviD", FStatisticsForm->FrameRate()};
+  const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(GraphForm->Model().Layout().Format),
+                            FStatisticsForm->FrameRate()};
   TExportFile out(*name);
   out.Write(RangeReportText(source, FStatisticsForm->Stats()));
   out.Commit();

@@ -68,7 +68,11 @@ int RunGraphTool(const TToolOptions& Options) {
     if (registry.OpenKey(QStringLiteral("\\Software\\Tamberlow\\Brevantis\\Graph"), false))
       colors.LoadFromRegistry(registry);
   }
-  model.SetFps(ToolFrameRate(Options, std::nullopt));
+  // --fps wins over everything; otherwise the stored rate, unless the file states its own.
+  if (Options.Fps)
+    model.OverrideFps(*Options.Fps);
+  else
+    model.SetFps(ToolFrameRate(Options, std::nullopt));
   if (Options.Zoom) model.SetZoom(*Options.Zoom);
   const TDisplayMode& mode = Options.KbpsMode.value_or(false) ? *DisplayBitrate : *DisplayFrameSize;
   const TGraphGeometry geometry = PictureGeometry(model, Options.Width, Options.Height, mode);

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/Registry.h"
+#include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
@@ -226,20 +227,22 @@ TCapResult CheckCap(const std::vector<TFrameInfo>& Frames, double Fps, double Se
 int RunStatsTool(const TToolOptions& Options) {
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
+  TStatsLayout layout;
   try {
-    ReadStatsRecords(Options.File, frames, totals);
+    ReadStatsFrames(Options.File, frames, totals, layout);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
     return ToolReadError;
   }
-  const std::string format = "XviD";
-  const double fps = ToolFrameRate(Options, std::nullopt);
+  const std::string format = StatsFormatName(layout.Format);
+  const double fps = ToolFrameRate(
+      Options, layout.FrameRate > 0 ? std::optional<double>(static_cast<double>(layout.FrameRate)) : std::nullopt);
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
 
   bool written = true;
   if (Options.Csv) {
     SmoothFrameLengths(frames, nullptr);
-    WriteFramesCsv(frames, 0, last, fps, [&](std::string_view text) { written = written && WriteOut(text); });
+    WriteFramesCsv(frames, layout, 0, last, fps, [&](std::string_view text) { written = written && WriteOut(text); });
   }
   if (Options.Summary || Options.Json) {
     TRangeIndex index;

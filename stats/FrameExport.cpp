@@ -103,8 +103,8 @@ private:
 
 }  // namespace
 
-void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, int32_t First, int32_t Last, double Fps,
-                    const std::function<void(std::string_view)>& Write) {
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First, int32_t Last,
+                    double Fps, const std::function<void(std::string_view)>& Write) {
   TCsvBuffer out(Write);
   out.Text(FrameCsvHeader);
   out.EndRow();
@@ -119,11 +119,14 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, int32_t First, int32_
     out.Char(',');
     out.Text(ClassName(FrameClassOf(f.FrameType)));
     out.Char(',');
-    out.Integer(f.Quant);
+    if (Layout.FractionalQuant)
+      out.Fixed2(f.QuantHundredths / 100.0);
+    else
+      out.Integer(f.Quant);
     out.Char(',');
     out.Integer(f.KBlocks);
     out.Char(',');
-    out.Integer(f.MBlocks);
+    if (Layout.HasInterBlocks) out.Integer(f.MBlocks);
     out.Char(',');
     out.Integer(f.UBlocks);
     out.Char(',');

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 
 // kbps of the window of one second of frames centred on a frame, cut at the file's ends, at
@@ -34,7 +35,8 @@ private:
 extern const char* const FrameCsvHeader;
 
 // Writes the header row and one row per frame from First to Last (clamped to the list),
-// passing the text to Write in pieces of some tens of kilobytes. Fps 0 or less leaves the
-// bitrate column empty.
-void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, int32_t First, int32_t Last, double Fps,
-                    const std::function<void(std::string_view)>& Write);
+// passing the text to Write in pieces of some tens of kilobytes. The quantizer is written as
+// the file has it (two decimals for an encoder log), a column the file's format lacks is left
+// empty, and a rate of 0 or less leaves the bitrate column empty.
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First, int32_t Last,
+                    double Fps, const std::function<void(std::string_view)>& Write);

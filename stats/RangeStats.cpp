@@ -121,7 +121,7 @@ void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFra
     for (int32_t i = first; i < end; ++i) {
       const TFrameInfo& info = Frames[i];
       const TFrameClass frameClass = FrameClassOf(info.FrameType);
-      AddSize(block.Classes[static_cast<int>(frameClass)], info.Length, info.Quant);
+      AddSize(block.Classes[static_cast<int>(frameClass)], info.Length, QuantValue(info));
       intra += info.KBlocks;
       inter += info.MBlocks;
       skipped += info.UBlocks;
@@ -162,7 +162,7 @@ void TRangeIndex::SetWindow(int32_t WindowFrames) {
 
 void TRangeIndex::AddFrame(TRangeStats& Stats, int32_t Index) const {
   const TFrameInfo& info = (*FFrames)[Index];
-  AddSize(Stats.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, info.Quant);
+  AddSize(Stats.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, QuantValue(info));
   Stats.IntraBlocks += info.KBlocks;
   Stats.InterBlocks += info.MBlocks;
   Stats.SkippedBlocks += info.UBlocks;

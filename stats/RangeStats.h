@@ -16,6 +16,10 @@ constexpr int FrameClassCount = 4;
 
 // The class a frame's type letter stands for; letters of either case; anything else is Other.
 TFrameClass FrameClassOf(char FrameType);
+// The quantizer as the encoder wrote it: an encoder log's hundredths, else the whole number.
+inline double QuantValue(const TFrameInfo& Frame) {
+  return Frame.QuantHundredths != 0 ? Frame.QuantHundredths / 100.0 : static_cast<double>(Frame.Quant);
+}
 // A frame that starts a keyframe interval: an intra frame.
 inline bool IsKeyframe(char FrameType) { return FrameClassOf(FrameType) == TFrameClass::I; }
 

@@ -131,6 +131,30 @@ text = result.stdout.decode("utf-8")
 check(result.returncode == 0 and "Total bytes         %d\n" % total in text, "summary total: %r" % text[:400])
 check("\nI " in text and "\nother " in text, "summary class rows")
 
+# --- An x264 log: its format, the rate it states, its rows at their display numbers, the
+# quantizer as written.
+log = os.path.join(fixtures, "log_x264-0.log")
+rows_by_in = {}
+with open(log) as f:
+    for line in f:
+        if line.startswith("in:"):
+            fields = dict(item.split(":", 1) for item in line.replace(";", " ").split())
+            rows_by_in[int(fields["in"])] = fields
+result = run("--json", log, env=env)
+check(result.returncode == 0, "--json of an x264 log exits 0: %r" % result.stderr)
+j = json.loads(result.stdout)
+check(j["format"] == "x264" and j["fps"] == 25 and j["frames"] == len(rows_by_in), "x264 log: %r" % {k: j[k] for k in ("format", "fps", "frames")})
+total = sum(round((int(r["tex"]) + int(r["mv"]) + int(r["misc"])) / 8) for r in rows_by_in.values())
+check(abs(j["total_bytes"] - total) <= len(rows_by_in), "x264 total bytes %d, rows say %d" % (j["total_bytes"], total))
+result = run("--csv", log, env=env)
+rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"), newline="")))
+check(len(rows) == len(rows_by_in), "x264 csv rows")
+for n in (0, 1, 2, len(rows) - 1):
+    want = rows_by_in[n]
+    got = rows[n]
+    check(got["type"] == want["type"] and float(got["quantizer"]) == float(want["q"]) and got["intra_blocks"] == want["imb"]
+          and got["skipped_blocks"] == want["smb"], "x264 csv frame %d: %r against %r" % (n, got, want))
+
 # --- The cap: a file whose peak is known. 100 frames of 1000 bytes, 50 ... 74 of 5000.
 cap_file = os.path.join(odd, "cap.pass")
 with open(cap_file, "w") as f:
@@ -176,12 +200,18 @@ binary_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "da
 cut = os.path.join(bad, "cut.pass")
 with open(cut, "wb") as f:
     f.write(b"h\nh\nh\np 2 1 2 3 400 10\np 2 1 2 x")
+cut_log = os.path.join(bad, "cut.log")
+with open(log, "rb") as f:
+    head = f.read().split(b"\n")
+with open(cut_log, "wb") as f:
+    f.write(b"\n".join(head[:2]) + b"\n" + head[2][: len(head[2]) // 2])
 for path, message in [
     (os.path.join(bad, "missing.pass"), "File not found"),
     (bad, "File access denied"),
     (fifo, "File access denied"),
-    (binary_file, "Invalid numeric input"),
+    (binary_file, "Unknown statistics file format"),
     (cut, "Invalid numeric input"),
+    (cut_log, "Line 3 of the x264 log: the row is cut short"),
 ]:
     for option in ("--summary", "--json", "--csv"):
         before = sorted(os.listdir(bad))
