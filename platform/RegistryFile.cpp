@@ -1,7 +1,6 @@
 // The store file: the registry editor's export layout, read tolerantly and written exactly.
 
 #include <QStringDecoder>
-#include <QStringList>
 #include <QtEndian>
 
 #include "platform/Registry.h"
