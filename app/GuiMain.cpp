@@ -1,6 +1,7 @@
 // The windowed program: the application object, the main window, the message loop. The front
 // (main.cpp) starts it for every command that needs a window or Qt's painting.
 
+#include <QIcon>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(BREVANTIS_VERSION));
   // Lets the desktop match the window to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("brevantis"));
+  // Every window shows the program's icon, also where no menu entry is installed.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevantis.svg")));
   int result = 0;
   {
     // Qt has taken its own options out of argv by now.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Window bounds under a real window manager. On an X server of its own with openbox, the
-# program opens a video and its statistics three times in a row and is closed each time with
-# File › Exit. Each window's outer frame, as the window system itself reports it (xwininfo and
+# program opens a video and its statistics three times in a row, shows its statistics window
+# and is closed each time with File › Exit. Each window's outer frame, as the window system itself reports it (xwininfo and
 # _NET_FRAME_EXTENTS), must be what the store holds after the run, and the next run must show
 # every window exactly there again: nothing grows by its frame or creeps from run to run.
 set -uo pipefail
@@ -79,13 +79,13 @@ window_of() {
   return 1
 }
 
-# Whether process $1 shows a menu: a mapped window of its own beside its three windows.
+# Whether process $1 shows a menu: a mapped window of its own beside its four windows.
 menu_open() {
   local id mapped=0
   for id in $(xdotool search --all --pid "$1" --name '' 2>/dev/null); do
     xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && mapped=$((mapped + 1))
   done
-  [ "$mapped" -gt 3 ]
+  [ "$mapped" -gt 4 ]
 }
 
 # "LEFT TOP WIDTH HEIGHT" of a window's outer frame: its inside as the server has it, grown
@@ -120,8 +120,9 @@ stored_of() {
   echo "${value[Left]-} ${value[Top]-} ${value[Width]-} ${value[Height]-}"
 }
 
-declare -A titles=([main]=Brevantis [graph]=Graph [video]=Video)
-declare -A keys=([main]="" [graph]="\\Graph" [video]="\\Video")
+windows="main graph video statistics"
+declare -A titles=([main]=Brevantis [graph]=Graph [video]=Video [statistics]=Statistics)
+declare -A keys=([main]="" [graph]="\\Graph" [video]="\\Video" [statistics]="\\Statistics")
 declare -A expected
 
 # Whether the frame of window $1 is what is expected of it ("*" matches any value).
@@ -138,8 +139,9 @@ frames_as_expected() { frame_matches main && frame_matches graph && frame_matche
 
 # The first run has no store: the graph and the video window take their default placement as
 # outer frames, the main window its default outer size where the window manager puts it; the
-# video window is fitted to its picture.
-expected=([main]="* * 1088 750" [graph]="191 108 1088 750" [video]="396 264 * *")
+# video window is fitted to its picture; the statistics window, shown from the View menu, sits
+# where the window manager puts it.
+expected=([main]="* * 1088 750" [graph]="191 108 1088 750" [video]="396 264 * *" [statistics]="* * * *")
 for run in 1 2 3; do
   "$bin" "$work/small.avi" /auto >"$work/run$run.log" 2>&1 &
   program=$!
@@ -168,14 +170,26 @@ for run in 1 2 3; do
     esac
   done
   [ "$order" = "graph video " ] || fail "run $run: bottom to top the windows stack as: $order"
+  xdotool windowactivate --sync "${ids[main]}" key --clearmodifiers ctrl+3
+  if ! ids[statistics]=$(await window_of "$program" Statistics); then
+    fail "run $run: View › Statistics showed no window"
+    exit 1
+  fi
+  await frame_matches statistics ||
+    fail "run $run: the Statistics window's frame is $(frame_of "${ids[statistics]}"), expected ${expected[statistics]}"
   if [ "$run" -eq 1 ]; then
     # Moved and resized as a user would, so that the next runs restore bounds of the user's
     # own; the video window is only moved, since it fits its picture whenever a video opens.
     xdotool windowmove --sync "${ids[graph]}" 240 160 windowsize --sync "${ids[graph]}" 900 600
     xdotool windowmove --sync "${ids[video]}" 700 500
   fi
+  # Every window shows the program's icon, not the window manager's generic one.
+  for window in $windows; do
+    await sh -c "xprop -id ${ids[$window]} _NET_WM_ICON | grep -q 'Icon ('" ||
+      fail "run $run: the ${titles[$window]} window has no icon"
+  done
   declare -A shown=()
-  for window in main graph video; do shown[$window]=$(frame_of "${ids[$window]}"); done
+  for window in $windows; do shown[$window]=$(frame_of "${ids[$window]}"); done
 
   # File › Exit through the keyboard, as a user would: Alt+F opens the menu, X is Exit.
   xdotool windowactivate --sync "${ids[main]}" key --clearmodifiers alt+f
@@ -192,13 +206,13 @@ for run in 1 2 3; do
   status=$?
   [ "$status" -eq 0 ] || fail "run $run: the program ended with exit code $status"
 
-  for window in main graph video; do
+  for window in $windows; do
     stored=$(stored_of "${keys[$window]}")
     [ "$stored" = "${shown[$window]}" ] ||
       fail "run $run: the ${titles[$window]} window was shown at ${shown[$window]} and stored as $stored"
     expected[$window]=$stored
   done
-  echo "run $run: main ${shown[main]}, graph ${shown[graph]}, video ${shown[video]}"
+  echo "run $run: main ${shown[main]}, graph ${shown[graph]}, video ${shown[video]}, statistics ${shown[statistics]}"
 done
 
 if [ "$failures" -ne 0 ]; then
