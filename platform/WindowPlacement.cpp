@@ -180,10 +180,14 @@ private:
     FAssumed = Margins;
     FExact = Exact;
     if (!FHasPosition) return;
-    // A resize makes Qt take the position as the inside's; the frame is put back in place.
+    // Before the window is on the screen a resize makes Qt take the position as the inside's,
+    // so the frame's position is given again. On the screen only a frame out of place is
+    // moved: a request that changes nothing may get no answer, and Qt would keep the frame's
+    // position as the inside's.
     QWindow* handle = FWindow.windowHandle();
     if (handle && FWindow.testAttribute(Qt::WA_WState_Created)) {
-      if (handle->framePosition() != FOnScreen.topLeft() || Resize) handle->setFramePosition(FOnScreen.topLeft());
+      if ((Resize && !handle->isExposed()) || handle->framePosition() != FOnScreen.topLeft())
+        handle->setFramePosition(FOnScreen.topLeft());
     } else {
       FWindow.move(FOnScreen.topLeft());
     }
