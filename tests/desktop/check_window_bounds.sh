@@ -27,10 +27,10 @@ for tool in openbox xwininfo xprop xdotool; do
   fi
 done
 
-# Waits up to about ten seconds for a command to succeed.
+# Waits up to about half a minute for a command to succeed (a loaded machine is slow).
 await() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     "$@" && return 0
     sleep 0.1
   done
@@ -216,6 +216,7 @@ for run in 1 2 3; do
 done
 
 if [ "$failures" -ne 0 ]; then
+  cat "$work"/run*.log
   echo "$failures failure(s)"
   exit 1
 fi
