@@ -425,8 +425,9 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
       row.Values[token.Key] = value * 100 + (p[1] - '0') * 10 + (p[2] - '0');
       p += 3;
     } else {
+      // Stops at every separator of the general reading, so that no token hides in a value.
       const char* const value = p;
-      while (*p != ' ' && *p != ';') ++p;
+      while (*p != ' ' && *p != '\t' && *p != '\r' && *p != ';') ++p;
       if (p > end) return false;
       if (token.Kind == OtherValue && !ParseValue(token.Key, value, p, row)) return false;
     }
