@@ -411,14 +411,14 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
       const char* const digits = p;
       int64_t value = 0;
       if (end - p < 8 || !ReadShortDigits(p, value))
-        while (static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
+        while (p - digits <= 18 && static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
       if (p == digits || p - digits > 18 || (*p != ' ' && p != end)) return false;
       row.Values[token.Key] = negative ? -value : value;
     } else if (token.Kind == HundredthsValue) {
       // The encoders write two decimals.
       const char* const digits = p;
       int64_t value = 0;
-      while (static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
+      while (p - digits <= 15 && static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
       if (p == digits || p - digits > 15 || *p != '.' || static_cast<unsigned>(p[1] - '0') > 9 ||
           static_cast<unsigned>(p[2] - '0') > 9 || (p[3] != ' ' && p + 3 != end))
         return false;
