@@ -78,6 +78,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, LogListingSelection,
                                          TLogSelection{"WholeFile", 0, 120}),
                          [](const testing::TestParamInfo<TLogSelection>& info) { return std::string(info.param.Name); });
 
+// The caret on a row's line puts the graph cursor on that row's frame, whatever its place.
+TEST_F(MainWindowTest, TheListingCaretFindsTheFrameOfALogsRow) {
+  const QString log = Copy(QStringLiteral("log_x264-0.log"), QStringLiteral("movie-0.log"));
+  Start({log});
+  const QByteArray text = Bytes(log);
+  const std::vector<int> numbers = DisplayNumbers(text);
+  for (const int line : {1, 2, 3, 4, 5, 30, 77, 120}) {
+    ASSERT_GE(numbers[static_cast<size_t>(line)], 0);
+    Form->ListingCaretMoved(LineStart(text, line) + 5);
+    EXPECT_EQ(GraphForm->Cursor(), numbers[static_cast<size_t>(line)]) << "line " << line;
+  }
+  GraphForm->MoveCursor(7);
+  Form->ListingCaretMoved(2);  // the options line holds no frame
+  EXPECT_EQ(GraphForm->Cursor(), 7);
+}
+
 // A .log name on the command line is a statistics file, read by its content.
 TEST_F(MainWindowTest, OpensALogFromTheCommandLine) {
   const QString log = Copy(QStringLiteral("log_mpeg4_bf-0.log"), QStringLiteral("clip.log"));
