@@ -74,7 +74,9 @@ TOpenResult TMediaWorker::Open(const QString& FileName) {
   serial = Post(std::move(request));
   std::unique_lock lock(reply->Mutex);
   reply->Changed.wait(lock, [&] { return reply->Result || reply->Scanning; });
-  if (!reply->Result) {
+  // A scan that ran has queued its progress for the window ahead of the answer: the loop hands
+  // it on even when the scan was over before this thread looked, then quits on the answer.
+  if (!reply->Result || reply->Scanning) {
     lock.unlock();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     lock.lock();

@@ -13,6 +13,13 @@ void TExportFile::Write(std::string_view Bytes) {
 }
 
 void TExportFile::Commit() {
+  // The last buffered bytes are written here: a full disk shows at this flush, which commit
+  // would let pass and rename a cut-short file over the old one.
+  if (!FFile.flush() || FFile.error() != QFileDevice::NoError) {
+    const std::string message = FFile.errorString().toStdString();
+    FFile.cancelWriting();
+    throw Exception("Cannot write \"" + FFile.fileName().toStdString() + "\": " + message);
+  }
   if (!FFile.commit()) Fail();
 }
 

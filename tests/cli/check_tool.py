@@ -228,6 +228,37 @@ for args in (["--summary"], ["--summary", "--fps", "0", cap_file], ["--csv", "--
     check(result.returncode == 2 and b"Usage: brevantis" in result.stderr and not result.stdout,
           "%s: status %d" % (args, result.returncode))
 
+# --- A picture written onto a full disk: the message, and the old file whole, nothing beside
+# it. The disk is a small file system in a mount namespace of the child's own (root, or user
+# namespaces); where neither is allowed this part is skipped.
+full_script = r"""
+set -e
+mount -t tmpfs -o size=256k tmpfs "$1"
+printf 'old bytes' > "$1/graph.png"
+dd if=/dev/zero of="$1/filler" bs=4096 2>/dev/null || true
+truncate -s $(( $(stat -c %s "$1/filler") - 4096 )) "$1/filler"
+set +e
+"$2" --png "$1/graph.png" --size 1200x800 "$3"
+echo "status $?"
+cat "$1/graph.png"; echo
+ls "$1"
+"""
+full = tempfile.mkdtemp(prefix="brevantis-full-")
+for unshare in (["unshare", "--mount"], ["unshare", "--user", "--map-root-user", "--mount"]):
+    try:
+        result = subprocess.run(unshare + ["sh", "-c", full_script, "sh", full, binary, source],
+                                capture_output=True, env=env, timeout=120)
+    except FileNotFoundError:
+        break
+    if b"status " in result.stdout:
+        out = result.stdout.decode("utf-8", "replace")
+        check("status 1\n" in out and "old bytes\n" in out and out.rstrip().endswith("filler\ngraph.png")
+              and b"No space left on device" in result.stderr,
+              "export onto a full disk: %r %r" % (out, result.stderr))
+        break
+else:
+    print("skipped: no file system of its own can be mounted here")
+
 if failures:
     print("%d check(s) failed" % len(failures))
     sys.exit(1)
