@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,8 +14,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/Application.h"
+#include "platform/WindowPlacement.h"
 
 QString ToQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -33,6 +37,16 @@ QString ToQtFilter(const QString& filter) {
 }
 
 namespace {
+
+void CentreOn(QWidget& Box, const QWidget& Window) {
+  const QWindow* handle = Box.windowHandle();
+  QMargins margins = handle ? handle->frameMargins() : QMargins();
+  if (margins.isNull() && Window.windowHandle()) margins = Window.windowHandle()->frameMargins();
+  const QSize outer = Box.size().grownBy(margins);
+  const QPoint centre = Window.frameGeometry().center();
+  SetWindowBounds(Box, {centre.x() - (outer.width() - 1) / 2, centre.y() - (outer.height() - 1) / 2, outer.width(),
+                        outer.height()});
+}
 
 // A typed name that exists opens as typed; the default extension is appended only to a name
 // that does not exist and has none, and only when the name with it exists.
@@ -58,7 +72,13 @@ private:
 class TRealDialogService : public TDialogService {
 public:
   int MessageBox(QWidget* owner, const QString& text, const QString& caption, int flags) override {
-    QMessageBox box(owner);
+    // A box belongs to the window it is about: the one given, else the one in use.
+    QWidget* window = owner ? owner->window() : QApplication::activeModalWidget();
+    if (!window) window = QApplication::activeWindow();
+    QMessageBox box(window);
+    // Once the box has sized itself at its show, its frame is centred on the window's frame
+    // (Qt centres the insides, so a title bar puts the box off centre).
+    if (window) QTimer::singleShot(0, &box, [&box, window] { Guard([&] { CentreOn(box, *window); }); });
     box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon((flags & MB_ICONERROR)      ? QMessageBox::Critical
