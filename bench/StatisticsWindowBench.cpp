@@ -1,20 +1,59 @@
 // The Statistics window following a selection of 1,000,000 frames: each update queries the
 // range and shows it (the labels set and the window painted, on the offscreen platform),
 // against one frame of a 60 Hz screen. Selections start at random frames of a 1,200,000-frame
-// file, so every update has new figures.
+// file, so every update has new figures. Before that, the load a user waits for with the
+// prefix sums and the range index built, against the load of records and smoothed sizes
+// alone, each in a forked child (fresh memory), in alternating turns.
 
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <vector>
 
+#include "bench/BenchFiles.h"
+#include "bench/BenchPairs.h"
 #include "graph/GraphModel.h"
 #include "graph/StatisticsForm.h"
 #include "platform/Application.h"
+#include "stats/StatsFile.h"
+
+namespace {
+
+void PairLoads() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brevantis-statistics-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "million.pass").string();
+  WriteStatsFile(file, 1000000);
+  auto withIndex = [&](TChildRun&) {
+    TGraphModel model;
+    model.LoadStats(file, nullptr);
+    model.Ranges();
+  };
+  auto plain = [&](TChildRun&) {
+    std::vector<TFrameInfo> frames;
+    TStatsTotals totals;
+    ReadStatsRecords(file, frames, totals);
+    SmoothFrameLengths(frames, nullptr);
+  };
+  std::vector<double> ratios;
+  for (int i = 0; i < 9; ++i) {
+    TChildRun a, b;
+    if (i % 2 == 0) a = RunInChild(withIndex), b = RunInChild(plain);
+    else b = RunInChild(plain), a = RunInChild(withIndex);
+    if (a.Ok && b.Ok) ratios.push_back(a.Seconds / b.Seconds);
+  }
+  PrintRatio("load_with_prefix_sums_and_range_index_vs_plain_load", ratios, 1.2);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  PairLoads();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TGuardedApplication app(argc, argv);
   constexpr int FrameCount = 1200000;
