@@ -53,7 +53,7 @@ std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, co
 }
 
 void TBrevantisForm::ExportFramesCommandClick(QObject*) {
-  const TGraphModel& model = GraphForm->Model();
+  const TGraphModel& model = FGraph->Model();
   const std::optional<QString> name =
       ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"),
                        QStringLiteral("csv"), Suggested(FStatsFileName, QStringLiteral(".csv")));
@@ -75,8 +75,8 @@ void TBrevantisForm::ExportGraphPngCommandClick(QObject*) {
       ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
                        QStringLiteral("png"), Suggested(FStatsFileName, QStringLiteral(".png")));
   if (!name) return;
-  const QImage view = RenderGraph(GraphForm->Model(), GraphForm->Geometry(), *GraphForm->FColors, *GraphForm->FDisplayMode);
-  SaveImage(ForDevicePixelRatio(view, GraphForm->devicePixelRatioF()), *name);
+  const QImage view = RenderGraph(FGraph->Model(), FGraph->Geometry(), *FGraph->FColors, *FGraph->FDisplayMode);
+  SaveImage(ForDevicePixelRatio(view, FGraph->devicePixelRatioF()), *name);
 }
 
 void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
@@ -84,7 +84,7 @@ void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
       ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings (*.svg)|*.svg|All files (*.*)|*.*"),
                        QStringLiteral("svg"), Suggested(FStatsFileName, QStringLiteral(".svg")));
   if (!name) return;
-  const QImage view = RenderGraph(GraphForm->Model(), GraphForm->Geometry(), *GraphForm->FColors, *GraphForm->FDisplayMode);
+  const QImage view = RenderGraph(FGraph->Model(), FGraph->Geometry(), *FGraph->FColors, *FGraph->FDisplayMode);
   TExportFile out(*name);
   if (!WritePictureSvg(view, out.Device(), QFileInfo(FStatsFileName).fileName()))
     throw Exception("Cannot write \"" + name->toStdString() + "\" as SVG");
@@ -104,12 +104,12 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
 }
 
 void TBrevantisForm::ExportPictureCommandClick(QObject*) {
-  const QImage& picture = VideoPlayerForm->MediaPlayer->Picture();
-  if (!VideoPlayerForm->FOpened || picture.isNull()) throw Exception("There is no video picture to export");
+  const QImage& picture = FVideo->MediaPlayer->Picture();
+  if (!FVideo->FOpened || picture.isNull()) throw Exception("There is no video picture to export");
   const std::optional<QString> name = ChooseExportFile(
       QStringLiteral("Export Video Picture"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
       QStringLiteral("png"),
-      Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(VideoPlayerForm->MediaPlayer->PictureFrame())));
+      Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(FVideo->MediaPlayer->PictureFrame())));
   if (!name) return;
   SaveImage(picture, *name);
 }

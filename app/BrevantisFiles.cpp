@@ -77,16 +77,16 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);
   try {
-    GraphForm->LoadStats(
+    FGraph->LoadStats(
         TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), std::move(readError)});
   } catch (...) {
     LoadFinished();
     throw;
   }
   LoadFinished();
-  GraphForm->show();
+  FGraph->show();
   // The large graph window would cover the video window it is shown beside.
-  if (VideoPlayerForm->isVisible()) BringToFront(*VideoPlayerForm);
+  if (FVideo->isVisible()) BringToFront(*FVideo);
 }
 
 void TBrevantisForm::RefuseWhileLoading() const {
@@ -114,13 +114,13 @@ void TBrevantisForm::SetOpenCommandsEnabled(bool Enabled) {
 void TBrevantisForm::OpenVideoFile(const QString& FileName) {
   // The graph reckons kbps with the open video's rate while the file shown states none.
   try {
-    VideoPlayerForm->OpenVideo(FileName);
+    FVideo->OpenVideo(FileName);
   } catch (...) {
-    GraphForm->SetVideoFps(VideoPlayerForm->VideoFrameRate());
+    FGraph->SetVideoFps(FVideo->VideoFrameRate());
     throw;
   }
-  GraphForm->SetVideoFps(VideoPlayerForm->VideoFrameRate());
-  VideoPlayerForm->show();
+  FGraph->SetVideoFps(FVideo->VideoFrameRate());
+  FVideo->show();
   FVideoFileName = FileName;
 }
 
@@ -190,14 +190,14 @@ void TBrevantisForm::StatusBarDrawPanel(TStatusBar* StatusBar, int Panel, const 
 
 void TBrevantisForm::GraphSelectionChanged(QObject*) {
   TTextView* memo = FUi->StatsMemo;
-  const TStatsLayout& layout = GraphForm->Model().Layout();
+  const TStatsLayout& layout = FGraph->Model().Layout();
   // A line the listing does not have (the last frame of a file without a final line end, or a
   // graph that holds more frames than the text has lines) stands for the end of the text.
   auto lineStart = [memo](int64_t Line) {
     const int64_t pos = memo->LineIndex(Line);
     return pos < 0 ? memo->TextLength() : pos;
   };
-  const int32_t selStart = GraphForm->SelStart(), selEnd = GraphForm->SelEnd();
+  const int32_t selStart = FGraph->SelStart(), selEnd = FGraph->SelEnd();
   if (layout.Lines.empty()) {
     const int64_t start = lineStart(int64_t{selStart} + layout.HeaderLines);
     memo->SetSelection(start, lineStart(int64_t{selEnd} + layout.HeaderLines) - start);
@@ -222,13 +222,13 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
       memo->SetSelection(last, first - last);
   }
   memo->ScrollCaret();
-  VideoPlayerForm->PauseVideo();
-  VideoPlayerForm->SetPlayStart(GraphForm->SelStart());
-  VideoPlayerForm->SetPlayEnd(GraphForm->SelEnd());
+  FVideo->PauseVideo();
+  FVideo->SetPlayStart(FGraph->SelStart());
+  FVideo->SetPlayEnd(FGraph->SelEnd());
 }
 
 void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
-  const TStatsLayout& layout = GraphForm->Model().Layout();
+  const TStatsLayout& layout = FGraph->Model().Layout();
   const int64_t line = FUi->StatsMemo->LineFromPosition(CaretPos);
   int64_t frame = line - layout.HeaderLines;
   if (!layout.Lines.empty()) {
@@ -236,12 +236,12 @@ void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
     const auto found = std::find(layout.Lines.begin(), layout.Lines.end(), line);
     frame = found == layout.Lines.end() ? -1 : found - layout.Lines.begin();
   }
-  if (frame >= 0 && frame <= GraphForm->LastFrame()) GraphForm->MoveCursor(static_cast<int32_t>(frame));
+  if (frame >= 0 && frame <= FGraph->LastFrame()) FGraph->MoveCursor(static_cast<int32_t>(frame));
 }
 
-void TBrevantisForm::GraphCursorMoved(QObject*) { VideoPlayerForm->SeekFrame(GraphForm->Cursor()); }
+void TBrevantisForm::GraphCursorMoved(QObject*) { FVideo->SeekFrame(FGraph->Cursor()); }
 
-void TBrevantisForm::VideoPositionChanged(QObject*) { GraphForm->MoveCursor(VideoPlayerForm->FCurrentFrame); }
+void TBrevantisForm::VideoPositionChanged(QObject*) { FGraph->FollowVideo(FVideo->FCurrentFrame); }
 
 void TBrevantisForm::ViewFontCommandClick(QObject*) {
   TTextView* memo = FUi->StatsMemo;

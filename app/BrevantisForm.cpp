@@ -16,9 +16,6 @@
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
-TBrevantisForm* BrevantisForm = nullptr;
-TGraphForm* GraphForm = nullptr;
-TVideoPlayerForm* VideoPlayerForm = nullptr;
 
 namespace {
 
@@ -45,29 +42,11 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   FUi->setupUi(this);
   // The form's size is the outer frame's; its first position is the window system's choice.
   SetWindowOuterSize(*this, 1088, 750);
-  BrevantisForm = this;
 
-  GraphForm = new TGraphForm(this);
-  GraphForm->OnSelectionChange = Guarded([this](QObject* Sender) { GraphSelectionChanged(Sender); });
-  GraphForm->OnCursorMove = Guarded([this](QObject* Sender) { GraphCursorMoved(Sender); });
-  GraphForm->OnShow = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
-  GraphForm->OnHide = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
-  GraphForm->OnProgress =
-      Guarded([this](QObject* Sender, int Percent) { GraphLoadProgress(Sender, Percent); });
-
+  FGraph = new TGraphForm(this);
   FStatisticsForm = new TStatisticsForm(this);
-  {
-    TStatisticsForm* statistics = FStatisticsForm;
-    statistics->SetModel(&GraphForm->Model());
-    statistics->OnFrameClick = [this](int32_t Frame) { StatisticsFrameClick(Frame); };
-    statistics->OnShow = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
-    statistics->OnHide = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
-  }
-
-  VideoPlayerForm = new TVideoPlayerForm(this);
-  VideoPlayerForm->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
-  VideoPlayerForm->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
-  VideoPlayerForm->OnHide = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+  FVideo = new TVideoPlayerForm(this);
+  WireWindows();
 
   FMaxRecentFiles = 4;
   FRecentFiles.clear();
@@ -101,41 +80,53 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
 
 TBrevantisForm::~TBrevantisForm() {
   // The other windows' events point here; they must not fire into a window being destroyed.
-  if (GraphForm) {
-    GraphForm->OnSelectionChange = nullptr;
-    GraphForm->OnCursorMove = nullptr;
-    GraphForm->OnShow = GraphForm->OnHide = nullptr;
-    GraphForm->OnProgress = nullptr;
-  }
-  if (FStatisticsForm) {
-    FStatisticsForm->OnFrameClick = nullptr;
-    FStatisticsForm->OnShow = FStatisticsForm->OnHide = nullptr;
-  }
-  if (VideoPlayerForm) {
-    VideoPlayerForm->OnPositionChange = nullptr;
-    VideoPlayerForm->OnShow = VideoPlayerForm->OnHide = nullptr;
-  }
+  FGraph->OnSelectionChange = nullptr;
+  FGraph->OnCursorMove = nullptr;
+  FGraph->OnShow = FGraph->OnHide = nullptr;
+  FGraph->OnProgress = nullptr;
+  FStatisticsForm->OnFrameClick = nullptr;
+  FStatisticsForm->OnShow = FStatisticsForm->OnHide = nullptr;
+  FVideo->OnPositionChange = nullptr;
+  FVideo->OnShow = FVideo->OnHide = nullptr;
   FRecentFiles.clear();
   // It reads the graph's frames: it goes first.
   delete FStatisticsForm;
   FStatisticsForm = nullptr;
-  delete GraphForm;
-  delete VideoPlayerForm;
-  GraphForm = nullptr;
-  VideoPlayerForm = nullptr;
-  if (BrevantisForm == this) BrevantisForm = nullptr;
+  delete FGraph;
+  delete FVideo;
+}
+
+// Every connection between the windows, each handler inside the guard. The cursor follows the
+// video through FollowVideo, which fires nothing, so a position that came from the video never
+// travels back to it.
+void TBrevantisForm::WireWindows() {
+  FGraph->OnSelectionChange = Guarded([this](QObject* Sender) { GraphSelectionChanged(Sender); });
+  FGraph->OnCursorMove = Guarded([this](QObject* Sender) { GraphCursorMoved(Sender); });
+  FGraph->OnShow = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
+  FGraph->OnHide = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
+  FGraph->OnProgress = Guarded([this](QObject* Sender, int Percent) { GraphLoadProgress(Sender, Percent); });
+  FVideo->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
+  FVideo->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+  FVideo->OnHide = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+
+  // The statistics window follows the graph's model.
+  TStatisticsForm* statistics = FStatisticsForm;
+  statistics->SetModel(&FGraph->Model());
+  statistics->OnFrameClick = [this](int32_t Frame) { StatisticsFrameClick(Frame); };
+  statistics->OnShow = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
+  statistics->OnHide = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
 }
 
 void TBrevantisForm::ViewGraphCommandClick(QObject*) {
   QAction* command = FUi->ViewGraphCommand;
   command->setChecked(!command->isChecked());
-  GraphForm->setVisible(command->isChecked());
+  FGraph->setVisible(command->isChecked());
 }
 
 void TBrevantisForm::ViewVideoCommandClick(QObject*) {
   QAction* command = FUi->ViewVideoCommand;
   command->setChecked(!command->isChecked());
-  VideoPlayerForm->setVisible(command->isChecked());
+  FVideo->setVisible(command->isChecked());
 }
 
 void TBrevantisForm::ViewStatisticsCommandClick(QObject*) {
@@ -153,16 +144,16 @@ void TBrevantisForm::StatisticsVisibilityChanged(QObject*) {
 }
 
 void TBrevantisForm::StatisticsFrameClick(int32_t Frame) {
-  GraphForm->MoveCursor(Frame);
-  GraphForm->ScrollCursorIntoView();
+  FGraph->MoveCursor(Frame);
+  FGraph->ScrollCursorIntoView();
 }
 
 void TBrevantisForm::GraphVisibilityChanged(QObject*) {
-  FUi->ViewGraphCommand->setChecked(GraphForm->isVisible());
+  FUi->ViewGraphCommand->setChecked(FGraph->isVisible());
 }
 
 void TBrevantisForm::VideoVisibilityChanged(QObject*) {
-  FUi->ViewVideoCommand->setChecked(VideoPlayerForm->isVisible());
+  FUi->ViewVideoCommand->setChecked(FVideo->isVisible());
 }
 
 void TBrevantisForm::FileExitCommandClick(QObject*) { close(); }
@@ -213,8 +204,8 @@ void TBrevantisForm::closeEvent(QCloseEvent* event) {
   Guard([this] { FormClose(this); });
   event->accept();
   // The application ends with the main window, whatever other windows are open.
-  GraphForm->hide();
-  VideoPlayerForm->hide();
+  FGraph->hide();
+  FVideo->hide();
   FStatisticsForm->hide();
   QCoreApplication::quit();
 }

@@ -106,6 +106,10 @@ public:
 
   std::unique_ptr<Ui::BrevantisForm> FUi;
 
+  // The graph and video windows, which this window owns from its construction to its end.
+  TGraphForm* Graph() const { return FGraph; }
+  TVideoPlayerForm* Video() const { return FVideo; }
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   // Files dropped from a file manager are opened like command-line arguments.
@@ -115,6 +119,11 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  void WireWindows();
+
+  TGraphForm* FGraph = nullptr;
+  TVideoPlayerForm* FVideo = nullptr;
+
   // A load pumps events, so a command could start a second load inside it: the commands that
   // load are off while one runs, and a load asked for then fails with a clear message.
   void SetOpenCommandsEnabled(bool Enabled);
@@ -138,7 +147,3 @@ QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadErro
 // (DecodeFileName), so that a name that is not valid UTF-8 still opens.
 QStringList CommandLineArguments(int argc, char** argv);
 
-// The program's windows.
-extern TBrevantisForm* BrevantisForm;
-extern TGraphForm* GraphForm;
-extern TVideoPlayerForm* VideoPlayerForm;

@@ -41,9 +41,9 @@ void TBrevantisForm::SaveSettings() {
   // values (an open that fails keeps the previous key open), and the next key is tried.
   if (registry.OpenKey(QString::fromLatin1(MainKey), true)) SettingsStep([&] { WriteSettings(registry); });
   if (registry.OpenKey(QString::fromLatin1(GraphKey), true))
-    SettingsStep([&] { GraphForm->SaveSettings(registry); });
+    SettingsStep([&] { FGraph->SaveSettings(registry); });
   if (registry.OpenKey(QString::fromLatin1(VideoKey), true))
-    SettingsStep([&] { VideoPlayerForm->SaveSettings(registry); });
+    SettingsStep([&] { FVideo->SaveSettings(registry); });
   // A window never shown this run has no bounds of its own to keep: what is stored stays.
   if (FStatisticsForm->WasShown() && registry.OpenKey(QString::fromLatin1(StatisticsKey), true))
     SettingsStep([&] { FStatisticsForm->SaveSettings(registry); });
@@ -58,11 +58,11 @@ void TBrevantisForm::LoadSettings() {
     registry.CloseKey();
   }
   if (registry.OpenKey(QString::fromLatin1(GraphKey), false)) {
-    GraphForm->LoadSettings(registry);
+    FGraph->LoadSettings(registry);
     registry.CloseKey();
   }
   if (registry.OpenKey(QString::fromLatin1(VideoKey), false)) {
-    VideoPlayerForm->LoadSettings(registry);
+    FVideo->LoadSettings(registry);
     registry.CloseKey();
   }
   if (registry.OpenKey(QString::fromLatin1(StatisticsKey), false)) {

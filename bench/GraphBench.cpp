@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
   auto form = std::make_unique<TBrevantisForm>(QStringList());
   form->LoadStatsFile(QString::fromStdString(statsPath));
   form->OpenVideoFile(video);
-  TGraphForm& graph = *GraphForm;
+  TGraphForm& graph = *form->Graph();
   ShowView(graph, ViewWidth, ViewHeight);
   graph.activateWindow();
   graph.FPaintBox->setFocus();
   QCoreApplication::processEvents();
-  const int32_t videoLength = VideoPlayerForm->MediaPlayer->Length();
+  const int32_t videoLength = form->Video()->MediaPlayer->Length();
   std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n", graph.FPaintBox->ClientWidth(),
               graph.FPaintBox->ClientHeight(), graph.FrameCount(), graph.Zoom(), qPrintable(video), videoLength,
-              VideoPlayerForm->isVisible() ? "yes" : "NO");
+              form->Video()->isVisible() ? "yes" : "NO");
   if (graph.FPaintBox->ClientWidth() != ViewWidth || graph.FPaintBox->ClientHeight() != ViewHeight ||
       graph.FrameCount() != FrameCount || videoLength < MovesPerTurn) {
     std::fprintf(stderr, "the windows could not be set up\n");
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     moves.push_back(move);
     repaints.push_back(repaint);
   }
-  std::printf("cursor at %d, video at %d\n", graph.Cursor(), VideoPlayerForm->FCurrentFrame);
+  std::printf("cursor at %d, video at %d\n", graph.Cursor(), form->Video()->FCurrentFrame);
   PrintSpread("full repaint", repaints, 1e3, "ms");
   PrintSpread("cursor move (mean of a turn's moves)", moves, 1e3, "ms");
   PrintRatio("cursor_move_vs_full_repaint", ratios, 0.05, false, "%.4f");

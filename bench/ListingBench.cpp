@@ -50,9 +50,9 @@ void OpenAndScroll() {
 // One highlight: a selection far from the last one reaches the listing and is painted.
 double TimedHighlight(int32_t start) {
   const double begin = NowSeconds();
-  GraphForm->Model().SetSelection(start, GraphForm->SelEnd());
-  GraphForm->Model().SetSelection(GraphForm->SelStart(), start + SelectedFrames);
-  Form->GraphSelectionChanged(GraphForm);
+  Form->Graph()->Model().SetSelection(start, Form->Graph()->SelEnd());
+  Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), start + SelectedFrames);
+  Form->GraphSelectionChanged(Form->Graph());
   Listing().viewport()->repaint();
   QCoreApplication::processEvents();
   return NowSeconds() - begin;

@@ -95,6 +95,8 @@ public:
   void SetSelStart(int32_t Frame);
   void SetSelEnd(int32_t Frame);
   void MoveCursor(int32_t Frame);
+  // MoveCursor without OnCursorMove: the cursor follows the video, which already shows the frame.
+  void FollowVideo(int32_t Frame);
   void JumpTo(int32_t Frame);
   void DoSelectionChange();
   void DoCursorMove();
@@ -153,6 +155,7 @@ protected:
 private:
   void ShowFormat();
   void PaintAxisImage();
+  bool PlaceCursor(int32_t Frame);
   void FitStatusPanels();
   void SetPanelText(int Index, const QString& Text);
   void FitAxisWidth(int32_t Width);

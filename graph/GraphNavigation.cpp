@@ -37,8 +37,16 @@ void TGraphForm::SetSelEnd(int32_t Frame) {
 }
 
 void TGraphForm::MoveCursor(int32_t Frame) {
+  if (PlaceCursor(Frame)) DoCursorMove();
+}
+
+void TGraphForm::FollowVideo(int32_t Frame) { PlaceCursor(Frame); }
+
+// The cursor on the clamped frame, drawn by inversion, scrolled into view and shown in the
+// status bar; false when it already stood there.
+bool TGraphForm::PlaceCursor(int32_t Frame) {
   const int32_t f = Clamp(Frame, 0, LastFrame());
-  if (f == FModel->Cursor()) return;
+  if (f == FModel->Cursor()) return false;
   {
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
     InvertCursor(dc.Canvas());
@@ -47,7 +55,7 @@ void TGraphForm::MoveCursor(int32_t Frame) {
   }
   ScrollCursorIntoView();
   ShowFrameInfo(f);
-  DoCursorMove();
+  return true;
 }
 
 void TGraphForm::JumpTo(int32_t Frame) {

@@ -44,9 +44,9 @@ TEST_P(CommandLine, OpensEveryArgumentInOrderAndCollectsTheFailures) {
     EXPECT_EQ(Scripted().Messages[0].Flags, MB_OK | MB_ICONERROR);
   }
   EXPECT_EQ(Memo().Text(), *c.Listing ? Bytes(Expand(c.Listing)) : QByteArray());
-  EXPECT_EQ(GraphForm->isVisible(), *c.Listing != 0);
+  EXPECT_EQ(Form->Graph()->isVisible(), *c.Listing != 0);
   EXPECT_EQ(Form->FVideoFileName, Expand(c.Video));
-  EXPECT_EQ(VideoPlayerForm->isVisible(), *c.Video != 0);
+  EXPECT_EQ(Form->Video()->isVisible(), *c.Video != 0);
   QStringList recent;
   for (const char* entry : c.Recent) recent << Expand(entry);
   EXPECT_EQ(Form->FRecentFiles, recent);

@@ -79,8 +79,8 @@ protected:
     }
     o.RecentFiles = Form->FRecentFiles;
     o.Listing = Memo().Text();
-    o.Frames = GraphForm->FrameCount();
-    o.GraphShown = GraphForm->isVisible();
+    o.Frames = Form->Graph()->FrameCount();
+    o.GraphShown = Form->Graph()->isVisible();
     o.VideoFileName = Form->FVideoFileName;
     return o;
   }
@@ -106,7 +106,7 @@ TEST_F(DropTest, SeveralFilesOpenInDropOrderAndTheirFailuresShareOneBox) {
   EXPECT_EQ(form.FRecentFiles, (QStringList{second, first}));
   // The files loaded in turn, so the last one stays in the listing.
   EXPECT_EQ(Memo().Text(), Bytes(second));
-  EXPECT_TRUE(GraphForm->isVisible());
+  EXPECT_TRUE(Form->Graph()->isVisible());
 }
 
 // Dropping a list of files leaves the windows exactly as starting with the same list does.
@@ -159,7 +159,7 @@ TEST_F(DropTest, RefusedWhileALoadRuns) {
   EXPECT_FALSE(result.DropAccepted);
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_TRUE(form.FRecentFiles.isEmpty());
-  EXPECT_EQ(GraphForm->FrameCount(), 0);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 0);
 }
 
 // A drop that arrives while a dropped file is loading (the load pumps events) is refused, and
@@ -169,8 +169,8 @@ TEST_F(DropTest, DropDuringADroppedLoadIsRefused) {
   const QString second = FixturePath(QStringLiteral("bframes.pass"));
   TBrevantisForm& form = Start();
   std::optional<TDropResult> nested;
-  const TProgressEvent progress = GraphForm->OnProgress;
-  GraphForm->OnProgress = [&](QObject* Sender, int Percent) {
+  const TProgressEvent progress = Form->Graph()->OnProgress;
+  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
     if (!nested) nested = Drop(form, Urls({second}));
     progress(Sender, Percent);
   };
@@ -211,7 +211,7 @@ TEST_P(DragKindTest, TakesOnlyLocalFilesAsCopies) {
   EXPECT_EQ(result.Action, GetParam().Expected);
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(form.FRecentFiles.size(), taken ? 1 : 0);
-  EXPECT_EQ(GraphForm->FrameCount() > 0, taken);
+  EXPECT_EQ(Form->Graph()->FrameCount() > 0, taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,11 +45,11 @@ TEST_P(LogListingSelection, HighlightsFromTheFirstToTheLastLineHoldingASelectedF
   ASSERT_TRUE(Scripted().Messages.empty());
   const QByteArray text = Bytes(log);
   const std::vector<int> numbers = DisplayNumbers(text);
-  const int32_t frames = GraphForm->FrameCount();
+  const int32_t frames = Form->Graph()->FrameCount();
   ASSERT_EQ(frames, std::count_if(numbers.begin(), numbers.end(), [](int n) { return n >= 0; }));
 
-  GraphForm->Model().SetSelection(r.SelStart, r.SelEnd);
-  Form->GraphSelectionChanged(GraphForm);
+  Form->Graph()->Model().SetSelection(r.SelStart, r.SelEnd);
+  Form->GraphSelectionChanged(Form->Graph());
   const int32_t lo = std::min(r.SelStart, r.SelEnd), hi = std::max(r.SelStart, r.SelEnd);
   int64_t first = -1, last = -1;
   for (size_t line = 0; line < numbers.size(); ++line)
@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, OpensALogFromTheCommandLine) {
   const QString log = Copy(QStringLiteral("log_mpeg4_bf-0.log"), QStringLiteral("clip.log"));
   Start({log});
   EXPECT_TRUE(Scripted().Messages.empty());
-  EXPECT_EQ(GraphForm->FrameCount(), 100);
-  EXPECT_EQ(GraphForm->windowTitle(), QStringLiteral("Graph - FFmpeg"));
+  EXPECT_EQ(Form->Graph()->FrameCount(), 100);
+  EXPECT_EQ(Form->Graph()->windowTitle(), QStringLiteral("Graph - FFmpeg"));
   EXPECT_EQ(Memo().Text(), QString::fromLatin1(Bytes(log)));
 }
 
@@ -109,10 +109,10 @@ TEST_F(MainWindowTest, XvidBitratesUseTheOpenVideosRate) {
   const QString movie = Copy(QStringLiteral("small.avi"), QStringLiteral("movie.avi"));
   Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
   Start({movie, QStringLiteral("/auto")});
-  ASSERT_TRUE(VideoPlayerForm->FOpened);
-  ASSERT_EQ(GraphForm->FrameCount(), 250);
-  EXPECT_EQ(GraphForm->Model().Fps(), 25);
-  EXPECT_EQ(GraphForm->Model().StoredFps(), 23.976L);
+  ASSERT_TRUE(Form->Video()->FOpened);
+  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().Fps(), 25);
+  EXPECT_EQ(Form->Graph()->Model().StoredFps(), 23.976L);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ protected:
   QStringList Lines(const QString& Path) {
     return QString::fromUtf8(Bytes(Path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   }
-  TGraphModel& Model() { return GraphForm->Model(); }
+  TGraphModel& Model() { return Form->Graph()->Model(); }
 };
 
 TEST_F(ExportTest, FramesOfTheSelectionAsCsv) {
@@ -99,19 +99,19 @@ TEST_F(ExportTest, AFailedExportSaysSoAndLeavesNothingHalfWritten) {
 // The PNG is the view as the window paints it (strip, then plot); the SVG draws the same pixels.
 TEST_F(ExportTest, GraphAsPngAndSvgShowTheView) {
   Start({FixturePath(QStringLiteral("bframes.pass"))});
-  GraphForm->show();
-  GraphForm->resize(900, 500);
+  Form->Graph()->show();
+  Form->Graph()->resize(900, 500);
   QCoreApplication::processEvents();
-  GraphForm->SetSelStart(30);
-  GraphForm->SetSelEnd(60);
-  GraphForm->MoveCursor(45);
-  GraphForm->FPaintBox->viewport()->repaint();
+  Form->Graph()->SetSelStart(30);
+  Form->Graph()->SetSelEnd(60);
+  Form->Graph()->MoveCursor(45);
+  Form->Graph()->FPaintBox->viewport()->repaint();
   const QString png = Dir.filePath(QStringLiteral("graph.png"));
   SaveAs(png);
   Form->ExportGraphPngCommandClick(nullptr);
   const QImage picture = QImage(png).convertToFormat(QImage::Format_RGB32);
-  const QImage strip = GraphForm->FAxisBitmap.convertToFormat(QImage::Format_RGB32);
-  const QImage plot = GraphForm->FPaintBox->Image().convertToFormat(QImage::Format_RGB32);
+  const QImage strip = Form->Graph()->FAxisBitmap.convertToFormat(QImage::Format_RGB32);
+  const QImage plot = Form->Graph()->FPaintBox->Image().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(picture.width(), strip.width() + plot.width());
   EXPECT_EQ(picture.copy(0, 0, strip.width(), strip.height()), strip);
   EXPECT_EQ(picture.copy(strip.width(), 0, plot.width(), plot.height()), plot);
@@ -148,8 +148,8 @@ TEST_F(ExportTest, TheVideoPictureAtItsOwnSize) {
   Start({FixturePath(QStringLiteral("video_bf2.avi"))});
   const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
   ASSERT_FALSE(golden.empty());
-  VideoPlayerForm->SeekFrame(52);
-  ASSERT_TRUE(QTest::qWaitFor([] { return VideoPlayerForm->MediaPlayer->PictureFrame() == 52; }, 20000));
+  Form->Video()->SeekFrame(52);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->MediaPlayer->PictureFrame() == 52; }, 20000));
   const QString out = Dir.filePath(QStringLiteral("picture.png"));
   SaveAs(out);
   Form->ExportPictureCommandClick(nullptr);

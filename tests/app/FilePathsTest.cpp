@@ -42,7 +42,7 @@ TEST_F(LinkedFolder, StatisticsFoundForAVideoAreTheOnesLoaded) {
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FindStatsForVideo(Video), Found);
   EXPECT_EQ(Memo().Text(), Bytes(Real));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
 }
 
 TEST_F(LinkedFolder, TheRecentListKeepsThePathThatWasOpened) {
@@ -50,11 +50,11 @@ TEST_F(LinkedFolder, TheRecentListKeepsThePathThatWasOpened) {
   ASSERT_EQ(Form->FRecentFiles, QStringList{Found});
   EXPECT_EQ(Bytes(Form->FRecentFiles[0]), Bytes(Real));
   Form->LoadStatsFile(Other);
-  ASSERT_EQ(GraphForm->FrameCount(), 2);
+  ASSERT_EQ(Form->Graph()->FrameCount(), 2);
   RecentItems()[0]->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(Real));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ protected:
   void ExpectOpened() {
     EXPECT_TRUE(Scripted().Messages.empty()) << Scripted().Messages[0].Text.toStdString();
     EXPECT_EQ(Form->FVideoFileName, Video);
-    EXPECT_TRUE(VideoPlayerForm->isVisible());
+    EXPECT_TRUE(Form->Video()->isVisible());
     EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("small.pass"))));
-    EXPECT_EQ(GraphForm->FrameCount(), 250);
+    EXPECT_EQ(Form->Graph()->FrameCount(), 250);
     ASSERT_EQ(Form->FRecentFiles, (QStringList{Video, Stats}));
     EXPECT_EQ(EncodeFileName(Form->FRecentFiles[0]), QFile::encodeName(Dir.path()) + "/clip\xe0.avi");
   }
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ExtensionsMatchInAnyCaseUnderATurkishLocale) {
         const QString stats = Copy(QStringLiteral("small.pass"), QStringLiteral("STATS.PASS"));
         Start({video, stats});
         const bool opened =
-            Scripted().Messages.empty() && Form->FVideoFileName == video && GraphForm->FrameCount() == 250;
+            Scripted().Messages.empty() && Form->FVideoFileName == video && Form->Graph()->FrameCount() == 250;
         std::_Exit(opened ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

@@ -141,9 +141,9 @@ TEST_P(ListingSelection, HighlightsTheLinesOfTheSelectedFrames) {
   const QByteArray text = StatsText(frames, r.FinalLineEnd);
   Start();
   Memo().SetText(text);
-  GraphForm->Model().SetSelection(r.SelStart, GraphForm->SelEnd());
-  GraphForm->Model().SetSelection(GraphForm->SelStart(), r.SelEnd);
-  Form->GraphSelectionChanged(GraphForm);
+  Form->Graph()->Model().SetSelection(r.SelStart, Form->Graph()->SelEnd());
+  Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), r.SelEnd);
+  Form->GraphSelectionChanged(Form->Graph());
   const int64_t anchor = r.AnchorLine < 0 ? text.size() : StartOfLine(text, r.AnchorLine);
   const int64_t caret = r.CaretLine < 0 ? text.size() : StartOfLine(text, r.CaretLine);
   EXPECT_EQ(Memo().AnchorPos(), anchor);
@@ -168,15 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, SelectionSetsTheVideosPlayRange) {
   Start({FixturePath(QStringLiteral("small.avi"))});
-  ASSERT_TRUE(VideoPlayerForm->FOpened);
+  ASSERT_TRUE(Form->Video()->FOpened);
   Memo().SetText(StatsText(250, true));
   const std::pair<int32_t, int32_t> selections[] = {{10, 20}, {30, 10}};
   for (const auto& [start, end] : selections) {
-    GraphForm->Model().SetSelection(start, GraphForm->SelEnd());
-    GraphForm->Model().SetSelection(GraphForm->SelStart(), end);
-    Form->GraphSelectionChanged(GraphForm);
-    EXPECT_EQ(VideoPlayerForm->FPlayStart, start);
-    EXPECT_EQ(VideoPlayerForm->FPlayEnd, end);
+    Form->Graph()->Model().SetSelection(start, Form->Graph()->SelEnd());
+    Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), end);
+    Form->GraphSelectionChanged(Form->Graph());
+    EXPECT_EQ(Form->Video()->FPlayStart, start);
+    EXPECT_EQ(Form->Video()->FPlayEnd, end);
   }
 }
 
@@ -184,12 +184,12 @@ TEST_F(MainWindowTest, KeepsTheGraphCursorAndTheVideoInStep) {
   const QString movie = Copy(QStringLiteral("small.avi"), QStringLiteral("movie.avi"));
   Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
   Start({movie, QStringLiteral("/auto")});
-  ASSERT_EQ(GraphForm->FrameCount(), 250);
-  GraphForm->MoveCursor(120);
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, 120);
-  VideoPlayerForm->SeekFrame(42);
-  EXPECT_EQ(GraphForm->Cursor(), 42);
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, 42);
+  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  Form->Graph()->MoveCursor(120);
+  EXPECT_EQ(Form->Video()->FCurrentFrame, 120);
+  Form->Video()->SeekFrame(42);
+  EXPECT_EQ(Form->Graph()->Cursor(), 42);
+  EXPECT_EQ(Form->Video()->FCurrentFrame, 42);
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -209,8 +209,8 @@ TEST_F(MainWindowTest, GrowsTheProgressBarInSteps) {
   std::vector<TStep> steps;
   QWidget* panel = Ui().StatusBar->Panel(0);
   ASSERT_EQ(panel->width(), 100);
-  const TProgressEvent wired = GraphForm->OnProgress;
-  GraphForm->OnProgress = [&](QObject* Sender, int Percent) {
+  const TProgressEvent wired = Form->Graph()->OnProgress;
+  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
     wired(Sender, Percent);
     const QImage shot = panel->grab().toImage();
     steps.push_back({Percent, CountPixels(shot, shot.height() / 2, clHighlight),
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, GrowsTheProgressBarInSteps) {
   const QImage after = panel->grab().toImage();
   EXPECT_EQ(CountPixels(after, after.height() / 2, clBtnFace), 100);
   EXPECT_FALSE(Form->FLoading);
-  EXPECT_TRUE(GraphForm->isVisible());
+  EXPECT_TRUE(Form->Graph()->isVisible());
   EXPECT_TRUE(Ui().ViewGraphCommand->isChecked());
 }
 
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, OpenLoadsAnyChosenFileAsStatistics) {
   Ui().FileOpenStatsCommand->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(chosen));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
   EXPECT_EQ(Form->FRecentFiles, QStringList{chosen});
 }
 
@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, AStatisticsFileThatFailsHalfwayKeepsItsTextAndIsNotRecord
   EXPECT_EQ(Scripted().Messages[0].Caption, QStringLiteral("Brevantis"));
   EXPECT_EQ(Memo().Text(), bytes);
   EXPECT_FALSE(Form->FLoading);
-  EXPECT_FALSE(GraphForm->isVisible());
+  EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
   const QImage panel = Ui().StatusBar->Panel(0)->grab().toImage();
   EXPECT_EQ(CountPixels(panel, panel.height() / 2, clBtnFace), 100);
@@ -296,16 +296,16 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedChangesNothing) {
   const QString good = FixturePath(QStringLiteral("small.pass"));
   const QString missing = Dir.filePath(QStringLiteral("gone.pass"));
   Start({good});
-  ASSERT_EQ(GraphForm->FrameCount(), 250);
-  GraphForm->hide();
+  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  Form->Graph()->hide();
   Scripted().OpenFileAnswers.push_back([&](const TOpenDialogOptions&) { return missing; });
   Ui().FileOpenStatsCommand->trigger();
   ASSERT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Scripted().Messages[0].Text,
             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
   EXPECT_EQ(Memo().Text(), Bytes(good));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
-  EXPECT_FALSE(GraphForm->isVisible());
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_EQ(Form->FRecentFiles, QStringList{good});
 }
 
@@ -315,12 +315,12 @@ TEST_F(MainWindowTest, AVideoThatFailsToOpenLooksForNoStatistics) {
   const QString good = FixturePath(QStringLiteral("small.avi"));
   Start({good});
   ASSERT_EQ(Form->FVideoFileName, good);
-  VideoPlayerForm->hide();
+  Form->Video()->hide();
   Scripted().OpenFileAnswers.push_back([&](const TOpenDialogOptions&) { return broken; });
   Ui().FileOpenVideoCommand->trigger();
   EXPECT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Form->FVideoFileName, good);
-  EXPECT_FALSE(VideoPlayerForm->isVisible());
+  EXPECT_FALSE(Form->Video()->isVisible());
   EXPECT_TRUE(Memo().Text().isEmpty());
   EXPECT_EQ(Form->FRecentFiles, QStringList{good});
 }
@@ -333,10 +333,10 @@ TEST_F(MainWindowTest, VideoCommandOpensTheVideoThenItsStatistics) {
   Ui().FileOpenVideoCommand->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FVideoFileName, movie);
-  EXPECT_TRUE(VideoPlayerForm->isVisible());
+  EXPECT_TRUE(Form->Video()->isVisible());
   EXPECT_TRUE(Ui().ViewVideoCommand->isChecked());
   EXPECT_EQ(Memo().Text(), Bytes(stats));
-  EXPECT_TRUE(GraphForm->isVisible());
+  EXPECT_TRUE(Form->Graph()->isVisible());
   EXPECT_EQ(Form->FRecentFiles, QStringList{movie});
 }
 
@@ -373,9 +373,9 @@ TEST_F(MainWindowTest, FontApplyTakesEffectAndCancelKeepsIt) {
 
 TEST_F(MainWindowTest, ClosingDuringALoadWaitsForTheLoad) {
   Start();
-  const TProgressEvent wired = GraphForm->OnProgress;
+  const TProgressEvent wired = Form->Graph()->OnProgress;
   bool checked = false;
-  GraphForm->OnProgress = [&](QObject* Sender, int Percent) {
+  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
     wired(Sender, Percent);
     if (Percent != 50) return;
     checked = true;
@@ -395,7 +395,7 @@ TEST_F(MainWindowTest, ClosingDuringALoadWaitsForTheLoad) {
   Form->AddRecentFile(QStringLiteral("/r/a.pass"));
   Form->LoadStatsFile(FixturePath(QStringLiteral("small.pass")));
   ASSERT_TRUE(checked);
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
   EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("small.pass"))));
   EXPECT_TRUE(Ui().FileOpenStatsCommand->isEnabled());
   for (QAction* item : RecentItems()) EXPECT_TRUE(item->isEnabled());
@@ -411,9 +411,14 @@ TEST_F(MainWindowTest, ClosingDuringACommandLineLoadStopsTheCommandLine) {
   QTimer closer;
   closer.setInterval(0);
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (BrevantisForm && BrevantisForm->FLoading && !closed) {
-      closed = true;
-      BrevantisForm->close();
+    // The window is still being built (the command line runs in its constructor): found
+    // among the top-level windows.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* main = qobject_cast<TBrevantisForm*>(window);
+      if (main && main->FLoading && !closed) {
+        closed = true;
+        main->close();
+      }
     }
   });
   closer.start();

@@ -88,10 +88,9 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
 
 TEST_F(MainWindowTest, OwnsTheGraphAndVideoWindowsHidden) {
   Start();
-  ASSERT_NE(GraphForm, nullptr);
-  ASSERT_NE(VideoPlayerForm, nullptr);
-  EXPECT_EQ(BrevantisForm, Form.get());
-  for (QWidget* window : {static_cast<QWidget*>(GraphForm), static_cast<QWidget*>(VideoPlayerForm)}) {
+  ASSERT_NE(Form->Graph(), nullptr);
+  ASSERT_NE(Form->Video(), nullptr);
+  for (QWidget* window : {static_cast<QWidget*>(Form->Graph()), static_cast<QWidget*>(Form->Video())}) {
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->parent(), Form.get());
     EXPECT_FALSE(window->isVisible());
@@ -104,15 +103,39 @@ TEST_F(MainWindowTest, OwnsTheGraphAndVideoWindowsHidden) {
   EXPECT_TRUE(Form->FVideoFileName.isEmpty());
 }
 
+// The graph's cursor seeks the video; the video's position moves the cursor without a seek
+// back, also where the graph clamps it to a shorter file (250 frames against 300 pictures).
+TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
+  Start({FixturePath(QStringLiteral("small.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
+  TGraphForm& graph = *Form->Graph();
+  TVideoPlayerForm& video = *Form->Video();
+  ASSERT_EQ(graph.FrameCount(), 250);
+  ASSERT_TRUE(video.FOpened);
+  graph.MoveCursor(100);
+  EXPECT_EQ(video.FCurrentFrame, 100);
+  int cursorMoves = 0;
+  const TNotifyEvent wired = graph.OnCursorMove;
+  graph.OnCursorMove = [&](QObject* Sender) {
+    ++cursorMoves;
+    wired(Sender);
+  };
+  video.SeekFrame(120);
+  EXPECT_EQ(graph.Cursor(), 120);
+  video.SeekFrame(280);
+  EXPECT_EQ(graph.Cursor(), 249);
+  EXPECT_EQ(video.FCurrentFrame, 280);
+  EXPECT_EQ(graph.StatusPanelText(0), QStringLiteral("249"));
+  EXPECT_EQ(cursorMoves, 0);
+  graph.OnCursorMove = wired;
+}
+
 TEST_F(MainWindowTest, DestroysItsWindowsWithIt) {
   Start();
-  QPointer<QWidget> graph = GraphForm, video = VideoPlayerForm;
-  GraphForm->show();
+  QPointer<QWidget> graph = Form->Graph(), video = Form->Video();
+  Form->Graph()->show();
   Form.reset();
   EXPECT_TRUE(graph.isNull());
   EXPECT_TRUE(video.isNull());
-  EXPECT_EQ(GraphForm, nullptr);
-  EXPECT_EQ(VideoPlayerForm, nullptr);
 }
 
 enum class TViewStep { Command, CloseBox, DirectCall };
@@ -131,7 +154,7 @@ class ViewMenu : public MainWindowTest, public testing::WithParamInterface<std::
 TEST_P(ViewMenu, CheckMarksFollowTheWindow) {
   const auto& [graph, c] = GetParam();
   Start();
-  QWidget* window = graph ? static_cast<QWidget*>(GraphForm) : VideoPlayerForm;
+  QWidget* window = graph ? static_cast<QWidget*>(Form->Graph()) : Form->Video();
   QAction* command = graph ? Ui().ViewGraphCommand : Ui().ViewVideoCommand;
   for (size_t i = 0; i < c.Steps.size(); ++i) {
     switch (c.Steps[i]) {
@@ -223,12 +246,12 @@ TEST_F(MainWindowTest, FreesTheAboutBoxWhenShowingItFails) {
 
 TEST_F(MainWindowTest, ExitClosesTheMainWindowAndTheOthers) {
   Start();
-  GraphForm->show();
-  VideoPlayerForm->show();
+  Form->Graph()->show();
+  Form->Video()->show();
   Ui().FileExitCommand->trigger();
   EXPECT_FALSE(Form->isVisible());
-  EXPECT_FALSE(GraphForm->isVisible());
-  EXPECT_FALSE(VideoPlayerForm->isVisible());
+  EXPECT_FALSE(Form->Graph()->isVisible());
+  EXPECT_FALSE(Form->Video()->isVisible());
 }
 
 }  // namespace

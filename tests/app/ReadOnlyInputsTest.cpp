@@ -96,18 +96,18 @@ TEST_P(ReadOnlyInputs, OpenLoadPlayAndCloseLeaveTheFilesAsTheyWere) {
 
   Start(c.WithAuto ? QStringList{video, QStringLiteral("/auto")} : QStringList{stats, video});
   EXPECT_TRUE(Scripted().Messages.empty());
-  ASSERT_EQ(GraphForm->FrameCount(), static_cast<int32_t>(WrittenFrames(statsBefore.Bytes).size()));
-  ASSERT_TRUE(VideoPlayerForm->FOpened);
+  ASSERT_EQ(Form->Graph()->FrameCount(), static_cast<int32_t>(WrittenFrames(statsBefore.Bytes).size()));
+  ASSERT_TRUE(Form->Video()->FOpened);
 
   // Play a while, step and seek through both windows, select, then stop.
-  VideoPlayerForm->PlayButtonClick(VideoPlayerForm->FUi->PlayButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { return VideoPlayerForm->FCurrentFrame >= 5; }, Patience));
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_End);
-  QTest::keyClick(VideoPlayerForm, Qt::Key_Right, Qt::ControlModifier);
-  VideoPlayerForm->SeekFrame(GraphForm->LastFrame() / 2);
-  VideoPlayerForm->StopButtonClick(VideoPlayerForm->FUi->StopButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { return !VideoPlayerForm->Timer->isActive(); }, Patience));
+  Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->FCurrentFrame >= 5; }, Patience));
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_End);
+  QTest::keyClick(Form->Video(), Qt::Key_Right, Qt::ControlModifier);
+  Form->Video()->SeekFrame(Form->Graph()->LastFrame() / 2);
+  Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience));
   EXPECT_TRUE(Scripted().Messages.empty());
 
   Form->close();
@@ -174,14 +174,14 @@ TEST_F(MainWindowTest, AStatisticsFileGrowingWhileItLoadsGivesTheRecordsReadOrAC
       std::cout << "round " << round << ": error \"" << error << "\"\n";
       continue;
     }
-    const int32_t count = GraphForm->FrameCount();
+    const int32_t count = Form->Graph()->FrameCount();
     std::cout << "round " << round << ": " << count << " of " << written << " frames read\n";
     EXPECT_GE(count, InitialFrames);
     EXPECT_LE(count, written.load());
     // Every record but the last, which may come from half a line, is its line's frame.
     for (int32_t i = 0; i + 1 < count; ++i) {
-      ASSERT_EQ(GraphForm->Frame(i).FrameType, final[i].Type) << "frame " << i;
-      ASSERT_EQ(GraphForm->Frame(i).Length, final[i].Length) << "frame " << i;
+      ASSERT_EQ(Form->Graph()->Frame(i).FrameType, final[i].Type) << "frame " << i;
+      ASSERT_EQ(Form->Graph()->Frame(i).Length, final[i].Length) << "frame " << i;
     }
     EXPECT_FALSE(Form->FLoading);
     EXPECT_TRUE(Scripted().Messages.empty());

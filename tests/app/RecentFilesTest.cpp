@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, RecentItemOpensStatisticsAndLeavesTheListAlone) {
   RecentItems()[1]->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(one));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
   EXPECT_EQ(Form->FRecentFiles, (QStringList{two, one}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, RecentItemOfAnotherExtensionOpensAsVideo) {
   RecentItems()[0]->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FVideoFileName, movie);
-  EXPECT_TRUE(VideoPlayerForm->isVisible());
+  EXPECT_TRUE(Form->Video()->isVisible());
   EXPECT_EQ(Memo().Text(), Bytes(stats));
   EXPECT_EQ(Form->FRecentFiles, QStringList{movie});
 }

@@ -42,7 +42,7 @@ public:
 protected:
   // The model's invariants and the video standing on the graph's cursor.
   void ExpectConsistent() {
-    const TGraphForm& g = *GraphForm;
+    const TGraphForm& g = *Form->Graph();
     EXPECT_GE(g.Cursor(), 0);
     EXPECT_LE(g.Cursor(), std::max(0, g.LastFrame()));
     EXPECT_GE(g.SelEnd(), 0);
@@ -52,7 +52,7 @@ protected:
     EXPECT_LE(g.ScrollPos(), std::max(0, g.ScrollRange() - g.ViewWidth()));
   }
   bool WaitForPollToEnd() {
-    return QTest::qWaitFor([] { return !VideoPlayerForm->Timer->isActive(); }, Patience);
+    return QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience);
   }
   QStringList MessageTexts() {
     QStringList texts;
@@ -79,9 +79,9 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
   Form->AddRecentFile(second);
   // A file dialog would answer with the other file.
   Scripted().OpenFileAnswers.push_back([&](const auto&) { return std::optional<QString>(second); });
-  const TProgressEvent wired = GraphForm->OnProgress;
+  const TProgressEvent wired = Form->Graph()->OnProgress;
   bool done = false;
-  GraphForm->OnProgress = [&](QObject* Sender, int Percent) {
+  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
     wired(Sender, Percent);
     if (Percent < 50 || done) return;
     done = true;
@@ -93,16 +93,16 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
 
   EXPECT_EQ(MessageTexts(), GetParam().Messages);
   EXPECT_FALSE(Form->FLoading);
-  EXPECT_FALSE(GraphForm->Model().Loading());
+  EXPECT_FALSE(Form->Graph()->Model().Loading());
   EXPECT_EQ(Memo().Text(), Bytes(first));
-  EXPECT_EQ(GraphForm->FrameCount(), FrameLines(first));
+  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));
   ExpectConsistent();
   // Nothing is left switched off, and the next load runs.
   EXPECT_TRUE(Ui().FileOpenStatsCommand->isEnabled());
   for (QAction* item : RecentItems()) EXPECT_TRUE(item->isEnabled());
   Scripted().Messages.clear();
   Form->LoadStatsFile(second);
-  EXPECT_EQ(GraphForm->FrameCount(), FrameLines(second));
+  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(second));
   EXPECT_EQ(Memo().Text(), Bytes(second));
 }
 
@@ -133,26 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
         TDuringLoad{"OpenFileVideo",
                     [](auto&, auto& f) {
                       RunGuarded([&] { f.OpenFile(FixturePath(QStringLiteral("video_bf2.avi"))); });
-                      EXPECT_TRUE(VideoPlayerForm->FOpened);
+                      EXPECT_TRUE(f.Video()->FOpened);
                     },
                     {}},
         TDuringLoad{"KeysAndClicksOnThePlot",
-                    [](auto&, auto&) {
-                      QWidget* plot = GraphForm->FPaintBox;
+                    [](auto&, auto& f) {
+                      QWidget* plot = f.Graph()->FPaintBox;
                       for (Qt::Key key : {Qt::Key_End, Qt::Key_Right, Qt::Key_Home, Qt::Key_PageDown})
                         QTest::keyClick(plot, key, Qt::ShiftModifier);
                       QTest::keyClick(plot, Qt::Key_Plus, Qt::KeypadModifier);
-                      QTest::mouseClick(GraphForm->FPaintBox->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
-                      GraphForm->FUi->ZoomOutButton->click();
-                      GraphForm->FUi->GotoEdit->setText(QStringLiteral("40"));
-                      GraphForm->FUi->GoButton->click();
+                      QTest::mouseClick(f.Graph()->FPaintBox->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+                      f.Graph()->FUi->ZoomOutButton->click();
+                      f.Graph()->FUi->GotoEdit->setText(QStringLiteral("40"));
+                      f.Graph()->FUi->GoButton->click();
                       QCoreApplication::processEvents();
                     },
                     {}},
         TDuringLoad{"ClosingTheOtherWindows",
-                    [](auto&, auto&) {
-                      GraphForm->close();
-                      VideoPlayerForm->close();
+                    [](auto&, auto& f) {
+                      f.Graph()->close();
+                      f.Video()->close();
                     },
                     {}}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -160,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReentrancyTest, ClosingDuringALoadClosesOnceItHasFinished) {
   const QString first = Copy(QStringLiteral("bframes.pass"), QStringLiteral("first.pass"));
   Start({FixturePath(QStringLiteral("video_bf2.avi"))});
-  const TProgressEvent wired = GraphForm->OnProgress;
+  const TProgressEvent wired = Form->Graph()->OnProgress;
   int closes = 0;
-  GraphForm->OnProgress = [&](QObject* Sender, int Percent) {
+  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
     wired(Sender, Percent);
     // The close box, again and again while the load runs, and File > Exit.
     if (Percent % 20 == 0) {
@@ -173,7 +173,7 @@ TEST_F(ReentrancyTest, ClosingDuringALoadClosesOnceItHasFinished) {
   };
   Form->LoadStatsFile(first);
   EXPECT_GT(closes, 2);
-  EXPECT_EQ(GraphForm->FrameCount(), FrameLines(first));
+  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));
   QCoreApplication::processEvents();
   EXPECT_FALSE(Form->isVisible());
   EXPECT_TRUE(Scripted().Messages.empty());
@@ -184,10 +184,10 @@ class DuringPlayback : public ReentrancyTest {
 protected:
   void StartPlaying() {
     Start({FixturePath(QStringLiteral("video_bf2.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
-    ASSERT_TRUE(VideoPlayerForm->FOpened);
-    VideoPlayerForm->PlayButtonClick(VideoPlayerForm->FUi->PlayButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return GraphForm->Cursor() >= 5; }, Patience)) << "the cursor follows";
-    ASSERT_EQ(VideoPlayerForm->MediaPlayer->Mode(), mpPlaying);
+    ASSERT_TRUE(Form->Video()->FOpened);
+    Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Graph()->Cursor() >= 5; }, Patience)) << "the cursor follows";
+    ASSERT_EQ(Form->Video()->MediaPlayer->Mode(), mpPlaying);
   }
 };
 
@@ -198,15 +198,15 @@ TEST_F(DuringPlayback, OpeningAnotherVideoReplacesIt) {
   Ui().FileOpenVideoCommand->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FVideoFileName, other);
-  EXPECT_NE(VideoPlayerForm->MediaPlayer->Mode(), mpPlaying);
+  EXPECT_NE(Form->Video()->MediaPlayer->Mode(), mpPlaying);
   ASSERT_TRUE(WaitForPollToEnd());
   // The statistics found beside the new video were loaded, and the two move together again.
   EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("video_bf0.pass"))));
   ExpectConsistent();
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
   QCoreApplication::processEvents();
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
-  EXPECT_EQ(VideoPlayerForm->MediaPlayer->Position(), GraphForm->Cursor());
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
+  EXPECT_EQ(Form->Video()->MediaPlayer->Position(), Form->Graph()->Cursor());
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -217,17 +217,17 @@ TEST_F(DuringPlayback, AVideoThatFailsToOpenLeavesAWindowThatStillWorks) {
   Scripted().Messages.clear();
   // The poll, the buttons, the keys and the graph's cursor moves are all safe afterwards.
   ASSERT_TRUE(WaitForPollToEnd());
-  VideoPlayerForm->PlayButtonClick(VideoPlayerForm->FUi->PlayButton);
-  QTest::keyClick(VideoPlayerForm, Qt::Key_Right);
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right);
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_End);
+  Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+  QTest::keyClick(Form->Video(), Qt::Key_Right);
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right);
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_End);
   QCoreApplication::processEvents();
   ExpectConsistent();
   EXPECT_TRUE(Scripted().Messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
   // And the next video opens and follows the cursor.
   Form->OpenFile(FixturePath(QStringLiteral("video_bf2.avi")));
-  QTest::keyClick(GraphForm->FPaintBox, Qt::Key_Right);
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
+  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right);
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
 }
 
 TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
@@ -237,8 +237,8 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
     auto& dialog = *static_cast<TGraphOptionsForm*>(d);
     dialog.show();
     // While the dialog is up the video plays on and the cursor follows it.
-    const int32_t cursor = GraphForm->Cursor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GraphForm->Cursor() >= cursor + 3; }, Patience));
+    const int32_t cursor = Form->Graph()->Cursor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Graph()->Cursor() >= cursor + 3; }, Patience));
     dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("50"));
     QTest::mouseClick(dialog.FUi->OKButton, Qt::LeftButton);
     answered = true;
@@ -246,14 +246,14 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
     dialog.hide();
     return result;
   });
-  GraphForm->FUi->OptionsButton->click();
+  Form->Graph()->FUi->OptionsButton->click();
   ASSERT_TRUE(answered);
-  EXPECT_EQ(GraphForm->Model().Fps(), 50);
+  EXPECT_EQ(Form->Graph()->Model().Fps(), 50);
   EXPECT_TRUE(Scripted().Messages.empty());
-  VideoPlayerForm->StopButtonClick(VideoPlayerForm->FUi->StopButton);
+  Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   ExpectConsistent();
-  EXPECT_EQ(VideoPlayerForm->FCurrentFrame, GraphForm->Cursor());
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
 }
 
 }  // namespace

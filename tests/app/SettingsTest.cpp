@@ -98,7 +98,7 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndCloseCreatesTheThreeKeys) {
   TBrevantisForm& form = StartUp();
   EXPECT_TRUE(form.FRecentFiles.isEmpty());
   EXPECT_EQ(form.FMaxRecentFiles, 4);
-  EXPECT_EQ(GraphForm->Model().Fps(), 23.976L);
+  EXPECT_EQ(form.Graph()->Model().Fps(), 23.976L);
   const QRect main = form.frameGeometry();
   const TRegStore store = CloseAndRead();
   EXPECT_FALSE(store.Damaged());
@@ -222,10 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TBrevantisForm& f) { EXPECT_EQ(Memo(f)->FontColor(), clRed); },
                   [](const TRegStore& s) { EXPECT_EQ(Stored(s, MainPath, "Font.Color"), "sz:clRed"); }},
         StoreCase{"BackgroundPurpleIshStaysWhite", PurpleIsh.c_str(),
-                  [](TBrevantisForm&) {
-                    EXPECT_EQ(GraphForm->FColors->Background, clWhite);
-                    EXPECT_EQ(GraphForm->FColors->Axes, clNavy);
-                    EXPECT_EQ(GraphForm->FColors->Data, 0x00123456u);
+                  [](TBrevantisForm& f) {
+                    EXPECT_EQ(f.Graph()->FColors->Background, clWhite);
+                    EXPECT_EQ(f.Graph()->FColors->Axes, clNavy);
+                    EXPECT_EQ(f.Graph()->FColors->Data, 0x00123456u);
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "Background"), "sz:clWhite");
@@ -233,22 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(Stored(s, GraphPath, "Data"), "sz:$00123456");
                   }},
         StoreCase{"FpsStoredAsDwordIsIgnored", FpsDword.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 23.976L); },
+                  [](TBrevantisForm& f) { EXPECT_EQ(f.Graph()->Model().Fps(), 23.976L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:60,e5,d0,22,db,f9,37,40");
                   }},
         StoreCase{"FpsOfZeroIsTakenAsRead", FpsZero.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 0.0L); },
+                  [](TBrevantisForm& f) { EXPECT_EQ(f.Graph()->Model().Fps(), 0.0L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:00,00,00,00,00,00,00,00");
                   }},
         StoreCase{"NegativeFpsIsTakenAsRead", FpsNegative.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), -25.0L); },
+                  [](TBrevantisForm& f) { EXPECT_EQ(f.Graph()->Model().Fps(), -25.0L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:00,00,00,00,00,00,39,c0");
                   }},
         StoreCase{"FpsNaNIsIgnored", FpsNaN.c_str(),
-                  [](TBrevantisForm&) { EXPECT_EQ(GraphForm->Model().Fps(), 23.976L); },
+                  [](TBrevantisForm& f) { EXPECT_EQ(f.Graph()->Model().Fps(), 23.976L); },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "FPS"), "hex:60,e5,d0,22,db,f9,37,40");
                   }},
@@ -294,13 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"BoundsOfTheThreeWindows", Bounds.c_str(),
                   [](TBrevantisForm& f) {
                     EXPECT_EQ(f.frameGeometry(), QRect(40, 30, 800, 600));
-                    EXPECT_EQ(WindowBounds(*GraphForm), (TBounds{10, 20, 600, 400}));
-                    EXPECT_EQ(WindowBounds(*VideoPlayerForm), (TBounds{50, 60, 400, 300}));
+                    EXPECT_EQ(WindowBounds(*f.Graph()), (TBounds{10, 20, 600, 400}));
+                    EXPECT_EQ(WindowBounds(*f.Video()), (TBounds{50, 60, 400, 300}));
                     // Its frame becomes known at the first show and is taken off the inside.
-                    GraphForm->show();
-                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, 20, 600, 400));
-                    ASSERT_TRUE(QTest::qWaitForWindowExposed(GraphForm));
-                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, 20, 600, 400));
+                    f.Graph()->show();
+                    EXPECT_EQ(f.Graph()->frameGeometry(), QRect(10, 20, 600, 400));
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.Graph()));
+                    EXPECT_EQ(f.Graph()->frameGeometry(), QRect(10, 20, 600, 400));
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, MainPath, "Width"), "dword:800");
@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
                     const QRect screen = f.screen()->availableGeometry();
                     EXPECT_TRUE(screen.contains(f.frameGeometry())) << f.frameGeometry().x();
                     EXPECT_EQ(f.frameGeometry().size(), QSize(400, 300));
-                    GraphForm->show();
-                    ASSERT_TRUE(QTest::qWaitForWindowExposed(GraphForm));
-                    EXPECT_EQ(GraphForm->frameGeometry(), QRect(10, screen.bottom() + 1 - 750, 1088, 750));
+                    f.Graph()->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.Graph()));
+                    EXPECT_EQ(f.Graph()->frameGeometry(), QRect(10, screen.bottom() + 1 - 750, 1088, 750));
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, MainPath, "Left"), "dword:20000");
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(f.FMaxRecentFiles, 4);
                     EXPECT_TRUE(f.FRecentFiles.isEmpty());
                     EXPECT_EQ(Memo(f)->font().family(), QStringLiteral("Courier New"));
-                    EXPECT_EQ(GraphForm->FColors->Axes, clBlack);
+                    EXPECT_EQ(f.Graph()->FColors->Axes, clBlack);
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, MainPath, "Font.Size"), "dword:12");
@@ -370,13 +370,13 @@ TEST_F(SettingsTest, AVideoOpenedAtStartUpFitsItsPictureWhateverSizeIsStored) {
   WriteStore("[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Video]\n"
              "\"Left\"=dword:00000064\n\"Top\"=dword:00000050\n"
              "\"Width\"=dword:00000258\n\"Height\"=dword:000001f4\n");
-  StartUp({FixturePath(QStringLiteral("small.avi"))});
-  ASSERT_TRUE(VideoPlayerForm->isVisible());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(VideoPlayerForm));
-  const QWidget* panel = VideoPlayerForm->findChild<QWidget*>(QStringLiteral("DisplayPanel"));
+  TBrevantisForm& form = StartUp({FixturePath(QStringLiteral("small.avi"))});
+  ASSERT_TRUE(form.Video()->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Video()));
+  const QWidget* panel = form.Video()->findChild<QWidget*>(QStringLiteral("DisplayPanel"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->contentsRect().size(), QSize(320, 240));
-  EXPECT_EQ(VideoPlayerForm->frameGeometry().topLeft(), QPoint(100, 80));
+  EXPECT_EQ(form.Video()->frameGeometry().topLeft(), QPoint(100, 80));
 }
 
 TEST_F(SettingsTest, ADamagedStoreStartsWithDefaultsAndIsKeptAsBackup) {

@@ -56,7 +56,7 @@ protected:
     if (Chance(10)) mods |= Qt::AltModifier;
     return mods;
   }
-  TPaintScrollBox& Plot() { return *GraphForm->FPaintBox; }
+  TPaintScrollBox& Plot() { return *Form->Graph()->FPaintBox; }
   QWidget& Surface() { return *Plot().viewport(); }
   QPoint SurfacePoint() {
     const QSize size = Surface().size();
@@ -100,7 +100,7 @@ protected:
     bar->setValue(value);
   }
   void Buttons() {
-    Ui::GraphForm& ui = *GraphForm->FUi;
+    Ui::GraphForm& ui = *Form->Graph()->FUi;
     QAbstractButton* buttons[] = {ui.ZoomInButton, ui.ZoomOutButton, ui.FrameSizeModeButton,
                                   ui.BitrateModeButton};
     QAbstractButton* button = buttons[Pick(0, std::size(buttons) - 1)];
@@ -111,10 +111,10 @@ protected:
     QString text;
     switch (Pick(0, 3)) {
       case 0:
-        text = QString::number(Pick(-20, GraphForm->FrameCount() + 20));
+        text = QString::number(Pick(-20, Form->Graph()->FrameCount() + 20));
         break;
       case 1:
-        text = QStringLiteral(" %1").arg(Pick(0, GraphForm->LastFrame()));
+        text = QStringLiteral(" %1").arg(Pick(0, Form->Graph()->LastFrame()));
         break;
       case 2: {
         static const char* const bad[] = {"", "abc", "12x", "99999999999", "-", "1.5", "0x10 "};
@@ -131,11 +131,11 @@ protected:
       ++Refused;
     }
     Action = "go to \"" + text.toStdString() + "\"";
-    GraphForm->FUi->GotoEdit->setText(text);
+    Form->Graph()->FUi->GotoEdit->setText(text);
     if (Chance(50)) {
-      GraphForm->FUi->GoButton->click();
+      Form->Graph()->FUi->GoButton->click();
     } else {
-      QTest::keyClick(GraphForm->FUi->GotoEdit, Qt::Key_Return);
+      QTest::keyClick(Form->Graph()->FUi->GotoEdit, Qt::Key_Return);
     }
   }
   void Options() {
@@ -157,7 +157,7 @@ protected:
       dialog.hide();
       return result;
     });
-    GraphForm->FUi->OptionsButton->click();
+    Form->Graph()->FUi->OptionsButton->click();
   }
   void VideoKey() {
     static const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_BracketLeft,
@@ -165,10 +165,10 @@ protected:
     const Qt::Key key = keys[Pick(0, std::size(keys) - 1)];
     const Qt::KeyboardModifiers mods = Modifiers();
     Action = "video key " + QKeySequence(key | mods).toString().toStdString();
-    QTest::keyClick(VideoPlayerForm, key, mods);
+    QTest::keyClick(Form->Video(), key, mods);
   }
   void VideoButton() {
-    Ui::VideoPlayerForm& ui = *VideoPlayerForm->FUi;
+    Ui::VideoPlayerForm& ui = *Form->Video()->FUi;
     QAbstractButton* buttons[] = {ui.PlayButton, ui.PauseButton, ui.StopButton,  ui.Back10Button,
                                   ui.BackButton, ui.NextButton,  ui.Next10Button};
     QAbstractButton* button = buttons[Pick(0, std::size(buttons) - 1)];
@@ -206,7 +206,7 @@ protected:
     // The plot surface reports a failed paint after the paint: let every paint happen first.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const TGraphForm& g = *GraphForm;
+    const TGraphForm& g = *Form->Graph();
     const std::string at = "step " + std::to_string(StepNumber) + ": " + Action;
     const int32_t lastFrame = std::max(0, g.LastFrame());
     EXPECT_GE(g.Cursor(), 0) << at;
@@ -222,7 +222,7 @@ protected:
 
     // Standing still, the video shows the graph's cursor, or after a selection the frame the
     // selection starts on.
-    const TVideoPlayerForm& v = *VideoPlayerForm;
+    const TVideoPlayerForm& v = *Form->Video();
     const int32_t length = v.MediaPlayer->Length();
     if (v.MediaPlayer->Mode() == mpPlaying) ++PlayingSteps;
     if (v.MediaPlayer->Mode() == mpStopped && !v.Timer->isActive()) {
@@ -259,26 +259,26 @@ TEST_F(SoakTest, RandomInputKeepsTheModelConsistent) {
   const QString video = FixturePath(QStringLiteral("video_bf2.avi"));
   Start({stats, video});
   ASSERT_TRUE(Scripted().Messages.empty());
-  ASSERT_GT(GraphForm->FrameCount(), 0);
-  ASSERT_TRUE(VideoPlayerForm->FOpened);
+  ASSERT_GT(Form->Graph()->FrameCount(), 0);
+  ASSERT_TRUE(Form->Video()->FOpened);
   // A small plot keeps every full paint cheap.
-  GraphForm->resize(640, 360);
+  Form->Graph()->resize(640, 360);
   QCoreApplication::processEvents();
 
   // Which of the cursor (or the video itself) or the selection moved the video last.
-  const TNotifyEvent selectionChanged = GraphForm->OnSelectionChange;
-  GraphForm->OnSelectionChange = [&](QObject* Sender) {
+  const TNotifyEvent selectionChanged = Form->Graph()->OnSelectionChange;
+  Form->Graph()->OnSelectionChange = [&](QObject* Sender) {
     AfterSelection = true;
     selectionChanged(Sender);
   };
-  const TNotifyEvent cursorMoved = GraphForm->OnCursorMove;
-  GraphForm->OnCursorMove = [&](QObject* Sender) {
+  const TNotifyEvent cursorMoved = Form->Graph()->OnCursorMove;
+  Form->Graph()->OnCursorMove = [&](QObject* Sender) {
     AfterSelection = false;
     cursorMoved(Sender);
   };
 
-  const TNotifyEvent videoMoved = VideoPlayerForm->OnPositionChange;
-  VideoPlayerForm->OnPositionChange = [&](QObject* Sender) {
+  const TNotifyEvent videoMoved = Form->Video()->OnPositionChange;
+  Form->Video()->OnPositionChange = [&](QObject* Sender) {
     AfterSelection = false;
     videoMoved(Sender);
   };

@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, TheListingShowsTheFileByteForByte) {
   // Three header lines and 250 frame lines, each ended by a line end.
   EXPECT_EQ(Memo().LineCount(), bytes.count('\n') + 1);
   EXPECT_EQ(Memo().LineIndex(3), StartOfLine(bytes, 3));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
 }
 
 TEST_F(MainWindowTest, TheListingHoldsTheTextWithinTwiceItsSize) {
@@ -86,7 +86,7 @@ TEST_P(ListingOpenFailure, NamesTheFullPathAndTheReasonAndChangesNothing) {
   EXPECT_EQ(Memo().Text(), Bytes(good));
   EXPECT_EQ(Memo().AnchorPos(), 2);
   EXPECT_EQ(Memo().CaretPos(), 7);
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ TEST_P(SpecialFiles, AreRefusedBeforeAnythingOpensThem) {
   const TSpecialFile& c = GetParam();
   const QString good = FixturePath(QStringLiteral("small.pass"));
   Start({good});
-  GraphForm->hide();
+  Form->Graph()->hide();
   for (const QString& name :
        {Dir.filePath(QStringLiteral("x.pass")), Dir.filePath(QStringLiteral("x.avi"))}) {
     ASSERT_TRUE(c.Make(QFile::encodeName(name))) << std::strerror(errno);
@@ -139,9 +139,9 @@ TEST_P(SpecialFiles, AreRefusedBeforeAnythingOpensThem) {
     }
   }
   EXPECT_EQ(Memo().Text(), Bytes(good));
-  EXPECT_EQ(GraphForm->FrameCount(), 250);
-  EXPECT_FALSE(GraphForm->isVisible());
-  EXPECT_FALSE(VideoPlayerForm->isVisible());
+  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_FALSE(Form->Graph()->isVisible());
+  EXPECT_FALSE(Form->Video()->isVisible());
   EXPECT_EQ(Form->FRecentFiles, QStringList{good});
 }
 
@@ -175,8 +175,8 @@ TEST_F(MainWindowTest, AReadThatFailsOnALineBoundaryFailsTheLoad) {
   ASSERT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Scripted().Messages[0].Text, QStringLiteral("I/O error %1.").arg(EIO));
   EXPECT_EQ(Memo().Text(), bytes.left(cut));
-  EXPECT_EQ(GraphForm->FrameCount(), 5);
-  EXPECT_FALSE(GraphForm->isVisible());
+  EXPECT_EQ(Form->Graph()->FrameCount(), 5);
+  EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
 }
 
@@ -205,9 +205,9 @@ TEST_F(MainWindowTest, AFileThatGrowsDuringTheLoadShowsTheSameInTheListingAndThe
   EXPECT_TRUE(grown);
   EXPECT_EQ(Memo().Text(), first + added);
   EXPECT_EQ(bytesRead, first.size() + added.size());
-  ASSERT_EQ(GraphForm->FrameCount(), 260);
-  EXPECT_EQ(GraphForm->Frame(259).Length, 7009);
-  EXPECT_EQ(Memo().LineCount() - 4, GraphForm->FrameCount());
+  ASSERT_EQ(Form->Graph()->FrameCount(), 260);
+  EXPECT_EQ(Form->Graph()->Frame(259).Length, 7009);
+  EXPECT_EQ(Memo().LineCount() - 4, Form->Graph()->FrameCount());
 }
 
 }  // namespace
