@@ -96,7 +96,7 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
       ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
-  const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(GraphForm->Model().Layout().Format),
+  const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
                             FStatisticsForm->FrameRate()};
   TExportFile out(*name);
   out.Write(RangeReportText(source, FStatisticsForm->Stats()));
