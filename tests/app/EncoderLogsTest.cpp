@@ -87,11 +87,11 @@ TEST_F(MainWindowTest, TheListingCaretFindsTheFrameOfALogsRow) {
   for (const int line : {1, 2, 3, 4, 5, 30, 77, 120}) {
     ASSERT_GE(numbers[static_cast<size_t>(line)], 0);
     Form->ListingCaretMoved(LineStart(text, line) + 5);
-    EXPECT_EQ(GraphForm->Cursor(), numbers[static_cast<size_t>(line)]) << "line " << line;
+    EXPECT_EQ(Form->Graph()->Cursor(), numbers[static_cast<size_t>(line)]) << "line " << line;
   }
-  GraphForm->MoveCursor(7);
+  Form->Graph()->MoveCursor(7);
   Form->ListingCaretMoved(2);  // the options line holds no frame
-  EXPECT_EQ(GraphForm->Cursor(), 7);
+  EXPECT_EQ(Form->Graph()->Cursor(), 7);
 }
 
 // A .log name on the command line is a statistics file, read by its content.
