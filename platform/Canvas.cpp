@@ -4,11 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
