@@ -172,6 +172,7 @@ void TMediaSource::SeekToKey(int32_t Key) {
   FPrevious.Image = QImage();
   FRecent.clear();
   FRecentBytes = 0;
+  FRecentLeftOut = false;
 }
 
 bool TMediaSource::DecodePicture() {
@@ -206,7 +207,9 @@ bool TMediaSource::DecodePicture() {
   std::swap(FCurrent.Frame, FScratch);
   FCurrent.Number = number;
   FCurrent.Image = QImage();
-  if (FRecentBudget > 0) {
+  if (FRecentBudget > 0 && number < FRecentFrom) {
+    FRecentLeftOut = true;
+  } else if (FRecentBudget > 0) {
     TFramePtr& recent = FRecent[number];
     if (recent) FRecentBytes -= PictureBytes(recent.get());
     recent.reset(av_frame_clone(FCurrent.Frame.get()));
@@ -241,9 +244,13 @@ const AVFrame* TMediaSource::Recent(int32_t f) const {
   return std::prev(it)->second.get();
 }
 
-QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
-                          const TCancelled& Cancelled) {
+QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink, const TCancelled& Cancelled,
+                          int32_t RecentFrom) {
   if (!FFormat || f < 0 || f >= FInfo.Length) return {};
+  struct TRecentFromReset {
+    int32_t& From;
+    ~TRecentFromReset() { From = INT32_MIN; }
+  } reset{FRecentFrom};
   int32_t key = FTable.KeyAtOrBefore(f);
   // Decoding on from the picture in hand is no more work than seeking when no keyframe lies
   // between it and f.
@@ -256,6 +263,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       return FLastImage;
     }
     SeekToKey(key);
+    FRecentFrom = RecentFrom;
   }
   for (;;) {
     while (FCurrent.Number < f) {
@@ -280,6 +288,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       // (pictures refused as too large): f shows the pictures before it.
       key = FTable.KeyBefore(key);
       SeekToKey(key);
+      FRecentFrom = RecentFrom;
       continue;
     } else if (FCurrent.Number > f) {
       picture = &FCurrent;
@@ -289,6 +298,20 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
     FLastImage = ImageOf(*picture);
     return FLastImage;
   }
+}
+
+bool TMediaSource::KeepRecent(int32_t f, const TCancelled& Cancelled) {
+  if (!FFormat || f < 0 || f >= FInfo.Length || !FRecentLeftOut) return true;
+  SeekToKey(FTable.KeyAtOrBefore(f));
+  while (FCurrent.Number < f) {
+    if (Cancelled && Cancelled()) {
+      // The pictures up to f are still missing.
+      FRecentLeftOut = true;
+      return false;
+    }
+    if (!DecodePicture()) break;
+  }
+  return true;
 }
 
 bool TMediaSource::Next(int32_t& Frame, QImage& Picture) {

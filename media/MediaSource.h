@@ -60,9 +60,12 @@ public:
   using TCancelled = std::function<bool()>;
 
   // The exact picture of frame f (null when cancelled, or when f is not a frame). Pictures
-  // from KeepFrom up to f that the decode passes go to Sink first.
+  // from KeepFrom up to f that the decode passes go to Sink first. A decode that has to start
+  // from a keyframe keeps among the recent pictures only those from RecentFrom on: every picture
+  // held makes the decoder take fresh memory for the next one, which costs as much again as the
+  // decode (KeepRecent makes up for the others later).
   QImage Seek(int32_t f, int32_t KeepFrom = INT32_MAX, const TPictureSink& Sink = {},
-              const TCancelled& Cancelled = {});
+              const TCancelled& Cancelled = {}, int32_t RecentFrom = INT32_MIN);
   // The frame after the last one delivered, with its picture; false at the end. A frame coded
   // without a picture gets the picture before it.
   bool Next(int32_t& Frame, QImage& Picture);
@@ -77,6 +80,10 @@ public:
 
   // Whether the picture of f is among the recent ones (a seek to it costs a conversion only).
   bool IsRecent(int32_t f) const { return Recent(f) != nullptr; }
+  // When the last decode from a keyframe left pictures out of the recent ones (see Seek), decodes
+  // again from that keyframe up to f, keeping every picture the budget has room for. False when
+  // cancelled.
+  bool KeepRecent(int32_t f, const TCancelled& Cancelled = {});
 
   // Decodes, without converting, from the keyframe at or before f up to the picture of f:
   // the cost of an exact seek without any cache. Returns the pictures decoded.
@@ -138,6 +145,10 @@ private:
   std::map<int32_t, TFramePtr> FRecent;
   int64_t FRecentBudget = 0;
   int64_t FRecentBytes = 0;
+  // Pictures numbered below this are not kept among the recent ones (only during a Seek that
+  // started from a keyframe), and whether any was left out since the last keyframe.
+  int32_t FRecentFrom = INT32_MIN;
+  bool FRecentLeftOut = false;
   // The last frame delivered by Seek or Next, and the picture standing for it.
   int32_t FLastFrame = -1;
   QImage FLastImage;

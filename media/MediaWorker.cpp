@@ -198,12 +198,19 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
   auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
   QImage picture = FCache->Get(f);
   if (picture.isNull()) {
-    picture = FSource->Seek(f, f - 2, keep, cancelled);
+    // Only the pictures next to f are held on the way; the rest follow once f is shown.
+    picture = FSource->Seek(f, f, keep, cancelled, f - 2);
     if (picture.isNull()) return;
     FCache->Put(f, picture);
   }
   if (Superseded(serial)) return;
   emit SeekPicture(serial, f, picture);
+  // The two frames before, held by the seek, are ready for a step back at once.
+  for (int32_t j = f - 1; j >= std::max(0, f - 2) && !Superseded(serial); --j) {
+    if (FCache->Contains(j) || !FSource->IsRecent(j)) continue;
+    const QImage image = FSource->Seek(j, j, keep, cancelled);
+    if (!image.isNull()) FCache->Put(j, image);
+  }
   const int32_t ahead = std::min(f + PrefetchFrames, FSource->Info().Length - 1);
   for (int32_t next = f + 1; next <= ahead && !Superseded(serial); ++next) {
     if (FCache->Contains(next)) continue;
@@ -216,8 +223,9 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
 void TMediaWorker::PrefetchBackward(quint64 Serial, int32_t f, int64_t PictureBytes) {
   const TFrameTable& table = FSource->Table();
   const int32_t key = table.KeyAtOrBefore(f);
-  if (key <= 0 || f - key > BackwardLead) return;
   auto cancelled = [this, Serial] { return Superseded(Serial); };
+  // The pictures the seek did not hold, so that stepping back from f costs a conversion.
+  if (!FSource->KeepRecent(f, cancelled) || key <= 0 || f - key > BackwardLead) return;
   auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
   // The last pictures of the interval before are kept as far as the cache has room beside the
   // frames around the position; the decode leaves the others among the source's recent pictures.

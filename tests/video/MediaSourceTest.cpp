@@ -125,6 +125,30 @@ TEST(MediaSourceTest, StepsBackAmongTheRecentPicturesAndBeyondThem) {
   for (int32_t f = 181; f <= 240; f += 2) EXPECT_EQ(PictureHash(source.Seek(f)), golden[f]) << "frame " << f;
 }
 
+TEST(MediaSourceTest, ASeekFromAKeyframeHoldsThePicturesAskedForAndKeepRecentTheRest) {
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
+  TMediaSource source;
+  source.SetRecentBudget(int64_t(64) << 20);
+  source.Open(FixturePath(QStringLiteral("video_bf2.avi")));
+  const int32_t f = 230;
+  const int32_t key = source.Table().KeyAtOrBefore(f);
+  ASSERT_LT(key, f - 4);
+  ASSERT_EQ(PictureHash(source.Seek(f, f, {}, {}, f - 2)), golden[f]);
+  EXPECT_TRUE(source.IsRecent(f - 2));
+  EXPECT_FALSE(source.IsRecent(f - 3));
+  EXPECT_FALSE(source.KeepRecent(f, [] { return true; }));
+  ASSERT_TRUE(source.KeepRecent(f));
+  // The keyframe's own frame may show a picture of the interval before (B-frames).
+  for (int32_t j = f; j > key; --j) {
+    EXPECT_TRUE(source.IsRecent(j)) << "frame " << j;
+    EXPECT_EQ(PictureHash(source.Seek(j)), golden[j]) << "frame " << j;
+  }
+  // A decode on from the picture in hand holds every picture, and KeepRecent then has nothing to do.
+  ASSERT_EQ(PictureHash(source.Seek(f + 3, INT32_MAX, {}, {}, f + 3)), golden[f + 3]);
+  EXPECT_TRUE(source.IsRecent(f + 1));
+  EXPECT_TRUE(source.KeepRecent(f + 3, [] { return true; }));
+}
+
 TEST(MediaSourceTest, DamagedPicturesNeitherHangNorSpoilTheFramesBeforeThem) {
   const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
   TMediaSource source;
