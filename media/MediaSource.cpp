@@ -302,6 +302,8 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
 
 bool TMediaSource::KeepRecent(int32_t f, const TCancelled& Cancelled) {
   if (!FFormat || f < 0 || f >= FInfo.Length || !FRecentLeftOut) return true;
+  // Cancelled before it starts, it leaves the recent pictures it would replace.
+  if (Cancelled && Cancelled()) return false;
   SeekToKey(FTable.KeyAtOrBefore(f));
   while (FCurrent.Number < f) {
     if (Cancelled && Cancelled()) {

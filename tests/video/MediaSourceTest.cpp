@@ -137,6 +137,9 @@ TEST(MediaSourceTest, ASeekFromAKeyframeHoldsThePicturesAskedForAndKeepRecentThe
   EXPECT_TRUE(source.IsRecent(f - 2));
   EXPECT_FALSE(source.IsRecent(f - 3));
   EXPECT_FALSE(source.KeepRecent(f, [] { return true; }));
+  EXPECT_TRUE(source.IsRecent(f - 1)) << "a cancelled KeepRecent dropped the pictures held";
+  int calls = 0;
+  EXPECT_FALSE(source.KeepRecent(f, [&] { return ++calls > 3; }));
   ASSERT_TRUE(source.KeepRecent(f));
   // The keyframe's own frame may show a picture of the interval before (B-frames).
   for (int32_t j = f; j > key; --j) {
