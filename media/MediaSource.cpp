@@ -90,6 +90,7 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
 void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) {
   FInfo = TMediaInfo();
   FTable.Clear();
+  FRecentPeak = 0;
   FInfo.FileName = FileName;
   // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data"; a FIFO
   // would block the open and a device never end, so they are refused before anything opens them.
@@ -173,6 +174,7 @@ void TMediaSource::SeekToKey(int32_t Key) {
   FRecent.clear();
   FRecentBytes = 0;
   FRecentLeftOut = false;
+  FRecentKey = Key;
 }
 
 bool TMediaSource::DecodePicture() {
@@ -208,13 +210,15 @@ bool TMediaSource::DecodePicture() {
   FCurrent.Number = number;
   FCurrent.Image = QImage();
   if (FRecentBudget > 0 && number < FRecentFrom) {
-    FRecentLeftOut = true;
+    // Pictures before the keyframe's own do not belong to its interval.
+    if (number >= FRecentKey) FRecentLeftOut = true;
   } else if (FRecentBudget > 0) {
     TFramePtr& recent = FRecent[number];
     if (recent) FRecentBytes -= PictureBytes(recent.get());
     recent.reset(av_frame_clone(FCurrent.Frame.get()));
     if (recent) {
       FRecentBytes += PictureBytes(recent.get());
+      FRecentPeak = std::max<int64_t>(FRecentPeak, static_cast<int64_t>(FRecent.size()));
     } else {
       FRecent.erase(number);
     }
@@ -244,6 +248,10 @@ const AVFrame* TMediaSource::Recent(int32_t f) const {
   return std::prev(it)->second.get();
 }
 
+int32_t TMediaSource::RecentFromOf(int32_t f, int32_t RecentFrom) const {
+  return static_cast<int32_t>(std::min<int64_t>(RecentFrom, int64_t{f} - FRecentPeak));
+}
+
 QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink, const TCancelled& Cancelled,
                           int32_t RecentFrom) {
   if (!FFormat || f < 0 || f >= FInfo.Length) return {};
@@ -263,7 +271,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       return FLastImage;
     }
     SeekToKey(key);
-    FRecentFrom = RecentFrom;
+    FRecentFrom = RecentFromOf(f, RecentFrom);
   }
   for (;;) {
     while (FCurrent.Number < f) {
@@ -288,7 +296,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       // (pictures refused as too large): f shows the pictures before it.
       key = FTable.KeyBefore(key);
       SeekToKey(key);
-      FRecentFrom = RecentFrom;
+      FRecentFrom = RecentFromOf(f, RecentFrom);
       continue;
     } else if (FCurrent.Number > f) {
       picture = &FCurrent;

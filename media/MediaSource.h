@@ -61,9 +61,10 @@ public:
 
   // The exact picture of frame f (null when cancelled, or when f is not a frame). Pictures
   // from KeepFrom up to f that the decode passes go to Sink first. A decode that has to start
-  // from a keyframe keeps among the recent pictures only those from RecentFrom on: every picture
-  // held makes the decoder take fresh memory for the next one, which costs as much again as the
-  // decode (KeepRecent makes up for the others later).
+  // from a keyframe keeps among the recent pictures those from RecentFrom on and as many before
+  // them as were ever held at once: a picture held beyond those makes the decoder take fresh
+  // memory for the next one, which costs as much again as the decode (KeepRecent makes up for
+  // the others later).
   QImage Seek(int32_t f, int32_t KeepFrom = INT32_MAX, const TPictureSink& Sink = {},
               const TCancelled& Cancelled = {}, int32_t RecentFrom = INT32_MIN);
   // The frame after the last one delivered, with its picture; false at the end. A frame coded
@@ -117,6 +118,8 @@ private:
   const AVFrame* Recent(int32_t f) const;
   void Fail(int Code) const;
   void DropOldestRecent();
+  // The first picture a decode from a keyframe to f keeps (see Seek).
+  int32_t RecentFromOf(int32_t f, int32_t RecentFrom) const;
 
   TMediaInfo FInfo;
   TFrameTable FTable;
@@ -146,9 +149,12 @@ private:
   int64_t FRecentBudget = 0;
   int64_t FRecentBytes = 0;
   // Pictures numbered below this are not kept among the recent ones (only during a Seek that
-  // started from a keyframe), and whether any was left out since the last keyframe.
+  // started from a keyframe), whether any from the last keyframe (FRecentKey) on was left out.
   int32_t FRecentFrom = INT32_MIN;
+  int32_t FRecentKey = 0;
   bool FRecentLeftOut = false;
+  // The most pictures held at once since the open: the decoder has buffers for that many.
+  int64_t FRecentPeak = 0;
   // The last frame delivered by Seek or Next, and the picture standing for it.
   int32_t FLastFrame = -1;
   QImage FLastImage;

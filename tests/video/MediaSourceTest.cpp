@@ -150,6 +150,11 @@ TEST(MediaSourceTest, ASeekFromAKeyframeHoldsThePicturesAskedForAndKeepRecentThe
   ASSERT_EQ(PictureHash(source.Seek(f + 3, INT32_MAX, {}, {}, f + 3)), golden[f + 3]);
   EXPECT_TRUE(source.IsRecent(f + 1));
   EXPECT_TRUE(source.KeepRecent(f + 3, [] { return true; }));
+  // Now that the decoder has buffers for that many, a seek from a keyframe holds as many again.
+  const int32_t g = key - 1;
+  ASSERT_EQ(PictureHash(source.Seek(g, g, {}, {}, g)), golden[g]);
+  EXPECT_TRUE(source.IsRecent(g - 20));
+  for (int32_t j = g - 1; j >= g - 20; --j) EXPECT_EQ(PictureHash(source.Seek(j)), golden[j]) << "frame " << j;
 }
 
 TEST(MediaSourceTest, DamagedPicturesNeitherHangNorSpoilTheFramesBeforeThem) {
