@@ -149,7 +149,7 @@ private:
   int64_t FRecentBudget = 0;
   int64_t FRecentBytes = 0;
   // Pictures numbered below this are not kept among the recent ones (only during a Seek that
-  // started from a keyframe), whether any from the last keyframe (FRecentKey) on was left out.
+  // started from a keyframe), and whether any from the last keyframe (FRecentKey) on was left out.
   int32_t FRecentFrom = INT32_MIN;
   int32_t FRecentKey = 0;
   bool FRecentLeftOut = false;

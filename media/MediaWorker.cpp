@@ -198,7 +198,8 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
   auto keep = [this](int32_t frame, const QImage& picture) { FCache->Put(frame, picture); };
   QImage picture = FCache->Get(f);
   if (picture.isNull()) {
-    // Only the pictures next to f are held on the way; the rest follow once f is shown.
+    // Only the pictures next to f, or as many as the decoder has buffers for, are held on the
+    // way; the rest follow once f is shown.
     picture = FSource->Seek(f, f, keep, cancelled, f - 2);
     if (picture.isNull()) return;
     FCache->Put(f, picture);
