@@ -247,9 +247,9 @@ void TGraphForm::PaintGraph(QObject* /*Sender*/) {
   PaintPlot(FPaintBox->Canvas(), *FModel, Geometry(), *FColors, *FDisplayMode);
 }
 
-void TGraphForm::InvertSelection(TCanvas& DC) { ::InvertSelection(DC, *FModel, Geometry()); }
+void TGraphForm::InvertSelection(TCanvas& DC) { ::InvertSelection(DC, *FModel, Geometry(), *FColors); }
 
-void TGraphForm::InvertCursor(TCanvas& DC) { ::InvertCursor(DC, *FModel, Geometry()); }
+void TGraphForm::InvertCursor(TCanvas& DC) { ::InvertCursor(DC, *FModel, Geometry(), *FColors); }
 
 void TGraphForm::SetDisplayMode(const TDisplayMode* Mode) {
   FDisplayMode = Mode;

@@ -3,8 +3,18 @@
 #include "graph/GraphModel.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/Exceptions.h"
+
+namespace {
+
+uint64_t NextRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
 
 TGraphModel::TGraphModel(QObject* Parent) : QObject(Parent) { BuildPrefixSums(); }
 
@@ -19,6 +29,7 @@ void TGraphModel::AddFrame(const TFrameInfo& Info) {
   if (FLoading) throw Exception("A statistics file is being loaded");
   const bool sums = HasPrefixSums();
   FFrames.push_back(Info);
+  FRevision = NextRevision();
   if (sums) {
     FLengthSums.push_back(FLengthSums.back() + Info.Length);
     FFilteredSums.push_back(FFilteredSums.back() + Info.FilteredLength);
@@ -43,6 +54,7 @@ void TGraphModel::Truncate(int32_t Count) {
   if (FLoading) throw Exception("A statistics file is being loaded");
   if (Count < 0 || Count >= FrameCount()) return;
   FFrames.resize(static_cast<size_t>(Count));
+  FRevision = NextRevision();
   FLengthSums.resize(FFrames.size() + 1);
   FFilteredSums.resize(FFrames.size() + 1);
   FRangesStale = true;
@@ -134,6 +146,7 @@ const TRangeIndex& TGraphModel::Ranges() const {
 
 void TGraphModel::BuildPrefixSums() {
   FRangesStale = true;
+  FRevision = NextRevision();
   FLengthSums.resize(FFrames.size() + 1);
   FFilteredSums.resize(FFrames.size() + 1);
   int64_t length = 0, filtered = 0;
@@ -149,6 +162,7 @@ void TGraphModel::BuildPrefixSums() {
 // The sums of a list being replaced would describe the old frames.
 void TGraphModel::ClearPrefixSums() {
   FRangesStale = true;
+  FRevision = NextRevision();
   FLengthSums.clear();
   FFilteredSums.clear();
 }

@@ -74,6 +74,9 @@ public:
   int64_t LengthSum(int64_t Lo, int64_t Hi) const;
   int64_t FilteredSum(int64_t Lo, int64_t Hi) const;
   bool HasPrefixSums() const { return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size(); }
+  // A number that changes whenever the frames may have changed, unique across models, so that
+  // what a painter derives from the frames can be kept until it does.
+  uint64_t Revision() const { return FRevision; }
   // Bytes held for the frames, their prefix sums and the range index.
   size_t MemoryBytes() const;
 
@@ -129,6 +132,7 @@ private:
   bool FLoading = false;
   mutable TRangeIndex FRanges;
   mutable bool FRangesStale = true;
+  uint64_t FRevision = 0;
 };
 
 template <class TChange>

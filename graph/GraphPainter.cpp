@@ -7,7 +7,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 
+#include "graph/GraphAnalysis.h"
 #include "graph/GraphModel.h"
 #include "options/GraphColors.h"
 #include "platform/Canvas.h"
@@ -132,19 +134,44 @@ void BarRows(int32_t B, int32_t y, int32_t& Lo, int32_t& Hi) {
   }
 }
 
+// The rows of a line through the columns' values: each column from the previous column's row
+// to its own, both included.
+void LineRuns(const std::vector<int32_t>& Y, const std::vector<uint8_t>& Has, int32_t* Lo, int32_t* Hi) {
+  int32_t previous = -1;
+  for (size_t c = 0; c < Y.size(); ++c) {
+    if (!Has[c]) {
+      Lo[c] = Hi[c] = 0;
+      previous = -1;
+      continue;
+    }
+    const int32_t from = previous < 0 ? Y[c] : previous;
+    Lo[c] = std::min(from, Y[c]);
+    Hi[c] = std::max(from, Y[c]) + 1;
+    previous = Y[c];
+  }
+}
+
 // For every view column that holds frames, the smoothed bar and the data bar over it: the
-// truncated means of FilteredLength and Length over the column's frames. A column without
-// frames (the scroll state and the frame list disagree during a load) draws no bars.
+// truncated means of FilteredLength and Length over the column's frames (or of the keyframe
+// intervals' mean sizes, with the interval bars on). A column without frames (the scroll state
+// and the frame list disagree during a load) draws no bars. With the class colours on, each
+// data bar takes the colour of its column's largest frame; the class of the most columns is
+// painted last, so that its bars fill rows across columns as one colour does.
 void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
-               int32_t UsedWidth) {
+               const TGraphAnalysis* Analysis, int32_t UsedWidth) {
   if (UsedWidth <= 0) return;
   const int32_t B = G.BaselineY();
   const int64_t count = Model.FrameCount();
-  std::vector<int32_t> rows(4 * static_cast<size_t>(UsedWidth));
+  const bool byClass = Colors.ClassColors && Analysis;
+  const bool intervals = Colors.IntervalBars && Analysis;
+  // The smoothed and data bars, and with the class colours a layer for each class.
+  const size_t layerCount = byClass ? 2 + FrameClassCount : 2;
+  std::vector<int32_t> rows(2 * layerCount * static_cast<size_t>(UsedWidth));
   int32_t* const filteredLo = rows.data();
   int32_t* const filteredHi = filteredLo + UsedWidth;
   int32_t* const dataLo = filteredHi + UsedWidth;
   int32_t* const dataHi = dataLo + UsedWidth;
+  std::vector<uint8_t> classes(byClass ? static_cast<size_t>(UsedWidth) : 0);
   for (int32_t c = 0; c < UsedWidth; ++c) {
     const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
     const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
@@ -153,17 +180,107 @@ void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
       continue;
     }
     const int64_t n = hi - lo;
+    const int64_t data = intervals ? Analysis->Mix(lo, hi).IntervalMean : Model.LengthSum(lo, hi);
     BarRows(B, G.ValueToY(static_cast<int32_t>(Model.FilteredSum(lo, hi) / n)), filteredLo[c], filteredHi[c]);
-    BarRows(B, G.ValueToY(static_cast<int32_t>(Model.LengthSum(lo, hi) / n)), dataLo[c], dataHi[c]);
+    BarRows(B, G.ValueToY(static_cast<int32_t>(data / n)), dataLo[c], dataHi[c]);
     // Both bars start at the baseline: where they lie on the same side, the data bar hides the
     // smoothed bar's part next to the baseline, which is left out.
     if (dataLo[c] < dataHi[c]) {
       if (dataHi[c] == filteredHi[c]) filteredHi[c] = std::max(filteredLo[c], dataLo[c]);
       else if (dataLo[c] == filteredLo[c]) filteredLo[c] = std::min(filteredHi[c], dataHi[c]);
     }
+    if (byClass) classes[static_cast<size_t>(c)] = static_cast<uint8_t>(Analysis->LargestClass(lo, hi));
   }
-  const TCanvas::TColumnRuns layers[] = {{filteredLo, filteredHi, Colors.Filtered}, {dataLo, dataHi, Colors.Data}};
-  Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
+  if (!byClass) {
+    const TCanvas::TColumnRuns layers[] = {{filteredLo, filteredHi, Colors.Filtered}, {dataLo, dataHi, Colors.Data}};
+    Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
+    return;
+  }
+  const TColor classColors[FrameClassCount] = {Colors.IFrameColor, Colors.PFrameColor, Colors.BFrameColor,
+                                               Colors.OtherFrameColor};
+  std::array<int64_t, FrameClassCount> columns{};
+  for (const uint8_t k : classes) ++columns[k];
+  std::array<int, FrameClassCount> order{0, 1, 2, 3};
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return columns[a] < columns[b]; });
+  std::vector<TCanvas::TColumnRuns> layers{{filteredLo, filteredHi, Colors.Filtered}};
+  for (size_t i = 0; i < order.size(); ++i) {
+    int32_t* const lo = dataHi + (2 * i + 1) * static_cast<size_t>(UsedWidth);
+    int32_t* const hi = lo + UsedWidth;
+    for (int32_t c = 0; c < UsedWidth; ++c) {
+      const bool mine = classes[static_cast<size_t>(c)] == order[i];
+      lo[c] = mine ? dataLo[c] : 0;
+      hi[c] = mine ? dataHi[c] : 0;
+    }
+    layers.push_back({lo, hi, classColors[order[i]]});
+  }
+  Canvas.FillColumnRuns(0, UsedWidth, layers.data(), static_cast<int>(layers.size()));
+}
+
+// The peak bitrate of the second around any frame of each column, as a line in the bars' scale.
+void PaintBitrateLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G,
+                      const TGraphAnalysis& Analysis, int32_t UsedWidth) {
+  if (UsedWidth <= 0) return;
+  const int64_t count = Model.FrameCount();
+  std::vector<int32_t> y(static_cast<size_t>(UsedWidth));
+  std::vector<uint8_t> has(static_cast<size_t>(UsedWidth));
+  for (int32_t c = 0; c < UsedWidth; ++c) {
+    const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
+    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
+    has[static_cast<size_t>(c)] = hi > lo;
+    if (hi > lo) y[static_cast<size_t>(c)] = G.ValueToY(Analysis.PeakSecond(lo, hi));
+  }
+  std::vector<int32_t> runs(2 * static_cast<size_t>(UsedWidth));
+  LineRuns(y, has, runs.data(), runs.data() + UsedWidth);
+  const TCanvas::TColumnRuns layer{runs.data(), runs.data() + UsedWidth, BitrateLineColor};
+  Canvas.FillColumnRuns(0, UsedWidth, &layer, 1);
+}
+
+// Under the frame numbers: the intra, inter and skipped shares of each column's blocks stacked
+// from the lane's bottom, the column's mean quantizer as a line over them on a scale from 0 to
+// the file's largest quantizer, which is written at the lane's left end.
+void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
+               const TGraphAnalysis& Analysis, int32_t UsedWidth) {
+  if (UsedWidth <= 0) return;
+  const int32_t top = LaneTop(G), bottom = top + LaneRows;
+  const int64_t count = Model.FrameCount();
+  const size_t w = static_cast<size_t>(UsedWidth);
+  std::vector<int32_t> bands(6 * w), quant(w), line(2 * w);
+  std::vector<uint8_t> has(w);
+  for (int32_t c = 0; c < UsedWidth; ++c) {
+    const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
+    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
+    const size_t i = static_cast<size_t>(c);
+    has[i] = hi > lo;
+    for (size_t b = 0; b < 6; ++b) bands[b * w + i] = 0;
+    if (hi <= lo) continue;
+    const TColumnMix mix = Analysis.Mix(lo, hi);
+    const int64_t mean = mix.Quant / (hi - lo);
+    quant[i] = bottom - 1 -
+               static_cast<int32_t>(std::clamp<int64_t>(mean, 0, Analysis.MaxQuant()) * (LaneRows - 1) / Analysis.MaxQuant());
+    // Negative counts of a damaged file count as none.
+    const int64_t parts[3] = {std::max<int64_t>(0, mix.Intra), std::max<int64_t>(0, mix.Inter),
+                              std::max<int64_t>(0, mix.Skipped)};
+    const int64_t total = parts[0] + parts[1] + parts[2];
+    if (total <= 0) continue;
+    int64_t below = 0;
+    for (size_t b = 0; b < 3; ++b) {
+      const int32_t from = bottom - static_cast<int32_t>(below * LaneRows / total);
+      below += parts[b];
+      const int32_t to = bottom - static_cast<int32_t>(below * LaneRows / total);
+      bands[2 * b * w + i] = to;
+      bands[(2 * b + 1) * w + i] = from;
+    }
+  }
+  LineRuns(quant, has, line.data(), line.data() + w);
+  const TCanvas::TColumnRuns layers[] = {{&bands[0], &bands[w], LaneIntraColor},
+                                         {&bands[2 * w], &bands[3 * w], LaneInterColor},
+                                         {&bands[4 * w], &bands[5 * w], LaneSkippedColor},
+                                         {line.data(), line.data() + w, Colors.Text}};
+  Canvas.FillColumnRuns(0, UsedWidth, layers, 4);
+  Canvas.Font = GraphFont(Colors.Text);
+  Canvas.Brush.Color = Colors.Background;
+  Canvas.SetTextAlign(TA_LEFT | TA_TOP);
+  Canvas.TextOut(2, top, QStringLiteral("Q %1").arg((Analysis.MaxQuant() + 99) / 100));
 }
 
 void HorizontalLine(TCanvas& Canvas, int32_t y, int32_t Right) {
@@ -207,15 +324,21 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     if (!digits.TextOut(Canvas, x, B + 5, number)) Canvas.TextOut(x, B + 5, number);
   }
 
-  PaintBars(Canvas, Model, G, Colors, usedWidth);
+  const bool analysed = Colors.ClassColors || Colors.IntervalBars || Colors.BitrateLine || Colors.QuantLane;
+  const TGraphAnalysis* analysis =
+      analysed && usedWidth > 0 ? &GraphAnalysis(Model, TRangeIndex::WindowForRate(static_cast<double>(Model.Fps())))
+                                : nullptr;
+  PaintBars(Canvas, Model, G, Colors, analysis, usedWidth);
+  if (analysis && Colors.BitrateLine) PaintBitrateLine(Canvas, Model, G, *analysis, usedWidth);
+  if (analysis && Colors.QuantLane) PaintLane(Canvas, Model, G, Colors, *analysis, usedWidth);
 
   Canvas.Pen.Color = Colors.Threshold;
   HorizontalLine(Canvas, G.ValueToY(Model.Threshold()), usedWidth);
   Canvas.Pen.Color = Colors.Average;
   HorizontalLine(Canvas, G.ValueToY(Model.AverageSize()), usedWidth);
 
-  InvertSelection(Canvas, Model, G);
-  InvertCursor(Canvas, Model, G);
+  InvertSelection(Canvas, Model, G, Colors);
+  InvertCursor(Canvas, Model, G, Colors);
 }
 
 int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& G) {
@@ -226,14 +349,18 @@ int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& G) {
       std::max<Extended>(1, static_cast<Extended>(Model.FrameCount()) * spacing / std::max(1, G.ScrollRange)));
 }
 
-void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G) {
-  Canvas.InvertRect(
-      TRect{G.FrameX(Model.SelStart()), G.ValueToY(G.MaxFrameSize), G.FrameX(Model.SelEnd()), G.BaselineY()});
+int32_t LaneTop(const TGraphGeometry& G) { return G.BaselineY() + 22; }
+
+void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors) {
+  const int32_t left = G.FrameX(Model.SelStart()), right = G.FrameX(Model.SelEnd());
+  Canvas.InvertRect(TRect{left, G.ValueToY(G.MaxFrameSize), right, G.BaselineY()});
+  if (Colors.QuantLane) Canvas.InvertRect(TRect{left, LaneTop(G), right, LaneTop(G) + LaneRows});
 }
 
-void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G) {
+void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors) {
   const int32_t left = G.FrameX(Model.Cursor());
   Canvas.InvertRect(TRect{left, G.ValueToY(G.MaxFrameSize), left + 1, G.BaselineY()});
+  if (Colors.QuantLane) Canvas.InvertRect(TRect{left, LaneTop(G), left + 1, LaneTop(G) + LaneRows});
 }
 
 // A label's right edge stands 6 pixels left of the strip's right edge; the strip keeps its

@@ -9,6 +9,7 @@
 
 #include "graph/DisplayModes.h"
 #include "graph/GraphGeometry.h"
+#include "platform/Colors.h"
 
 class TCanvas;
 class TGraphColors;
@@ -22,9 +23,20 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
 // as far as the widest number of the file and one digit more.
 int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& Geometry);
 // The selection's columns from the plot top to just above the baseline, and the cursor's
-// column, each inverted (twice restores them).
-void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry);
-void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry);
+// column, each inverted (twice restores them), in the quantizer lane too while it shows.
+void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry,
+                     const TGraphColors& Colors);
+void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry,
+                  const TGraphColors& Colors);
+
+// The quantizer and block-mix lane: LaneRows rows from LaneTop, under the frame numbers.
+int32_t LaneTop(const TGraphGeometry& Geometry);
+constexpr int32_t LaneRows = 27;
+// The colours of the painting options that are not the user's to choose.
+constexpr TColor LaneIntraColor = 0x8080FF;
+constexpr TColor LaneInterColor = 0xFFC080;
+constexpr TColor LaneSkippedColor = 0xC0C0C0;
+constexpr TColor BitrateLineColor = 0xFF00FF;
 
 // The width of the axis strip for these labels: 50 pixels, or more where a label needs it.
 int32_t AxisStripWidth(const std::vector<TAxisLabel>& Labels);

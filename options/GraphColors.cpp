@@ -17,4 +17,12 @@ void TGraphColors::Assign(const TPersistent* Source) {
   Data = colors->Data;
   Filtered = colors->Filtered;
   Average = colors->Average;
+  ClassColors = colors->ClassColors;
+  IFrameColor = colors->IFrameColor;
+  PFrameColor = colors->PFrameColor;
+  BFrameColor = colors->BFrameColor;
+  OtherFrameColor = colors->OtherFrameColor;
+  QuantLane = colors->QuantLane;
+  BitrateLine = colors->BitrateLine;
+  IntervalBars = colors->IntervalBars;
 }

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FloatText.h"
 #include "core/Exceptions.h"
+#include "options/GraphPaintingForm.h"
 #include "ui_GraphOptionsForm.h"
 
 TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
@@ -35,6 +36,7 @@ TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
   connect(FUi->OKButton, &QPushButton::clicked, this,
           Guarded([this](bool) { OKButtonClick(FUi->OKButton); }));
   connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FUi->PaintingButton, &QPushButton::clicked, this, Guarded([this](bool) { PaintingButtonClick(FUi->PaintingButton); }));
   // Only a choice of the user changes the unit; setting the box back after a failure does not.
   connect(FUi->BitrateUnitComboBox, &QComboBox::activated, this,
           Guarded([this](int) { BitrateUnitComboBoxChange(FUi->BitrateUnitComboBox); }));
@@ -58,7 +60,13 @@ bool TGraphOptionsForm::Execute() {
   ui.BitrateThresholdEdit->setText(FloatToStr(FThreshold));
   ui.FpsComboBox->setCurrentText(FloatToStr(FFps));
 
-  if (Dialogs().ShowModal(this) != QDialog::Accepted) return false;
+  // The painting page edits the colour set in place; a cancel of this dialog undoes it.
+  TGraphColors before;
+  before.Assign(FColors.get());
+  if (Dialogs().ShowModal(this) != QDialog::Accepted) {
+    FColors->Assign(&before);
+    return false;
+  }
 
   FColors->Axes = ui.AxesColorBox->Selected();
   FColors->Background = ui.BackgroundColorBox->Selected();
@@ -145,6 +153,13 @@ void TGraphOptionsForm::ChangeBitrateUnit(uint8_t NewUnit) {
 void TGraphOptionsForm::OKButtonClick(QObject*) {
   // The dialog closes with OK only on valid input; otherwise it stays open as the user left it.
   if (ValidateInput()) accept();
+}
+
+void TGraphOptionsForm::PaintingButtonClick(QObject*) {
+  // Created for one use, in this dialog's font.
+  TGraphPaintingForm page(this);
+  page.setFont(font());
+  page.Execute(*FColors);
 }
 
 void TGraphOptionsForm::BitrateUnitComboBoxChange(QObject*) {

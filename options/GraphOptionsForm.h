@@ -1,6 +1,6 @@
 #pragma once
 // The graph options dialog: the eight graph colours, the bitrate threshold in bytes per frame
-// or kbps, and the frame rate. Created for one use by the graph window's Options button.
+// or kbps, and the frame rate; its Painting button opens the page of the painting options. Created for one use by the graph window's Options button.
 
 #include <QDialog>
 #include <cstdint>
@@ -35,6 +35,8 @@ public:
 
   void OKButtonClick(QObject* Sender);
   void BitrateUnitComboBoxChange(QObject* Sender);
+  // The painting options' page, editing FColors.
+  void PaintingButtonClick(QObject* Sender);
 
   std::unique_ptr<TGraphColors> FColors;
   Extended FFps = 0;

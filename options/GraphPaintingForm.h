@@ -1,0 +1,27 @@
+#pragma once
+// The second page of the graph options: the painting options and the frame-class colours,
+// opened by the options dialog's Painting button and editing that dialog's colour set.
+
+#include <QDialog>
+
+class QCheckBox;
+class TColorBox;
+class TGraphColors;
+
+class TGraphPaintingForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TGraphPaintingForm(QWidget* Owner);
+
+  // Shows Colors' options, runs the page and stores the edited options in Colors on OK only.
+  bool Execute(TGraphColors& Colors);
+
+  QCheckBox* ClassColorsCheck = nullptr;
+  TColorBox* IFrameColorBox = nullptr;
+  TColorBox* PFrameColorBox = nullptr;
+  TColorBox* BFrameColorBox = nullptr;
+  TColorBox* OtherFrameColorBox = nullptr;
+  QCheckBox* QuantLaneCheck = nullptr;
+  QCheckBox* BitrateLineCheck = nullptr;
+  QCheckBox* IntervalBarsCheck = nullptr;
+};
