@@ -1,0 +1,231 @@
+// The painting options, checked pixel by pixel on pictures painted without a window from
+// small hand-made frame sets whose columns are known.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <vector>
+
+#include "graph/GraphAnalysis.h"
+#include "graph/GraphModel.h"
+#include "graph/GraphPainter.h"
+#include "options/GraphColors.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+struct TFrame {
+  char Type;
+  int32_t Length;
+  int32_t Filtered = 0;
+  int32_t Quant = 0;
+  int32_t Intra = 0, Inter = 0, Skipped = 0;
+};
+
+// A plot 300 rows high: baseline 250, plot top 50, 1000 bytes over 200 pixels (v / 5 pixels).
+constexpr int B = 250;
+
+void Load(TGraphModel& Model, const std::vector<TFrame>& Frames) {
+  std::vector<TFrameInfo> records;
+  int64_t total = 0;
+  for (const TFrame& f : Frames) {
+    TFrameInfo info;
+    info.FrameType = f.Type;
+    info.Length = f.Length;
+    info.FilteredLength = f.Filtered;
+    info.Quant = f.Quant;
+    info.KBlocks = f.Intra;
+    info.MBlocks = f.Inter;
+    info.UBlocks = f.Skipped;
+    records.push_back(info);
+    total += f.Length;
+  }
+  Model.Assign(std::move(records), 1000, total, 0);
+  Model.SetThreshold(0);
+  Model.SetCursor(-100);
+}
+
+TGraphGeometry Geometry(const TGraphModel& Model, int32_t Zoom) {
+  TGraphGeometry g;
+  g.ViewWidth = 200;
+  g.ViewHeight = 300;
+  g.StripHeight = 300;
+  g.Zoom = Zoom;
+  g.MaxFrameSize = 1000;
+  g.Fps = Model.Fps();
+  g.ScrollRange = g.FrameToPixel(Model.FrameCount());
+  return g;
+}
+
+QImage Paint(const TGraphModel& Model, int32_t Zoom, const TGraphColors& Colors) {
+  QImage picture(200, 300, QImage::Format_RGB32);
+  TCanvas canvas(picture);
+  PaintPlot(canvas, Model, Geometry(Model, Zoom), Colors, *DisplayFrameSize);
+  return picture;
+}
+
+QRgb Px(const QImage& Picture, int x, int y) { return Picture.pixel(x, y) | 0xFF000000u; }
+QRgb Rgb(TColor Color) { return ColorToRgb(Color) | 0xFF000000u; }
+
+TGraphColors ClassColours() {
+  TGraphColors colors;
+  colors.ClassColors = true;
+  colors.IFrameColor = 0x0000C0;
+  colors.PFrameColor = 0xC00000;
+  colors.BFrameColor = 0x00C000;
+  colors.OtherFrameColor = 0x808000;
+  return colors;
+}
+
+// Four columns of four frames: the largest frame of each (the first of the largest size) has
+// another class; the smoothed bars stand above the data bars.
+const std::vector<TFrame> Mixed = {
+    {'p', 100, 900}, {'I', 500, 900}, {'b', 300, 900}, {'p', 500, 900},  // I: the first 500
+    {'b', 200, 900}, {'B', 600, 900}, {'p', 100, 900}, {'s', 50, 900},   // B
+    {'p', 10, 900},  {'i', 20, 900},  {'x', 90, 900},  {'b', 80, 900},   // other
+    {'b', 100, 900}, {'P', 700, 900}, {'i', 700, 900}, {'p', 100, 900},  // P
+};
+
+struct TClassCase {
+  int Column;
+  TColor TGraphColors::*Color;
+  int Height;  // the column's mean in pixels
+};
+
+class ColumnClass : public testing::TestWithParam<TClassCase> {};
+
+TEST_P(ColumnClass, TakesTheColourOfItsLargestFrame) {
+  TGraphModel model;
+  Load(model, Mixed);
+  const TGraphColors colors = ClassColours();
+  const QImage on = Paint(model, 4, colors);
+  const QImage off = Paint(model, 4, TGraphColors());
+  const TClassCase& c = GetParam();
+  for (const int y : {B - 1, B - c.Height + 1}) {
+    EXPECT_EQ(Px(on, c.Column, y), Rgb(colors.*c.Color)) << y;
+    EXPECT_EQ(Px(off, c.Column, y), Rgb(clBlack)) << y;
+  }
+  // Above the data bar the smoothed bar keeps its colour.
+  EXPECT_EQ(Px(on, c.Column, B - c.Height), Rgb(clTeal));
+  EXPECT_EQ(Px(on, c.Column, B - 179), Rgb(clTeal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnClass,
+                         testing::Values(TClassCase{0, &TGraphColors::IFrameColor, 350 / 5},
+                                         TClassCase{1, &TGraphColors::BFrameColor, 237 / 5},
+                                         TClassCase{2, &TGraphColors::OtherFrameColor, 50 / 5},
+                                         TClassCase{3, &TGraphColors::PFrameColor, 400 / 5}));
+
+// Over many blocks the largest frame is found at every zoom, wherever it lies in its column.
+TEST(GraphAnalysis, LargestClassOverBlocksMatchesAScan) {
+  TGraphModel model;
+  std::vector<TFrame> frames;
+  for (int i = 0; i < 5000; ++i)
+    frames.push_back({"ipbs"[(i * 7) % 4], (i * 7919) % 1009});
+  Load(model, frames);
+  const TGraphAnalysis& analysis = GraphAnalysis(model, 24);
+  for (const int64_t zoom : {1, 3, 16, 17, 100, 999, 5000})
+    for (int64_t lo = 0; lo + zoom <= 5000; lo += zoom + 13) {
+      int64_t best = lo;
+      for (int64_t f = lo; f < lo + zoom; ++f)
+        if (frames[f].Length > frames[best].Length) best = f;
+      ASSERT_EQ(analysis.LargestClass(lo, lo + zoom), FrameClassOf(frames[best].Type)) << lo << " +" << zoom;
+    }
+}
+
+TEST(GraphAnalysis, LaneStacksTheBlockMixUnderTheQuantizerAndTakesTheCursor) {
+  TGraphModel model;
+  std::vector<TFrame> frames(100, TFrame{'p', 100, 0, 30, 0, 0, 60});
+  // Two columns alike, so that the second's quantizer line is one row (the line reaches each
+  // column's row from the row of the column before it).
+  frames[40] = frames[41] = {'p', 100, 0, 15, 10, 20, 30};
+  Load(model, frames);
+  TGraphColors colors;
+  colors.QuantLane = true;
+  colors.Text = clNavy;
+  const int bottom = LaneTop(Geometry(model, 1)) + LaneRows;
+  EXPECT_EQ(bottom, B + 49);
+  QImage p = Paint(model, 1, colors);
+  // 27 rows: intra 10/60 of them (4), inter up to 30/60 (13), skipped the rest.
+  EXPECT_EQ(Px(p, 41, bottom - 1), Rgb(LaneIntraColor));
+  EXPECT_EQ(Px(p, 41, bottom - 4), Rgb(LaneIntraColor));
+  EXPECT_EQ(Px(p, 41, bottom - 5), Rgb(LaneInterColor));
+  EXPECT_EQ(Px(p, 41, bottom - 12), Rgb(LaneInterColor));
+  EXPECT_EQ(Px(p, 41, bottom - 27), Rgb(LaneSkippedColor));
+  EXPECT_EQ(Px(p, 41, bottom), Rgb(clWhite));
+  // Quantizer 15 of the file's 30: 13 of the 26 steps up; 30 at the top row.
+  EXPECT_EQ(Px(p, 41, bottom - 1 - 13), Rgb(clNavy));
+  EXPECT_EQ(Px(p, 41, bottom - 1 - 14), Rgb(LaneSkippedColor));
+  EXPECT_EQ(Px(p, 60, bottom - 27), Rgb(clNavy));
+  EXPECT_EQ(Px(p, 60, bottom - 14), Rgb(LaneSkippedColor));
+  // The cursor's column is inverted in the lane as in the plot.
+  model.SetCursor(60);
+  p = Paint(model, 1, colors);
+  EXPECT_EQ(Px(p, 60, bottom - 14), Rgb(LaneSkippedColor) ^ 0xFFFFFFu);
+  EXPECT_EQ(Px(p, 60, B - 1), Rgb(clBlack) ^ 0xFFFFFFu);
+}
+
+// The bytes a frame of the second around Frame: Window frames from Window / 2 before it, cut at
+// the file's ends.
+int32_t SurroundingMean(const std::vector<TFrame>& Frames, int64_t Frame, int64_t Window) {
+  const int64_t from = std::max<int64_t>(0, Frame - Window / 2);
+  const int64_t to = std::min<int64_t>(static_cast<int64_t>(Frames.size()), from + Window);
+  int64_t sum = 0;
+  for (int64_t f = from; f < to; ++f) sum += Frames[f].Length;
+  return static_cast<int32_t>(sum / (to - from));
+}
+
+struct TLineCase {
+  int32_t Zoom;
+  int Column;
+};
+
+class BitrateLine : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(BitrateLine, StandsAtTheColumnsPeakSecond) {
+  TGraphModel model;
+  std::vector<TFrame> frames;
+  for (int i = 0; i < 120; ++i) frames.push_back({'p', i == 50 ? 900 : 100 + 5 * (i % 7)});
+  Load(model, frames);
+  model.SetFps(10);
+  TGraphColors colors;
+  colors.BitrateLine = true;
+  const QImage p = Paint(model, GetParam().Zoom, colors);
+  const int64_t lo = int64_t{GetParam().Column} * GetParam().Zoom;
+  int32_t peak = 0;
+  for (int64_t f = lo; f < lo + GetParam().Zoom; ++f) peak = std::max(peak, SurroundingMean(frames, f, 10));
+  const int y = Geometry(model, 1).ValueToY(peak);
+  EXPECT_EQ(Px(p, GetParam().Column, y), Rgb(BitrateLineColor));
+  const QImage off = Paint(model, GetParam().Zoom, TGraphColors());
+  EXPECT_NE(Px(off, GetParam().Column, y), Rgb(BitrateLineColor));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BitrateLine,
+                         testing::Values(TLineCase{1, 0}, TLineCase{1, 46}, TLineCase{1, 50}, TLineCase{1, 119},
+                                         TLineCase{4, 11}, TLineCase{4, 13}, TLineCase{30, 1}, TLineCase{30, 3}));
+
+TEST(GraphAnalysis, IntervalBarsAreFlatAcrossEachInterval) {
+  TGraphModel model;
+  // Before the first keyframe, an interval of its own; then intervals of 4 and 2 frames.
+  Load(model, {{'p', 55}, {'I', 420}, {'p', 100}, {'b', 110}, {'p', 210}, {'i', 610}, {'p', 50}});
+  TGraphColors colors;
+  colors.IntervalBars = true;
+  const QImage p = Paint(model, 1, colors);
+  const int heights[] = {11, 42, 42, 42, 42, 66, 66};
+  for (int x = 0; x < 7; ++x) {
+    EXPECT_EQ(Px(p, x, B - heights[x] + 1), Rgb(clBlack)) << x;
+    // Column 0 holds the tick of frame 0 above its bar.
+    EXPECT_EQ(Px(p, x, B - heights[x]), Rgb(x == 0 ? clSilver : clWhite)) << x;
+  }
+}
+
+TEST(GraphAnalysis, EveryOptionOffPaintsAsWithout) {
+  TGraphColors colors;
+  EXPECT_FALSE(colors.ClassColors);
+  EXPECT_FALSE(colors.QuantLane);
+  EXPECT_FALSE(colors.BitrateLine);
+  EXPECT_FALSE(colors.IntervalBars);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The painting options: their defaults, their round trip through the settings store and
+// through the options dialog's Painting page.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "options/GraphOptionsForm.h"
+#include "options/GraphPaintingForm.h"
+#include "platform/ColorBox.h"
+#include "platform/Registry.h"
+#include "tests/tools/ScriptedDialogs.h"
+#include "ui_GraphOptionsForm.h"
+
+namespace {
+
+const char* const OptionNames[] = {"ClassColors", "QuantLane", "BitrateLine", "IntervalBars",
+                                   "IFrames",     "PFrames",   "BFrames",     "OtherFrames"};
+
+TGraphColors AllOn() {
+  TGraphColors colors;
+  colors.ClassColors = colors.QuantLane = colors.BitrateLine = colors.IntervalBars = true;
+  colors.IFrameColor = 0x000011;
+  colors.PFrameColor = 0x002200;
+  colors.BFrameColor = clBtnFace;
+  colors.OtherFrameColor = 0x440000;
+  return colors;
+}
+
+void ExpectOptions(const TGraphColors& Colors, const TGraphColors& Expected) {
+  EXPECT_EQ(Colors.ClassColors, Expected.ClassColors);
+  EXPECT_EQ(Colors.QuantLane, Expected.QuantLane);
+  EXPECT_EQ(Colors.BitrateLine, Expected.BitrateLine);
+  EXPECT_EQ(Colors.IntervalBars, Expected.IntervalBars);
+  EXPECT_EQ(Colors.IFrameColor, Expected.IFrameColor);
+  EXPECT_EQ(Colors.PFrameColor, Expected.PFrameColor);
+  EXPECT_EQ(Colors.BFrameColor, Expected.BFrameColor);
+  EXPECT_EQ(Colors.OtherFrameColor, Expected.OtherFrameColor);
+}
+
+class PaintingStore : public testing::Test {
+protected:
+  void Save(const TGraphColors& Colors) {
+    TRegistry registry(KEY_ALL_ACCESS, FFile);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), true));
+    Colors.SaveToRegistry(registry);
+    registry.CloseKey();
+  }
+  TGraphColors Load() {
+    TGraphColors colors;
+    TRegistry registry(KEY_QUERY_VALUE, FFile);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), false)) colors.LoadFromRegistry(registry);
+    return colors;
+  }
+  std::vector<std::string> Stored() {
+    std::vector<std::string> names;
+    TRegistry registry(KEY_QUERY_VALUE, FFile);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), false))
+      for (const char* name : OptionNames)
+        if (registry.ValueExists(QString::fromLatin1(name))) names.push_back(name);
+    return names;
+  }
+
+  QTemporaryDir FDir;
+  const QString FFile = FDir.filePath(QStringLiteral("store.reg"));
+};
+
+TEST_F(PaintingStore, DefaultsAreOffAndStoreNothing) {
+  const TGraphColors colors;
+  EXPECT_FALSE(colors.ClassColors || colors.QuantLane || colors.BitrateLine || colors.IntervalBars);
+  Save(colors);
+  EXPECT_TRUE(Stored().empty());
+  ExpectOptions(Load(), TGraphColors());
+}
+
+TEST_F(PaintingStore, OptionsComeBackAndTurnOffAgain) {
+  Save(AllOn());
+  EXPECT_EQ(Stored().size(), std::size(OptionNames));
+  ExpectOptions(Load(), AllOn());
+  // Back to the defaults: what is stored already is written again, so nothing stays on.
+  Save(TGraphColors());
+  EXPECT_EQ(Stored().size(), std::size(OptionNames));
+  ExpectOptions(Load(), TGraphColors());
+}
+
+TEST_F(PaintingStore, AssignCopiesTheOptions) {
+  const TGraphColors source = AllOn();
+  TGraphColors target;
+  target.Assign(&source);
+  ExpectOptions(target, AllOn());
+}
+
+class PaintingPage : public testing::Test {
+protected:
+  void SetUp() override { Scripted().Reset(); }
+  void TearDown() override { Scripted().Reset(); }
+};
+
+// The options dialog, its Painting button pressed, the page answered by Page.
+void ScriptPage(const std::function<int(TGraphPaintingForm&)>& Page, bool AcceptDialog) {
+  Scripted().ModalAnswers.push_back([=](QDialog* d) {
+    static_cast<TGraphOptionsForm*>(d)->FUi->PaintingButton->click();
+    return int(AcceptDialog ? QDialog::Accepted : QDialog::Rejected);
+  });
+  Scripted().ModalAnswers.push_back([=](QDialog* d) { return Page(*static_cast<TGraphPaintingForm*>(d)); });
+}
+
+TEST_F(PaintingPage, ShowsAndStoresEveryOption) {
+  TGraphOptionsForm dialog(nullptr);
+  const TGraphColors on = AllOn();
+  dialog.FColors->Assign(&on);
+  const TGraphColors expected = [] {
+    TGraphColors c;
+    c.QuantLane = true;
+    c.IFrameColor = 0x123456;
+    return c;
+  }();
+  bool shown = false;
+  ScriptPage(
+      [&](TGraphPaintingForm& page) {
+        shown = page.ClassColorsCheck->isChecked() && page.QuantLaneCheck->isChecked() &&
+                page.BitrateLineCheck->isChecked() && page.IntervalBarsCheck->isChecked() &&
+                page.IFrameColorBox->Selected() == 0x000011 && page.PFrameColorBox->Selected() == 0x002200 &&
+                page.BFrameColorBox->Selected() == clBtnFace && page.OtherFrameColorBox->Selected() == 0x440000;
+        page.ClassColorsCheck->setChecked(false);
+        page.BitrateLineCheck->setChecked(false);
+        page.IntervalBarsCheck->setChecked(false);
+        page.IFrameColorBox->SetSelected(0x123456);
+        page.PFrameColorBox->SetSelected(clBlue);
+        page.BFrameColorBox->SetSelected(clGreen);
+        page.OtherFrameColorBox->SetSelected(clGray);
+        return int(QDialog::Accepted);
+      },
+      true);
+  dialog.FFps = 25;
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_TRUE(shown);
+  ExpectOptions(*dialog.FColors, expected);
+}
+
+TEST_F(PaintingPage, CancelOfThePageOrTheDialogKeepsTheOptions) {
+  for (const bool pageAccepted : {false, true}) {
+    TGraphOptionsForm dialog(nullptr);
+    dialog.FFps = 25;
+    ScriptPage(
+        [&](TGraphPaintingForm& page) {
+          page.QuantLaneCheck->setChecked(true);
+          page.PFrameColorBox->SetSelected(0x654321);
+          return int(pageAccepted ? QDialog::Accepted : QDialog::Rejected);
+        },
+        !pageAccepted);
+    if (pageAccepted) {
+      EXPECT_FALSE(dialog.Execute());
+    } else {
+      EXPECT_TRUE(dialog.Execute());
+    }
+    ExpectOptions(*dialog.FColors, TGraphColors());
+  }
+}
+
+}  // namespace
