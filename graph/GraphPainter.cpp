@@ -155,8 +155,7 @@ void LineRuns(const std::vector<int32_t>& Y, const std::vector<uint8_t>& Has, in
 // truncated means of FilteredLength and Length over the column's frames (or of the keyframe
 // intervals' mean sizes, with the interval bars on). A column without frames (the scroll state
 // and the frame list disagree during a load) draws no bars. With the class colours on, each
-// data bar takes the colour of its column's largest frame; the class of the most columns is
-// painted last, so that its bars fill rows across columns as one colour does.
+// data bar takes the colour of its column's largest frame.
 void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
                const TGraphAnalysis* Analysis, int32_t UsedWidth) {
   if (UsedWidth <= 0) return;
@@ -164,8 +163,8 @@ void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
   const int64_t count = Model.FrameCount();
   const bool byClass = Colors.ClassColors && Analysis;
   const bool intervals = Colors.IntervalBars && Analysis;
-  // The smoothed and data bars, and with the class colours a layer for each class.
-  const size_t layerCount = byClass ? 2 + FrameClassCount : 2;
+  // The smoothed and data bars, and with the class colours the bars of the other classes.
+  const size_t layerCount = byClass ? 3 : 2;
   std::vector<int32_t> rows(2 * layerCount * static_cast<size_t>(UsedWidth));
   int32_t* const filteredLo = rows.data();
   int32_t* const filteredHi = filteredLo + UsedWidth;
@@ -191,29 +190,28 @@ void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     }
     if (byClass) classes[static_cast<size_t>(c)] = static_cast<uint8_t>(Analysis->LargestClass(lo, hi));
   }
-  if (!byClass) {
-    const TCanvas::TColumnRuns layers[] = {{filteredLo, filteredHi, Colors.Filtered}, {dataLo, dataHi, Colors.Data}};
-    Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
-    return;
-  }
+  // With the class colours, the bars are painted in the colour of the class of the most
+  // columns, as fast as in one colour; the other columns' bars are painted over them.
+  TColor front = Colors.Data;
   const TColor classColors[FrameClassCount] = {Colors.IFrameColor, Colors.PFrameColor, Colors.BFrameColor,
                                                Colors.OtherFrameColor};
   std::array<int64_t, FrameClassCount> columns{};
   for (const uint8_t k : classes) ++columns[k];
-  std::array<int, FrameClassCount> order{0, 1, 2, 3};
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return columns[a] < columns[b]; });
-  std::vector<TCanvas::TColumnRuns> layers{{filteredLo, filteredHi, Colors.Filtered}};
-  for (size_t i = 0; i < order.size(); ++i) {
-    int32_t* const lo = dataHi + (2 * i + 1) * static_cast<size_t>(UsedWidth);
-    int32_t* const hi = lo + UsedWidth;
-    for (int32_t c = 0; c < UsedWidth; ++c) {
-      const bool mine = classes[static_cast<size_t>(c)] == order[i];
-      lo[c] = mine ? dataLo[c] : 0;
-      hi[c] = mine ? dataHi[c] : 0;
-    }
-    layers.push_back({lo, hi, classColors[order[i]]});
+  const auto most = static_cast<uint8_t>(std::max_element(columns.begin(), columns.end()) - columns.begin());
+  if (byClass) front = classColors[most];
+  const TCanvas::TColumnRuns layers[] = {{filteredLo, filteredHi, Colors.Filtered}, {dataLo, dataHi, front}};
+  Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
+  if (!byClass) return;
+  int32_t* const otherLo = dataHi + UsedWidth;
+  int32_t* const otherHi = otherLo + UsedWidth;
+  std::vector<uint32_t> pixels(static_cast<size_t>(UsedWidth));
+  for (int32_t c = 0; c < UsedWidth; ++c) {
+    const uint8_t k = classes[static_cast<size_t>(c)];
+    otherLo[c] = k == most ? 0 : dataLo[c];
+    otherHi[c] = k == most ? 0 : dataHi[c];
+    pixels[static_cast<size_t>(c)] = TCanvas::Pixel(classColors[k]);
   }
-  Canvas.FillColumnRuns(0, UsedWidth, layers.data(), static_cast<int>(layers.size()));
+  Canvas.FillColumnRunPixels(0, UsedWidth, otherLo, otherHi, pixels.data());
 }
 
 // The peak bitrate of the second around any frame of each column, as a line in the bars' scale.

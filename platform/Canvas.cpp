@@ -203,6 +203,35 @@ void TCanvas::FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int
   if (top < bottom) FChanged |= QRect(QPoint(Left + first, top), QPoint(Left + last - 1, bottom - 1));
 }
 
+uint32_t TCanvas::Pixel(TColor Color) { return PixelOf(Color); }
+
+void TCanvas::FillColumnRunPixels(int Left, int Count, const int32_t* Lo, const int32_t* Hi, const uint32_t* Pixels) {
+  const int first = std::max(0, -Left), last = std::min(Count, FImage.width() - Left);
+  const int32_t height = FImage.height();
+  // The columns with rows inside the picture, by their first row.
+  std::vector<int> columns;
+  for (int i = first; i < last; ++i)
+    if (std::max(0, Lo[i]) < std::min(height, Hi[i])) columns.push_back(i);
+  if (columns.empty()) return;
+  std::sort(columns.begin(), columns.end(), [&](int a, int b) { return Lo[a] < Lo[b]; });
+  int32_t top = std::max(0, Lo[columns.front()]), bottom = 0;
+  for (const int i : columns) bottom = std::max(bottom, std::min(height, Hi[i]));
+  uchar* const bits = FImage.bits();
+  const qsizetype stride = FImage.bytesPerLine();
+  size_t reached = 0;
+  for (int32_t y = top; y < bottom; ++y) {
+    while (reached < columns.size() && Lo[columns[reached]] <= y) ++reached;
+    uint32_t* const row = reinterpret_cast<uint32_t*>(bits + y * stride) + Left;
+    for (size_t k = 0; k < reached; ++k) {
+      const int i = columns[k];
+      if (y < Hi[i]) row[i] = Pixels[i];
+    }
+  }
+  int left = columns.front(), right = left;
+  for (const int i : columns) left = std::min(left, i), right = std::max(right, i);
+  FChanged |= QRect(QPoint(Left + left, top), QPoint(Left + right, bottom - 1));
+}
+
 void TCanvas::CopyRect(int x, int y, const QImage& Source, const QRect& Part) {
   const QRect from = Part.intersected(Source.rect());
   int64_t left = x + (from.left() - Part.left()), top = y + (from.top() - Part.top());

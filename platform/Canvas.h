@@ -68,6 +68,10 @@ public:
     TColor Color;
   };
   void FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int LayerCount);
+  // One run per column, each in its own colour (Pixels: rows of RGB32 values), written row by
+  // row over the columns whose run reaches that row, so sparse columns cost only their pixels.
+  void FillColumnRunPixels(int Left, int Count, const int32_t* Lo, const int32_t* Hi, const uint32_t* Pixels);
+  static uint32_t Pixel(TColor Color);
   // Copies the pixels of Part of Source (Format_RGB32) with its top-left corner at (x, y).
   void CopyRect(int x, int y, const QImage& Source, const QRect& Part);
   // The whole image.

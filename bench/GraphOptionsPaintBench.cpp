@@ -1,0 +1,108 @@
+// The painting options' cost: a full repaint of a 1920 x 1000 plot of a 1,000,000-frame file
+// with the bars in their frame classes' colours, the quantizer and block-mix lane and the
+// bitrate line all on, paired turn by turn with the same repaint with every option off (the
+// side that goes first alternates), at zoom 1, 16, 256 and the zoom at which the whole file fits the view. The options'
+// tables are built by a paint before the turns, as the first paint after a load builds them.
+// Prints painting_options_zoom<Z>_vs_off (limit 1.5).
+
+#include <QApplication>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchPairs.h"
+#include "bench/BenchSupport.h"
+#include "graph/GraphForm.h"
+#include "platform/Application.h"
+#include "stats/StatsFile.h"
+
+namespace {
+
+constexpr int FrameCount = 1000000;
+constexpr int ViewWidth = 1920;
+constexpr int ViewHeight = 1000;
+constexpr int Turns = 30;
+constexpr int RepaintsPerTurn = 10;
+
+// Keyframes every 250 frames, P and B frames between, quantizers and block mixes that vary.
+std::vector<TFrameInfo> MakeFrames(int64_t& total, int32_t& maxSize) {
+  std::mt19937 random(2026);
+  std::vector<TFrameInfo> frames(FrameCount);
+  total = 0;
+  maxSize = 1;
+  for (int i = 0; i < FrameCount; ++i) {
+    TFrameInfo& info = frames[static_cast<size_t>(i)];
+    const int inGop = i % 250;
+    info.FrameType = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
+    info.Quant = 2 + static_cast<int>(random() % 10);
+    info.KBlocks = static_cast<int>(random() % 1000);
+    info.MBlocks = static_cast<int>(random() % 4000);
+    info.UBlocks = 8160 - info.KBlocks - info.MBlocks;
+    info.Length = info.FrameType == 'i'   ? 40000 + static_cast<int>(random() % 60000)
+                  : info.FrameType == 'p' ? 6000 + static_cast<int>(random() % 30000)
+                                          : 1500 + static_cast<int>(random() % 9000);
+    total += info.Length;
+    maxSize = std::max(maxSize, info.Length);
+  }
+  SmoothFrameLengths(frames, nullptr);
+  return frames;
+}
+
+void SetOptions(TGraphForm& form, bool on) {
+  form.FColors->ClassColors = form.FColors->QuantLane = form.FColors->BitrateLine = on;
+}
+
+double RepaintSeconds(TGraphForm& form, bool on) {
+  SetOptions(form, on);
+  const double start = NowSeconds();
+  for (int i = 0; i < RepaintsPerTurn; ++i) RepaintView(form);
+  return (NowSeconds() - start) / RepaintsPerTurn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  TGuardedApplication app(argc, argv);
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  std::vector<TFrameInfo> frames = MakeFrames(total, maxSize);
+  TGraphForm form;
+  form.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / FrameCount));
+  ShowView(form, ViewWidth, ViewHeight);
+  const int32_t whole = (FrameCount + ViewWidth - 1) / ViewWidth;
+  std::printf("%d frames; view %d x %d\n", FrameCount, ViewWidth, ViewHeight);
+  for (const int32_t zoom : {1, 16, 256, whole}) {
+    form.SetZoom(zoom);
+    if (!ShowView(form, ViewWidth, ViewHeight)) {
+      std::printf("painting_options_zoom%d_vs_off: not measured (the view could not be sized)\n", zoom);
+      continue;
+    }
+    const double buildStart = NowSeconds();
+    RepaintSeconds(form, true);
+    const double firstPaint = NowSeconds() - buildStart;
+    RepaintSeconds(form, false);
+    std::vector<double> ratios, ons, offs;
+    for (int turn = 0; turn < Turns; ++turn) {
+      double on = 0, off = 0;
+      if (turn % 2 == 0) {
+        on = RepaintSeconds(form, true);
+        off = RepaintSeconds(form, false);
+      } else {
+        off = RepaintSeconds(form, false);
+        on = RepaintSeconds(form, true);
+      }
+      ratios.push_back(on / off);
+      ons.push_back(on);
+      offs.push_back(off);
+    }
+    std::printf("zoom %d (%d columns; first paint with the options, tables built: %.1f ms for %d paints):\n", zoom,
+                form.FramesToPixels(form.FrameCount()), firstPaint * 1e3, RepaintsPerTurn);
+    PrintSpread("repaint, options on", ons, 1e3, "ms");
+    PrintSpread("repaint, options off", offs, 1e3, "ms");
+    PrintRatio("painting_options_zoom" + std::to_string(zoom) + "_vs_off", ratios, 1.5);
+  }
+  return 0;
+}
