@@ -12,6 +12,7 @@
 
 #include "graph/GraphModel.h"
 #include "platform/Application.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSettings.h"
 
 namespace {
@@ -78,6 +79,9 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   }
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(7, 1);
+  // The placement until a stored one applies, as an outer frame: beside the graph's default
+  // place, wide and tall enough for its figures.
+  SetWindowBounds(*this, {300, 140, 640, 600});
 }
 
 TStatisticsForm::~TStatisticsForm() = default;
