@@ -74,6 +74,25 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     largest[static_cast<size_t>(b)] = best;
     second[static_cast<size_t>(b)] = peak;
   }
+  FLargestIn.resize(static_cast<size_t>(n));
+  FLargestOut.resize(static_cast<size_t>(n));
+  FSecondIn.resize(static_cast<size_t>(n));
+  FSecondOut.resize(static_cast<size_t>(n));
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t lo = b << BlockShift, hi = std::min(n, lo + BlockSize);
+    for (int32_t f = lo; f < hi; ++f) {
+      const auto i = static_cast<size_t>(f);
+      FSecondIn[i] = SecondAt(f);
+      FLargestIn[i] = f == lo ? f : Larger(FLargestIn[i - 1], f);
+      if (f > lo) FSecondIn[i] = std::max(FSecondIn[i], FSecondIn[i - 1]);
+    }
+    for (int32_t f = hi - 1; f >= lo; --f) {
+      const auto i = static_cast<size_t>(f);
+      FSecondOut[i] = SecondAt(f);
+      FLargestOut[i] = f == hi - 1 ? f : Larger(f, FLargestOut[i + 1]);
+      if (f < hi - 1) FSecondOut[i] = std::max(FSecondOut[i], FSecondOut[i + 1]);
+    }
+  }
   BuildLevels(FLargest, std::move(largest), [this](int32_t a, int32_t b) { return Larger(a, b); });
   BuildLevels(FSecond, std::move(second), [](int32_t a, int32_t b) { return std::max(a, b); });
 }
@@ -103,28 +122,28 @@ void TGraphAnalysis::AddFrames(TColumnMix& Mix, int64_t Lo, int64_t Hi) const {
 }
 
 TFrameClass TGraphAnalysis::LargestClass(int64_t Lo, int64_t Hi) const {
-  const int64_t firstBlock = (Lo + BlockSize - 1) >> BlockShift, endBlock = Hi >> BlockShift;
+  const int64_t first = Lo >> BlockShift, last = (Hi - 1) >> BlockShift;
   int32_t best = static_cast<int32_t>(Lo);
-  if (firstBlock >= endBlock) {
+  if (first == last) {
     for (int64_t f = Lo; f < Hi; ++f) best = Larger(best, static_cast<int32_t>(f));
   } else {
-    for (int64_t f = Lo; f < firstBlock << BlockShift; ++f) best = Larger(best, static_cast<int32_t>(f));
-    best = Larger(best, QueryLevels(FLargest, firstBlock, endBlock, [this](int32_t a, int32_t b) { return Larger(a, b); }));
-    for (int64_t f = endBlock << BlockShift; f < Hi; ++f) best = Larger(best, static_cast<int32_t>(f));
+    best = Larger(FLargestOut[static_cast<size_t>(Lo)], FLargestIn[static_cast<size_t>(Hi - 1)]);
+    if (first + 1 < last)
+      best = Larger(best, QueryLevels(FLargest, first + 1, last, [this](int32_t a, int32_t b) { return Larger(a, b); }));
   }
   return FrameClassOf(FModel->Frames()[static_cast<size_t>(best)].FrameType);
 }
 
 int32_t TGraphAnalysis::PeakSecond(int64_t Lo, int64_t Hi) const {
-  const int64_t firstBlock = (Lo + BlockSize - 1) >> BlockShift, endBlock = Hi >> BlockShift;
-  int32_t peak = SecondAt(Lo);
-  if (firstBlock >= endBlock) {
+  const int64_t first = Lo >> BlockShift, last = (Hi - 1) >> BlockShift;
+  if (first == last) {
+    int32_t peak = SecondAt(Lo);
     for (int64_t f = Lo + 1; f < Hi; ++f) peak = std::max(peak, SecondAt(f));
     return peak;
   }
-  for (int64_t f = Lo + 1; f < firstBlock << BlockShift; ++f) peak = std::max(peak, SecondAt(f));
-  peak = std::max(peak, QueryLevels(FSecond, firstBlock, endBlock, [](int32_t a, int32_t b) { return std::max(a, b); }));
-  for (int64_t f = endBlock << BlockShift; f < Hi; ++f) peak = std::max(peak, SecondAt(f));
+  int32_t peak = std::max(FSecondOut[static_cast<size_t>(Lo)], FSecondIn[static_cast<size_t>(Hi - 1)]);
+  if (first + 1 < last)
+    peak = std::max(peak, QueryLevels(FSecond, first + 1, last, [](int32_t a, int32_t b) { return std::max(a, b); }));
   return peak;
 }
 

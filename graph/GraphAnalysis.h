@@ -1,9 +1,10 @@
 #pragma once
 // What the painting options read for a column of frames, at the same cost at every zoom: the
 // class of the column's largest frame and the largest bitrate of the second around any of its
-// frames from sparse tables over blocks of 16 frames, and the sums of the quantizer, the
-// block mix and the keyframe intervals' mean sizes from block prefix sums, a column's ends
-// read from its frames. Built on the first paint that needs it, from the model's frames.
+// frames from sparse tables over blocks of 16 frames and the best up to and from each frame
+// within its block; the sums of the quantizer, the block mix and the keyframe intervals' mean
+// sizes from block prefix sums, a column's ends read from its frames. Built on the first paint
+// that needs it, from the model's frames.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,9 @@ private:
   int32_t FMaxQuant = 1;
   std::vector<int32_t> FIntervalMean;            // per frame
   std::vector<TColumnMix> FBlockSums;            // the sums of the blocks before each block
+  // Within each block: the largest frame and the peak second from the block's start up to each
+  // frame and from each frame to the block's end, so a column's partial blocks cost one read.
+  std::vector<int32_t> FLargestIn, FLargestOut, FSecondIn, FSecondOut;
   std::vector<std::vector<int32_t>> FLargest;    // level k: the largest frame of 2^k blocks
   std::vector<std::vector<int32_t>> FSecond;     // level k: the peak second of 2^k blocks
 };

@@ -176,6 +176,21 @@ int32_t SurroundingMean(const std::vector<TFrame>& Frames, int64_t Frame, int64_
   return static_cast<int32_t>(sum / (to - from));
 }
 
+// Over many blocks the peak second is found at every zoom, at the file's ends too.
+TEST(GraphAnalysis, PeakSecondOverBlocksMatchesAScan) {
+  TGraphModel model;
+  std::vector<TFrame> frames;
+  for (int i = 0; i < 3000; ++i) frames.push_back({'p', (i * 7919) % 1009 + (i % 500 == 0 ? 5000 : 0)});
+  Load(model, frames);
+  const TGraphAnalysis& analysis = GraphAnalysis(model, 25);
+  for (const int64_t zoom : {1, 5, 16, 31, 100, 3000})
+    for (int64_t lo = 0; lo + zoom <= 3000; lo += zoom + 7) {
+      int32_t peak = 0;
+      for (int64_t f = lo; f < lo + zoom; ++f) peak = std::max(peak, SurroundingMean(frames, f, 25));
+      ASSERT_EQ(analysis.PeakSecond(lo, lo + zoom), peak) << lo << " +" << zoom;
+    }
+}
+
 struct TLineCase {
   int32_t Zoom;
   int Column;
