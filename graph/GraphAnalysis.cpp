@@ -57,14 +57,16 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
   }
 
   const int32_t blocks = (n + BlockSize - 1) / BlockSize;
-  FBlockSums.assign(static_cast<size_t>(blocks) + 1, TColumnMix{});
+  FSums.assign(static_cast<size_t>(n) + 1, TColumnMix{});
+  for (int32_t f = 0; f < n; ++f) {
+    TColumnMix sums = FSums[static_cast<size_t>(f)];
+    AddFrames(sums, f, f + 1);
+    FSums[static_cast<size_t>(f) + 1] = sums;
+  }
   std::vector<int32_t> largest(static_cast<size_t>(blocks)), second(static_cast<size_t>(blocks));
   FMaxQuant = 1;
   for (int32_t b = 0; b < blocks; ++b) {
     const int64_t lo = int64_t{b} << BlockShift, hi = std::min<int64_t>(n, lo + BlockSize);
-    TColumnMix sums = FBlockSums[static_cast<size_t>(b)];
-    AddFrames(sums, lo, hi);
-    FBlockSums[static_cast<size_t>(b) + 1] = sums;
     int32_t best = static_cast<int32_t>(lo), peak = SecondAt(lo);
     for (int64_t f = lo; f < hi; ++f) {
       best = Larger(best, static_cast<int32_t>(f));
@@ -148,22 +150,10 @@ int32_t TGraphAnalysis::PeakSecond(int64_t Lo, int64_t Hi) const {
 }
 
 TColumnMix TGraphAnalysis::Mix(int64_t Lo, int64_t Hi) const {
-  const int64_t firstBlock = (Lo + BlockSize - 1) >> BlockShift, endBlock = Hi >> BlockShift;
-  TColumnMix mix;
-  if (firstBlock >= endBlock) {
-    AddFrames(mix, Lo, Hi);
-    return mix;
-  }
-  AddFrames(mix, Lo, firstBlock << BlockShift);
-  const TColumnMix& a = FBlockSums[static_cast<size_t>(firstBlock)];
-  const TColumnMix& b = FBlockSums[static_cast<size_t>(endBlock)];
-  mix.Quant += b.Quant - a.Quant;
-  mix.Intra += b.Intra - a.Intra;
-  mix.Inter += b.Inter - a.Inter;
-  mix.Skipped += b.Skipped - a.Skipped;
-  mix.IntervalMean += b.IntervalMean - a.IntervalMean;
-  AddFrames(mix, endBlock << BlockShift, Hi);
-  return mix;
+  const TColumnMix& a = FSums[static_cast<size_t>(Lo)];
+  const TColumnMix& b = FSums[static_cast<size_t>(Hi)];
+  return TColumnMix{b.Quant - a.Quant, b.Intra - a.Intra, b.Inter - a.Inter, b.Skipped - a.Skipped,
+                    b.IntervalMean - a.IntervalMean};
 }
 
 const TGraphAnalysis& GraphAnalysis(const TGraphModel& Model, int32_t Window) {

@@ -3,8 +3,8 @@
 // class of the column's largest frame and the largest bitrate of the second around any of its
 // frames from sparse tables over blocks of 16 frames and the best up to and from each frame
 // within its block; the sums of the quantizer, the block mix and the keyframe intervals' mean
-// sizes from block prefix sums, a column's ends read from its frames. Built on the first paint
-// that needs it, from the model's frames.
+// sizes from prefix sums (40 bytes a frame). Built on the first paint that needs it, from the
+// model's frames.
 
 #include <array>
 #include <cstdint>
@@ -52,7 +52,7 @@ private:
   int32_t FWindow = 0;
   int32_t FMaxQuant = 1;
   std::vector<int32_t> FIntervalMean;            // per frame
-  std::vector<TColumnMix> FBlockSums;            // the sums of the blocks before each block
+  std::vector<TColumnMix> FSums;  // FSums[i]: the sums over frames 0 ... i - 1
   // Within each block: the largest frame and the peak second from the block's start up to each
   // frame and from each frame to the block's end, so a column's partial blocks cost one read.
   std::vector<int32_t> FLargestIn, FLargestOut, FSecondIn, FSecondOut;
