@@ -28,19 +28,18 @@ QString Suggested(const QString& StatsFile, const QString& Suffix) {
   return ChangeFileExt(StatsFile, Suffix);
 }
 
-void SaveImage(const QImage& Picture, const QString& FileName) {
-  TExportFile out(FileName);
-  if (!Picture.save(&out.Device(), "PNG")) throw Exception("Cannot write \"" + FileName.toStdString() + "\" as PNG");
-  out.Commit();
+// The graph view as the window shows it: the axis strip and the plot, one picture.
+QImage GraphView(const TGraphForm& Graph) {
+  return RenderGraph(Graph.Model(), Graph.Geometry(), *Graph.FColors, *Graph.FDisplayMode);
 }
 
 }  // namespace
 
-std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, const QString& Filter,
+std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, const QString& Description,
                                                         const QString& DefaultExt, const QString& Suggested) {
   TSaveDialogOptions options;
   options.Title = Title;
-  options.Filter = Filter;
+  options.Filter = QStringLiteral("%1 (*.%2)|*.%2|All files (*.*)|*.*").arg(Description, DefaultExt);
   options.DefaultExt = DefaultExt;
   options.FileName = Suggested;
   const std::optional<QString> name = Dialogs().SaveFile(this, options);
@@ -55,15 +54,12 @@ std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, co
 void TBrevantisForm::ExportFramesCommandClick(QObject*) {
   const TGraphModel& model = FGraph->Model();
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"),
+      ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files"),
                        QStringLiteral("csv"), Suggested(FStatsFileName, QStringLiteral(".csv")));
   if (!name) return;
-  // The selection when there is one (end exclusive, in either order), else every frame.
+  // The selection when there is one, else every frame.
   int32_t first = 0, last = model.LastFrame();
-  if (model.SelStart() != model.SelEnd()) {
-    first = std::min(model.SelStart(), model.SelEnd());
-    last = std::max(model.SelStart(), model.SelEnd()) - 1;
-  }
+  model.SelectedFrames(first, last);
   TExportFile out(*name);
   WriteFramesCsv(model.Frames(), model.Layout(), first, last, static_cast<double>(model.Fps()),
                  [&](std::string_view Text) { out.Write(Text); });
@@ -72,28 +68,26 @@ void TBrevantisForm::ExportFramesCommandClick(QObject*) {
 
 void TBrevantisForm::ExportGraphPngCommandClick(QObject*) {
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images"),
                        QStringLiteral("png"), Suggested(FStatsFileName, QStringLiteral(".png")));
   if (!name) return;
-  const QImage view = RenderGraph(FGraph->Model(), FGraph->Geometry(), *FGraph->FColors, *FGraph->FDisplayMode);
-  SaveImage(ForDevicePixelRatio(view, FGraph->devicePixelRatioF()), *name);
+  SavePngFile(ForDevicePixelRatio(GraphView(*FGraph), FGraph->devicePixelRatioF()), *name);
 }
 
 void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings (*.svg)|*.svg|All files (*.*)|*.*"),
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings"),
                        QStringLiteral("svg"), Suggested(FStatsFileName, QStringLiteral(".svg")));
   if (!name) return;
-  const QImage view = RenderGraph(FGraph->Model(), FGraph->Geometry(), *FGraph->FColors, *FGraph->FDisplayMode);
   TExportFile out(*name);
-  if (!WritePictureSvg(view, out.Device(), QFileInfo(FStatsFileName).fileName()))
+  if (!WritePictureSvg(GraphView(*FGraph), out.Device(), QFileInfo(FStatsFileName).fileName()))
     throw Exception("Cannot write \"" + name->toStdString() + "\" as SVG");
   out.Commit();
 }
 
 void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+      ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files"),
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
   const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
@@ -107,9 +101,9 @@ void TBrevantisForm::ExportPictureCommandClick(QObject*) {
   const QImage& picture = FVideo->MediaPlayer->Picture();
   if (!FVideo->FOpened || picture.isNull()) throw Exception("There is no video picture to export");
   const std::optional<QString> name = ChooseExportFile(
-      QStringLiteral("Export Video Picture"), QStringLiteral("PNG images (*.png)|*.png|All files (*.*)|*.*"),
+      QStringLiteral("Export Video Picture"), QStringLiteral("PNG images"),
       QStringLiteral("png"),
       Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(FVideo->MediaPlayer->PictureFrame())));
   if (!name) return;
-  SaveImage(picture, *name);
+  SavePngFile(picture, *name);
 }

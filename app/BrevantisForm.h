@@ -129,9 +129,9 @@ private:
   void SetOpenCommandsEnabled(bool Enabled);
   void RefuseWhileLoading() const;
   void LoadFinished();
-  // The name to export to, asked with a save dialog; nothing when cancelled or when the user
-  // declines to replace the file that has it.
-  std::optional<QString> ChooseExportFile(const QString& Title, const QString& Filter, const QString& DefaultExt,
+  // The name to export to, asked with a save dialog offering files of DefaultExt (Description)
+  // and all files; nothing when cancelled or when the user declines to replace the file that has it.
+  std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description, const QString& DefaultExt,
                                           const QString& Suggested);
 
   QString FStatsFileName;                       // the statistics file shown, for exports

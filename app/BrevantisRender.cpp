@@ -23,12 +23,6 @@ int Failed(const std::string& File, const std::exception& Error) {
   return ToolReadError;
 }
 
-void SavePng(const QImage& Picture, const std::string& FileName) {
-  TExportFile out(QFile::decodeName(FileName.c_str()));
-  if (!Picture.save(&out.Device(), "PNG")) throw Exception("Cannot write \"" + FileName + "\" as PNG");
-  out.Commit();
-}
-
 }  // namespace
 
 int RunPictureTool(const TToolOptions& Options) {
@@ -46,7 +40,7 @@ int RunPictureTool(const TToolOptions& Options) {
     return Failed(Options.File, e);
   }
   try {
-    SavePng(picture, *Options.Png);
+    SavePngFile(picture, QFile::decodeName(Options.Png->c_str()));
   } catch (const std::exception& e) {
     return Failed(*Options.Png, e);
   }
@@ -80,7 +74,7 @@ int RunGraphTool(const TToolOptions& Options) {
   // The strip may be wider than a narrow picture asked for; the picture keeps the size asked.
   if (picture.width() != Options.Width) picture = picture.copy(0, 0, Options.Width, Options.Height);
   try {
-    SavePng(picture, *Options.Png);
+    SavePngFile(picture, QFile::decodeName(Options.Png->c_str()));
   } catch (const std::exception& e) {
     return Failed(*Options.Png, e);
   }

@@ -2,10 +2,6 @@
 // (main.cpp) starts it for every command that needs a window or Qt's painting.
 
 #include <QIcon>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "app/BrevantisForm.h"
 #include "app/BrevantisRender.h"
@@ -13,18 +9,8 @@
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
-  if (const char* text = InformationText(argc, argv)) {
-    // A text that did not reach its reader (a full disk, a closed pipe) is a failure.
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    return written ? 0 : 1;
-  }
   TToolOptions options;
-  try {
-    options = ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const TUsageError& error) {
-    std::fprintf(stderr, "brevantis: %s\n\n%s", error.Message.c_str(), HelpText());
-    return ToolUsageError;
-  }
+  if (const std::optional<int> status = ReadCommandLine(argc, argv, options)) return *status;
   if (options.Kind == TToolKind::Picture) {
     // Pictures need Qt's image code, no window system.
     QCoreApplication app(argc, argv);

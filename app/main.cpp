@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "cli/BrevantisTool.h"
 
@@ -31,18 +30,8 @@ std::string WindowedProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* text = InformationText(argc, argv)) {
-    // A text that did not reach its reader (a full disk, a closed pipe) is a failure.
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    return written ? 0 : 1;
-  }
   TToolOptions options;
-  try {
-    options = ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const TUsageError& error) {
-    std::fprintf(stderr, "brevantis: %s\n\n%s", error.Message.c_str(), HelpText());
-    return ToolUsageError;
-  }
+  if (const std::optional<int> status = ReadCommandLine(argc, argv, options)) return *status;
   if (options.Kind == TToolKind::Stats) return RunStatsTool(options);
   const std::string program = WindowedProgram();
   ::execv(program.c_str(), argv);

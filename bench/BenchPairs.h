@@ -140,18 +140,23 @@ struct TProcessRun {
   bool Ok = false;
   double Seconds = 0;     // wall time from the spawn to the end of the process
   double CpuSeconds = 0;  // user and system time of the process itself
-  std::string Output;     // its standard output
+  int64_t PeakBytes = 0;  // the peak of its resident memory
+  std::string Output;     // its standard output, unless thrown away
 };
 
 // Runs a program directly (no shell) with its standard output captured, as a user's command
-// line would start it.
-inline TProcessRun RunProcess(const std::vector<std::string>& arguments) {
+// line would start it; or, for output that a script would pass on to a file, written to
+// /dev/null, so that neither side of a pair pays for reading it.
+inline TProcessRun RunProcess(const std::vector<std::string>& arguments, bool keepOutput = true) {
   TProcessRun result;
   int fds[2];
   if (::pipe(fds) != 0) return result;
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (keepOutput)
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  else
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addclose(&actions, fds[0]);
   ::posix_spawn_file_actions_addclose(&actions, fds[1]);
   std::vector<char*> argv;
@@ -178,6 +183,7 @@ inline TProcessRun RunProcess(const std::vector<std::string>& arguments) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
   };
   result.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  result.PeakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
   result.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }

@@ -40,12 +40,6 @@ int64_t ParseWhole(const std::string& Option, const std::string& Text, int64_t M
   return value;
 }
 
-std::string Fixed(double Value, int Decimals) {
-  char text[400];  // the widest double in fixed notation
-  const auto result = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
-  return std::string(text, result.ptr);
-}
-
 // Writes everything or reports that it could not (a full disk, a closed pipe).
 bool WriteOut(std::string_view Text) { return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size(); }
 
@@ -98,6 +92,21 @@ const char* InformationText(int argc, char** argv) {
     if (std::strcmp(argv[i], "--version") == 0) return VersionText;
   }
   return nullptr;
+}
+
+std::optional<int> ReadCommandLine(int argc, char** argv, TToolOptions& Options) {
+  if (const char* text = InformationText(argc, argv)) {
+    // A text that did not reach its reader (a full disk, a closed pipe) is a failure.
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? ToolOk : ToolReadError;
+  }
+  try {
+    Options = ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const TUsageError& error) {
+    std::fprintf(stderr, "brevantis: %s\n\n%s", error.Message.c_str(), HelpText());
+    return ToolUsageError;
+  }
+  return std::nullopt;
 }
 
 TToolOptions ParseToolOptions(const std::vector<std::string>& Arguments) {

@@ -60,3 +60,7 @@ const char* HelpText();
 // The text of the first --help or --version among the arguments, or nullptr when there is
 // none; checked before anything else, so neither opens a display.
 const char* InformationText(int argc, char** argv);
+
+// The start of both executables: prints --help or --version, or a bad option's message with
+// the usage, and then returns the exit status; otherwise fills Options and returns nothing.
+std::optional<int> ReadCommandLine(int argc, char** argv, TToolOptions& Options);

@@ -8,18 +8,6 @@
 #include "graph/GraphForm.h"
 #include "ui_GraphForm.h"
 
-namespace {
-
-// The frames of the selection (end exclusive, either order); false when it is empty.
-bool SelectedFrames(const TGraphModel& Model, int32_t& First, int32_t& Last) {
-  if (Model.SelStart() == Model.SelEnd()) return false;
-  First = std::min(Model.SelStart(), Model.SelEnd());
-  Last = static_cast<int32_t>(std::max<int64_t>(Model.SelStart(), Model.SelEnd()) - 1);
-  return true;
-}
-
-}  // namespace
-
 bool TGraphForm::FindKeyDown(uint16_t Key, TShiftState Shift) {
   const TGraphModel& model = *FModel;
   if (model.FrameCount() == 0) return false;
@@ -45,7 +33,7 @@ bool TGraphForm::FindKeyDown(uint16_t Key, TShiftState Shift) {
         first = static_cast<int32_t>(std::min<int64_t>(last, PixelToFrame(ScrollPos())));
         last = static_cast<int32_t>(std::min<int64_t>(last, PixelToFrame(static_cast<int64_t>(ScrollPos()) + ViewWidth()) - 1));
       } else if (Shift == ssShift) {
-        if (!SelectedFrames(model, first, last)) return true;
+        if (!model.SelectedFrames(first, last)) return true;
       } else if (Shift != ssCtrl) {
         return false;
       }
@@ -53,7 +41,7 @@ bool TGraphForm::FindKeyDown(uint16_t Key, TShiftState Shift) {
       return true;
     case 'P':
       if (Shift != ssNone) return false;
-      SelectedFrames(model, first, last);
+      model.SelectedFrames(first, last);
       go(ranges.Query(first, last).PeakStart);
       return true;
     default:

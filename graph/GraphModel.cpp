@@ -94,6 +94,13 @@ void TGraphModel::OverrideFps(Extended Value) {
   });
 }
 
+bool TGraphModel::SelectedFrames(int32_t& First, int32_t& Last) const {
+  if (FSelStart == FSelEnd) return false;
+  First = std::min(FSelStart, FSelEnd);
+  Last = static_cast<int32_t>(std::max<int64_t>(FSelStart, FSelEnd) - 1);
+  return true;
+}
+
 void TGraphModel::SetCursor(int32_t Frame) {
   if (Frame == FCursor) return;
   FCursor = Frame;

@@ -91,6 +91,9 @@ public:
   int32_t SelStart() const { return FSelStart; }
   int32_t SelEnd() const { return FSelEnd; }
   void SetSelection(int32_t Start, int32_t End);
+  // The frames of the selection (end exclusive, in either order) as First ... Last; false, and
+  // nothing set, when the selection is empty.
+  bool SelectedFrames(int32_t& First, int32_t& Last) const;
   int32_t Zoom() const { return FZoom; }
   // At least 1.
   void SetZoom(int32_t Zoom);

@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const ClassNames[FrameClassCount] = {"I", "P", "B", "other"};
 const char* const ClassColumns[] = {"Count", "Share", "Mean", "Min", "Max", "Quant"};
 // Shown for a figure that the range or the frame rate leaves undefined.
 const QString Undefined = QStringLiteral("\u2014");
@@ -62,9 +61,9 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   for (int c = 0; c < 7; ++c) grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), row, c, c ? Qt::AlignRight : Qt::AlignLeft);
   ++row;
   for (int k = 0; k < FrameClassCount; ++k) {
-    grid->addWidget(new QLabel(QString::fromLatin1(ClassNames[k])), row, 0);
+    grid->addWidget(new QLabel(QString::fromLatin1(FrameClassName(static_cast<TFrameClass>(k)))), row, 0);
     for (int c = 0; c < 6; ++c)
-      AddValue(QStringLiteral("%1.%2").arg(QLatin1String(ClassNames[k]), QLatin1String(ClassColumns[c])), row, c + 1);
+      AddValue(QStringLiteral("%1.%2").arg(QLatin1String(FrameClassName(static_cast<TFrameClass>(k))), QLatin1String(ClassColumns[c])), row, c + 1);
     ++row;
   }
   grid->addWidget(Heading(QStringLiteral("Keyframe intervals")), row++, 0, 1, 7);
@@ -149,10 +148,10 @@ const TRangeStats& TStatisticsForm::Stats() {
     FStale = false;
     return FStats;
   }
-  const int32_t start = FModel->SelStart(), end = FModel->SelEnd();
   const TRangeIndex& ranges = FModel->Ranges();
-  FStats = start == end ? ranges.Query(0, ranges.FrameCount() - 1)
-                        : ranges.Query(std::min(start, end), static_cast<int32_t>(std::max<int64_t>(start, end) - 1));
+  int32_t first = 0, last = ranges.FrameCount() - 1;
+  FModel->SelectedFrames(first, last);
+  FStats = ranges.Query(first, last);
   FStale = false;
   return FStats;
 }
@@ -188,7 +187,7 @@ void TStatisticsForm::Refresh() {
   SetFrameLink(QStringLiteral("Smallest frame"), Whole(s.SmallestSize) + QStringLiteral(" bytes, frame "), s.SmallestFrame, {});
   for (int k = 0; k < FrameClassCount; ++k) {
     const TClassStats& c = s.Classes[k];
-    const QString prefix = QLatin1String(ClassNames[k]) + QLatin1Char('.');
+    const QString prefix = QLatin1String(FrameClassName(static_cast<TFrameClass>(k))) + QLatin1Char('.');
     SetValue(prefix + QLatin1String("Count"), Whole(c.Count));
     SetValue(prefix + QLatin1String("Share"), Percent(ByteShare(s, static_cast<TFrameClass>(k))));
     SetValue(prefix + QLatin1String("Mean"), Fixed(MeanSize(c), 1));

@@ -26,3 +26,9 @@ void TExportFile::Commit() {
 void TExportFile::Fail() const {
   throw Exception("Cannot write \"" + FFile.fileName().toStdString() + "\": " + FFile.errorString().toStdString());
 }
+
+void SavePngFile(const QImage& Picture, const QString& FileName) {
+  TExportFile out(FileName);
+  if (!Picture.save(&out.Device(), "PNG")) throw Exception("Cannot write \"" + FileName.toStdString() + "\" as PNG");
+  out.Commit();
+}

@@ -3,6 +3,7 @@
 // which replaces the target only once everything is written and flushed. A failure anywhere
 // leaves the old file (or no file) as it was and raises an Exception naming the file.
 
+#include <QImage>
 #include <QSaveFile>
 #include <QString>
 #include <string_view>
@@ -24,3 +25,6 @@ private:
   [[noreturn]] void Fail() const;
   QSaveFile FFile;
 };
+
+// Writes the picture as a PNG file through a TExportFile.
+void SavePngFile(const QImage& Picture, const QString& FileName);

@@ -26,19 +26,6 @@ const char* const FrameCsvHeader =
 
 namespace {
 
-const char* ClassName(TFrameClass Class) {
-  switch (Class) {
-    case TFrameClass::I:
-      return "I";
-    case TFrameClass::P:
-      return "P";
-    case TFrameClass::B:
-      return "B";
-    default:
-      return "other";
-  }
-}
-
 // Rows are formatted straight into a fixed block that is handed on whenever it is nearly
 // full: a million rows take a few tens of milliseconds.
 class TCsvBuffer {
@@ -117,7 +104,7 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
     out.Char(',');
     out.TypeByte(f.FrameType);
     out.Char(',');
-    out.Text(ClassName(FrameClassOf(f.FrameType)));
+    out.Text(FrameClassName(FrameClassOf(f.FrameType)));
     out.Char(',');
     if (Layout.FractionalQuant)
       out.Fixed2(f.QuantHundredths / 100.0);

@@ -6,17 +6,11 @@
 
 namespace {
 
-constexpr const char* ClassNames[FrameClassCount] = {"I", "P", "B", "other"};
 // Shown for a figure the range or the rate leaves undefined.
 constexpr const char* Undefined = "\u2014";
 
-std::string Fixed(double Value, int Decimals) {
-  char text[400];  // the widest double in fixed notation
-  const auto result = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
-  return result.ec == std::errc() ? std::string(text, result.ptr) : std::string(Undefined);
-}
-
-std::string Fixed(const std::optional<double>& Value, int Decimals, const char* Unit = "") {
+// The value with its unit, or the dash where it is undefined.
+std::string FixedOrDash(const std::optional<double>& Value, int Decimals, const char* Unit = "") {
   return Value ? Fixed(*Value, Decimals) + Unit : std::string(Undefined);
 }
 
@@ -48,6 +42,12 @@ std::string JsonFrame(int32_t Frame, int32_t Size) {
 }
 
 }  // namespace
+
+std::string Fixed(double Value, int Decimals) {
+  char text[400];  // the widest double in fixed notation
+  const auto result = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
+  return result.ec == std::errc() ? std::string(text, result.ptr) : std::string(Undefined);
+}
 
 std::string JsonString(const std::string& Text) {
   std::string out = "\"";
@@ -98,9 +98,9 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
                                        std::to_string(s.Last) + ")"
                                  : "0");
   out += Line("Frame rate", fps > 0 ? Fixed(fps, 3) + " fps" : std::string(Undefined));
-  out += Line("Duration", Fixed(DurationSeconds(s, fps), 3, " s"));
+  out += Line("Duration", FixedOrDash(DurationSeconds(s, fps), 3, " s"));
   out += Line("Total bytes", std::to_string(s.TotalBytes));
-  out += Line("Average bitrate", Fixed(AverageKbps(s, fps), 2, " kbps"));
+  out += Line("Average bitrate", FixedOrDash(AverageKbps(s, fps), 2, " kbps"));
   const std::optional<double> peak = PeakKbps(s, fps);
   out += Line("Peak bitrate", peak && s.PeakStart >= 0 ? Fixed(*peak, 2) + " kbps over " + std::to_string(s.PeakFrames) +
                                                              " frames from frame " + std::to_string(s.PeakStart)
@@ -112,7 +112,7 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
                                                            std::to_string(s.SmallestFrame)
                                                      : std::string(Undefined));
   out += Line("Keyframe intervals",
-              s.Intervals ? std::to_string(s.Intervals) + ", mean " + Fixed(MeanInterval(s), 1) + ", shortest " +
+              s.Intervals ? std::to_string(s.Intervals) + ", mean " + FixedOrDash(MeanInterval(s), 1) + ", shortest " +
                                 std::to_string(s.ShortestInterval) + ", longest " + std::to_string(s.LongestInterval) +
                                 " frames"
                           : "0");
@@ -127,13 +127,13 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
   out += "\n";
   for (int c = 0; c < FrameClassCount; ++c) {
     const TClassStats& k = s.Classes[c];
-    const std::string cells[] = {ClassNames[c],
+    const std::string cells[] = {FrameClassName(static_cast<TFrameClass>(c)),
                                  std::to_string(k.Count),
                                  Percent(ByteShare(s, static_cast<TFrameClass>(c))),
-                                 Fixed(MeanSize(k), 1),
+                                 FixedOrDash(MeanSize(k), 1),
                                  k.Count ? std::to_string(k.MinSize) : std::string(Undefined),
                                  k.Count ? std::to_string(k.MaxSize) : std::string(Undefined),
-                                 Fixed(MeanQuant(k), 2)};
+                                 FixedOrDash(MeanQuant(k), 2)};
     for (size_t i = 0; i < 7; ++i) out += Padded(cells[i], widths[i], i > 0);
     out += "\n";
   }
@@ -161,7 +161,7 @@ std::string RangeReportJson(const TReportSource& Source, const TRangeStats& s) {
   for (int c = 0; c < FrameClassCount; ++c) {
     const TClassStats& k = s.Classes[c];
     if (c) out += ",";
-    out += JsonString(ClassNames[c]) + ":{\"count\":" + std::to_string(k.Count);
+    out += JsonString(FrameClassName(static_cast<TFrameClass>(c))) + ":{\"count\":" + std::to_string(k.Count);
     out += ",\"bytes\":" + std::to_string(k.Bytes);
     out += ",\"byte_share\":" + JsonNumber(ByteShare(s, static_cast<TFrameClass>(c)));
     out += ",\"mean_size\":" + JsonNumber(MeanSize(k));

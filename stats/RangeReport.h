@@ -15,5 +15,8 @@ struct TReportSource {
 std::string RangeReportText(const TReportSource& Source, const TRangeStats& Stats);
 std::string RangeReportJson(const TReportSource& Source, const TRangeStats& Stats);
 
+// Value with Decimals decimals, in the C locale.
+std::string Fixed(double Value, int Decimals);
+
 // Text for JSON: quoted, escaped, bytes that are not UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string& Text);

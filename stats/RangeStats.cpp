@@ -21,6 +21,11 @@ constexpr std::array<TFrameClass, 256> ClassTable = MakeClassTable();
 
 TFrameClass FrameClassOf(char FrameType) { return ClassTable[static_cast<unsigned char>(FrameType)]; }
 
+const char* FrameClassName(TFrameClass Class) {
+  static constexpr const char* Names[FrameClassCount] = {"I", "P", "B", "other"};
+  return Names[static_cast<int>(Class)];
+}
+
 namespace {
 
 bool RateDefined(double Fps) { return Fps > 0 && std::isfinite(Fps); }

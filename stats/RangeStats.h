@@ -16,6 +16,8 @@ constexpr int FrameClassCount = 4;
 
 // The class a frame's type letter stands for; letters of either case; anything else is Other.
 TFrameClass FrameClassOf(char FrameType);
+// "I", "P", "B" or "other", as the figures and the exports name the classes.
+const char* FrameClassName(TFrameClass Class);
 // The quantizer as the encoder wrote it: an encoder log's hundredths, else the whole number.
 inline double QuantValue(const TFrameInfo& Frame) {
   return Frame.QuantHundredths != 0 ? Frame.QuantHundredths / 100.0 : static_cast<double>(Frame.Quant);
