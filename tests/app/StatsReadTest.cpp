@@ -14,18 +14,10 @@
 #include "platform/FileNames.h"
 #include "stats/StatsSource.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/stats/StatsTestFiles.h"
 #include "ui_BrevantisForm.h"
 
 namespace {
-
-// Installs a read for the life of the object and puts the system's back afterwards.
-class TReadSeam {
-public:
-  explicit TReadSeam(TStatsReadFunction Read) { SetStatsReadFunction(std::move(Read)); }
-  ~TReadSeam() { SetStatsReadFunction(nullptr); }
-  TReadSeam(const TReadSeam&) = delete;
-  TReadSeam& operator=(const TReadSeam&) = delete;
-};
 
 qsizetype StartOfLine(const QByteArray& Bytes, int Line) {
   qsizetype pos = 0;

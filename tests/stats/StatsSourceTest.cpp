@@ -18,15 +18,6 @@
 
 namespace {
 
-// Installs a read for the life of the object and puts the system's back afterwards.
-class TReadSeam {
-public:
-  explicit TReadSeam(TStatsReadFunction Read) { SetStatsReadFunction(std::move(Read)); }
-  ~TReadSeam() { SetStatsReadFunction(nullptr); }
-  TReadSeam(const TReadSeam&) = delete;
-  TReadSeam& operator=(const TReadSeam&) = delete;
-};
-
 // Reads normally up to Offset, then fails with EIO.
 TStatsReadFunction FailAt(off_t Offset) {
   return [Offset](int File, void* Buffer, size_t Count) -> ssize_t {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "stats/StatsSource.h"
+
 class TTempFolder {
 public:
   TTempFolder() {
@@ -42,3 +44,12 @@ inline std::string ReadBytes(const std::string& path) {
 // The three header lines that libxvid writes in front of the records.
 inline const std::string XvidHeader =
     "# ffmpeg 2-pass log file, using xvid codec\n# Do not modify. libxvidcore version: 1.3.7\n\n";
+
+// Installs a read for the life of the object and puts the system's back afterwards.
+class TReadSeam {
+public:
+  explicit TReadSeam(TStatsReadFunction Read) { SetStatsReadFunction(std::move(Read)); }
+  ~TReadSeam() { SetStatsReadFunction(nullptr); }
+  TReadSeam(const TReadSeam&) = delete;
+  TReadSeam& operator=(const TReadSeam&) = delete;
+};

@@ -74,28 +74,16 @@ TEST_P(TContainerSeekTest, SequentialDecodeMatchesEveryFrame) {
   EXPECT_EQ(count, Count());
 }
 
-TEST_P(TContainerSeekTest, SeeksForwardInStrides) {
-  std::vector<int32_t> order;
-  for (int32_t f = 0; f < Count(); f += 7) order.push_back(f);
-  order.push_back(Count() - 1);
-  ExpectExact(order);
-}
+TEST_P(TContainerSeekTest, SeeksForwardInStrides) { ExpectExact(StrideOrder(Count())); }
 
 TEST_P(TContainerSeekTest, SeeksBackwardFrameByFrame) {
-  std::vector<int32_t> order(Golden.size());
-  std::iota(order.rbegin(), order.rend(), 0);
-  ExpectExact(order);
+  ExpectExact(BackwardOrder(static_cast<int32_t>(Golden.size())));
 }
 
 TEST_P(TContainerSeekTest, SeeksInShuffledOrder) {
   const unsigned seed = 20261224;
-  std::cout << "shuffle seed " << seed << "\n";
   RecordProperty("seed", static_cast<int>(seed));
-  std::vector<int32_t> order(Golden.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::mt19937 random(seed);
-  std::shuffle(order.begin(), order.end(), random);
-  ExpectExact(order);
+  ExpectExact(ShuffledOrder(static_cast<int32_t>(Golden.size()), seed));
 }
 
 TEST_P(TContainerSeekTest, SecondOpenTakesTheCachedTable) {

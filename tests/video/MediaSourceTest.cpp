@@ -67,28 +67,16 @@ TEST_P(TExactSeekTest, SequentialDecodeMatchesEveryFrame) {
   EXPECT_EQ(count, static_cast<int32_t>(Golden.size()));
 }
 
-TEST_P(TExactSeekTest, SeeksForwardInStrides) {
-  std::vector<int32_t> order;
-  for (int32_t f = 0; f < static_cast<int32_t>(Golden.size()); f += 7) order.push_back(f);
-  order.push_back(static_cast<int32_t>(Golden.size()) - 1);
-  ExpectExact(order);
-}
+TEST_P(TExactSeekTest, SeeksForwardInStrides) { ExpectExact(StrideOrder(static_cast<int32_t>(Golden.size()))); }
 
 TEST_P(TExactSeekTest, SeeksBackwardFrameByFrame) {
-  std::vector<int32_t> order(Golden.size());
-  std::iota(order.rbegin(), order.rend(), 0);
-  ExpectExact(order);
+  ExpectExact(BackwardOrder(static_cast<int32_t>(Golden.size())));
 }
 
 TEST_P(TExactSeekTest, SeeksInShuffledOrder) {
   const unsigned seed = 20261222;
-  std::cout << "shuffle seed " << seed << "\n";
   RecordProperty("seed", static_cast<int>(seed));
-  std::vector<int32_t> order(Golden.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::mt19937 random(seed);
-  std::shuffle(order.begin(), order.end(), random);
-  ExpectExact(order);
+  ExpectExact(ShuffledOrder(static_cast<int32_t>(Golden.size()), seed));
 }
 
 TEST_P(TExactSeekTest, FramesOutsideTheVideoHaveNoPicture) {

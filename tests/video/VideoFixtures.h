@@ -7,6 +7,11 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "tests/tools/Fixtures.h"
@@ -42,4 +47,26 @@ inline int StatsFrameLines(const QString& name) {
   for (int i = 3; i < lines.size(); ++i)
     if (!lines[i].trimmed().isEmpty()) ++frames;
   return frames;
+}
+
+// Orders of seek targets over Count frames: every seventh and the last, every frame backwards,
+// every frame shuffled with a seed that is printed so that a failure can be replayed.
+inline std::vector<int32_t> StrideOrder(int32_t Count) {
+  std::vector<int32_t> order;
+  for (int32_t f = 0; f < Count; f += 7) order.push_back(f);
+  order.push_back(Count - 1);
+  return order;
+}
+inline std::vector<int32_t> BackwardOrder(int32_t Count) {
+  std::vector<int32_t> order(static_cast<size_t>(Count));
+  std::iota(order.rbegin(), order.rend(), 0);
+  return order;
+}
+inline std::vector<int32_t> ShuffledOrder(int32_t Count, unsigned Seed) {
+  std::cout << "shuffle seed " << Seed << "\n";
+  std::vector<int32_t> order(static_cast<size_t>(Count));
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 random(Seed);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
 }
