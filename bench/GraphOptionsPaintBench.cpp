@@ -25,30 +25,6 @@ constexpr int ViewHeight = 1000;
 constexpr int Turns = 30;
 constexpr int RepaintsPerTurn = 10;
 
-// Keyframes every 250 frames, P and B frames between, quantizers and block mixes that vary.
-std::vector<TFrameInfo> MakeFrames(int64_t& total, int32_t& maxSize) {
-  std::mt19937 random(2026);
-  std::vector<TFrameInfo> frames(FrameCount);
-  total = 0;
-  maxSize = 1;
-  for (int i = 0; i < FrameCount; ++i) {
-    TFrameInfo& info = frames[static_cast<size_t>(i)];
-    const int inGop = i % 250;
-    info.FrameType = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
-    info.Quant = 2 + static_cast<int>(random() % 10);
-    info.KBlocks = static_cast<int>(random() % 1000);
-    info.MBlocks = static_cast<int>(random() % 4000);
-    info.UBlocks = 8160 - info.KBlocks - info.MBlocks;
-    info.Length = info.FrameType == 'i'   ? 40000 + static_cast<int>(random() % 60000)
-                  : info.FrameType == 'p' ? 6000 + static_cast<int>(random() % 30000)
-                                          : 1500 + static_cast<int>(random() % 9000);
-    total += info.Length;
-    maxSize = std::max(maxSize, info.Length);
-  }
-  SmoothFrameLengths(frames, nullptr);
-  return frames;
-}
-
 void SetOptions(TGraphForm& form, bool on) {
   form.FColors->ClassColors = form.FColors->QuantLane = form.FColors->BitrateLine = on;
 }
@@ -68,7 +44,7 @@ int main(int argc, char** argv) {
   TGuardedApplication app(argc, argv);
   int64_t total = 0;
   int32_t maxSize = 1;
-  std::vector<TFrameInfo> frames = MakeFrames(total, maxSize);
+  std::vector<TFrameInfo> frames = MakeBenchFrames(FrameCount, total, maxSize);
   TGraphForm form;
   form.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / FrameCount));
   ShowView(form, ViewWidth, ViewHeight);

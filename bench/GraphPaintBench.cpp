@@ -173,31 +173,10 @@ private:
   FILE* FOut = nullptr;
 };
 
-// Frames as BenchFiles writes them, made in memory: a 16M-frame file would take half a gigabyte.
-std::vector<TFrameInfo> MakeFrames(int count, int64_t& total, int32_t& maxSize) {
-  std::mt19937 random(2026);
-  std::vector<TFrameInfo> frames(static_cast<size_t>(count));
-  total = 0;
-  maxSize = 1;
-  for (int i = 0; i < count; ++i) {
-    TFrameInfo& info = frames[static_cast<size_t>(i)];
-    const int inGop = i % 250;
-    info.FrameType = inGop == 0 ? 'i' : inGop % 3 == 0 ? 'p' : 'b';
-    info.Quant = 2;
-    info.Length = info.FrameType == 'i'   ? 40000 + static_cast<int>(random() % 60000)
-                  : info.FrameType == 'p' ? 6000 + static_cast<int>(random() % 30000)
-                                          : 1500 + static_cast<int>(random() % 9000);
-    total += info.Length;
-    maxSize = std::max(maxSize, info.Length);
-  }
-  SmoothFrameLengths(frames, nullptr);
-  return frames;
-}
-
 void MeasureLongFile() {
   int64_t total = 0;
   int32_t maxSize = 1;
-  std::vector<TFrameInfo> frames = MakeFrames(LongFrameCount, total, maxSize);
+  std::vector<TFrameInfo> frames = MakeBenchFrames(LongFrameCount, total, maxSize);
   TGraphForm form;
   form.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / LongFrameCount));
   ShowView(form, ViewWidth, ViewHeight);

@@ -59,20 +59,12 @@ int main(int argc, char** argv) {
   constexpr int FrameCount = 1200000;
   constexpr int Selected = 1000000;
   std::mt19937 random(20261224);
-  std::vector<TFrameInfo> frames(FrameCount);
-  for (int i = 0; i < FrameCount; ++i) {
-    TFrameInfo& f = frames[static_cast<size_t>(i)];
-    const bool key = i % 250 == 0;
-    f.FrameType = key ? 'i' : (i % 3 == 0 ? 'p' : 'b');
-    f.Quant = 2 + static_cast<int32_t>(random() % 4);
-    f.Length = (key ? 30000 : f.FrameType == 'p' ? 6000 : 2500) + static_cast<int32_t>(random() % 4000);
-    f.KBlocks = key ? 3600 : 200;
-    f.MBlocks = 3000;
-    f.UBlocks = 100;
-  }
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  std::vector<TFrameInfo> frames = MakeBenchFrames(FrameCount, total, maxSize);
   TGraphModel model;
   model.SetFps(25);
-  model.Assign(std::move(frames), 1, 0, 0);
+  model.Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / FrameCount));
   const auto buildStart = std::chrono::steady_clock::now();
   model.Ranges();
   const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart).count();
