@@ -86,7 +86,7 @@ TGraphForm::TGraphForm(QWidget* Owner)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, this,
-            Guarded([this, button, handler](bool) { (this->*handler)(button); }));
+            Guarded([this, button = button, handler = handler](bool) { (this->*handler)(button); }));
   }
 
   // The average bitrate is shown as soon as a load knows the file's totals.

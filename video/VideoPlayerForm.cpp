@@ -41,7 +41,7 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, this,
-            Guarded([this, button, handler](bool) { (this->*handler)(button); }));
+            Guarded([this, button = button, handler = handler](bool) { (this->*handler)(button); }));
   }
 
   MediaPlayer = new TMediaPlayer(this);
