@@ -11,11 +11,11 @@
 #include "graph/StatisticsForm.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/KeyTable.h"
 #include "platform/TextView.h"
 #include "platform/WindowPlacement.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
-
 
 namespace {
 
@@ -51,6 +51,7 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   FMaxRecentFiles = 4;
   FRecentFiles.clear();
 
+  SetCommandKeys();
   Wire(FUi->FileOpenStatsCommand, this, &TBrevantisForm::FileOpenStatsCommandClick);
   Wire(FUi->FileOpenVideoCommand, this, &TBrevantisForm::FileOpenVideoCommandClick);
   Wire(FUi->FileExitCommand, this, &TBrevantisForm::FileExitCommandClick);
@@ -164,28 +165,42 @@ void TBrevantisForm::HelpAboutCommandClick(QObject*) {
   Dialogs().ShowModal(about.get());
 }
 
+const TBrevantisForm::TCommandKey TBrevantisForm::FCommandKeys[] = {
+    {'O', ssCtrl, &Ui::BrevantisForm::FileOpenStatsCommand, "File > Open: a statistics file"},
+    {'P', ssCtrl, &Ui::BrevantisForm::FileOpenVideoCommand, "File > Video: a video"},
+    {'1', ssCtrl, &Ui::BrevantisForm::ViewGraphCommand, "View > Graph: show or hide the graph"},
+    {'2', ssCtrl, &Ui::BrevantisForm::ViewVideoCommand, "View > Video: show or hide the video"},
+    {'3', ssCtrl, &Ui::BrevantisForm::ViewStatisticsCommand,
+     "View > Statistics: show or hide the statistics"},
+};
+
+std::span<const TBrevantisForm::TCommandKey> TBrevantisForm::CommandKeys() { return FCommandKeys; }
+
+// The commands' keys act in every window of the program, not only while the main window is
+// active; a modal dialog still keeps them from its windows.
+void TBrevantisForm::SetCommandKeys() {
+  for (const TCommandKey& row : CommandKeys()) {
+    QAction* action = (*FUi).*row.Command;
+    action->setShortcut(KeySequenceOf(row.Key, row.Shift));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+  }
+}
+
+QString TBrevantisForm::KeysHelpText() {
+  QStringList lines{QStringLiteral("Every window")};
+  for (const TCommandKey& row : CommandKeys())
+    lines << KeyText(row.Key, row.Shift) + QStringLiteral(": ") + QString::fromUtf8(row.Help);
+  lines << QString() << QStringLiteral("Graph") << KeyHelpLines(TGraphForm::PlotKeys())
+        << TGraphForm::PlotInputHelp();
+  lines << QString() << QStringLiteral("Listing")
+        << QStringLiteral("Moving the caret or clicking a frame's line moves the graph cursor there");
+  lines << QString() << QStringLiteral("Video (once a video is open)")
+        << KeyHelpLines(TVideoPlayerForm::WindowKeys());
+  return lines.join(QLatin1Char('\r'));
+}
+
 void TBrevantisForm::HelpKeysCommandClick(QObject*) {
-  Dialogs().MessageBox(this,
-                       QStringLiteral(
-                           "Graph\r"
-                           "Left, Right: one frame; with Shift ten; with Ctrl the first or the last frame\r"
-                           "Page Up, Page Down: one view; with Ctrl the first or last frame of the view\r"
-                           "Home, End: the selection starts or ends at the cursor\r"
-                           "[, ]: the start or the end of the selection\r"
-                           "Keypad + and -: zoom in and out\r"
-                           "K, Shift+K: the next or the previous keyframe\r"
-                           "T, Shift+T: the next or the previous frame above the threshold\r"
-                           "L: the largest frame of the view; Shift+L of the selection; Ctrl+L of the file\r"
-                           "P: the start of the peak second of the selection, or of the file\r"
-                           "Wheel: scroll; Ctrl+Wheel: zoom about the frame under the pointer\r"
-                           "G, O, S, B: Go to, Options, Frame size, Bitrate\r"
-                           "\r"
-                           "Listing\r"
-                           "Moving the caret or clicking a frame's line moves the graph cursor there\r"
-                           "\r"
-                           "Video\r"
-                           "Space: pause; Left, Right: one frame; with Shift ten; with Ctrl the first or the last"),
-                       QStringLiteral("Keys"), MB_OK);
+  Dialogs().MessageBox(this, KeysHelpText(), QStringLiteral("Keys"), MB_OK);
 }
 
 void TBrevantisForm::FormClose(QObject*) {

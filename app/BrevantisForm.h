@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/Canvas.h"
+#include "platform/Keys.h"
 
 struct TStatsReadError;
 class TGraphForm;
@@ -51,8 +53,18 @@ public:
   void ViewStatisticsCommandClick(QObject* Sender);
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
-  // The keys of the graph's plot, the listing and the video window, in one box.
+  // The keys of the menu commands, the graph's plot, the listing and the video window, in one
+  // box, written from the windows' key tables.
   void HelpKeysCommandClick(QObject* Sender);
+  static QString KeysHelpText();
+  // A menu command's key, which works from every window of the program.
+  struct TCommandKey {
+    uint16_t Key;       // a virtual-key code: a letter or a digit
+    TShiftState Shift;  // the exact modifiers
+    QAction* Ui::BrevantisForm::*Command;
+    const char* Help;
+  };
+  static std::span<const TCommandKey> CommandKeys();
   // Handler of the form's close: writes the settings.
   void FormClose(QObject* Sender);
   // The font dialog's Apply: the listing takes the dialog's font (and colour) at once.
@@ -120,6 +132,8 @@ protected:
 
 private:
   void WireWindows();
+  void SetCommandKeys();
+  static const TCommandKey FCommandKeys[];
 
   TGraphForm* FGraph = nullptr;
   TVideoPlayerForm* FVideo = nullptr;

@@ -1,5 +1,5 @@
-// The graph window: its controls, the plot surface and how they are wired, the show and hide
-// events, and the access keys typed alone while the plot surface has the focus.
+// The graph window: its controls, the plot surface and how they are wired, and the show and
+// hide events.
 
 #include "graph/GraphForm.h"
 
@@ -148,35 +148,12 @@ bool TGraphForm::eventFilter(QObject* Watched, QEvent* Event) {
         Guard([&] { GotoEditKeyDown(FUi->GotoEdit, key, ShiftStateOf(*keyEvent)); });
         return key == 0;
       }
-      if (Watched == FPaintBox) return AccessKeyAlone(keyEvent);
       break;
     }
     default:
       break;
   }
   return QWidget::eventFilter(Watched, Event);
-}
-
-// The plot surface takes no characters, so a letter typed there acts as the access key of the
-// window's control with that letter, as Alt with the letter does anywhere in the window.
-bool TGraphForm::AccessKeyAlone(QKeyEvent* Event) {
-  if (Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  switch (Event->key()) {
-    case Qt::Key_G:
-      FUi->GotoEdit->setFocus(Qt::ShortcutFocusReason);
-      return true;
-    case Qt::Key_O:
-      FUi->OptionsButton->click();
-      return true;
-    case Qt::Key_S:
-      FUi->FrameSizeModeButton->click();
-      return true;
-    case Qt::Key_B:
-      FUi->BitrateModeButton->click();
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The strip is shown pixel for pixel: on a high-DPI screen each of its pixels becomes a block

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "graph/DisplayModes.h"
@@ -13,6 +14,7 @@
 #include "graph/GraphModel.h"
 #include "options/GraphColors.h"
 #include "platform/Events.h"
+#include "platform/KeyTable.h"
 #include "platform/Keys.h"
 #include "core/Numbers.h"
 #include "stats/FrameInfo.h"
@@ -21,7 +23,6 @@ struct TStatsText;
 class TCanvas;
 class TPaintScrollBox;
 class TRegistry;
-class QKeyEvent;
 namespace Ui {
 class GraphForm;
 }
@@ -108,12 +109,10 @@ public:
   // The wheel scrolls the view a tenth of its width a notch; with Ctrl it zooms in (away
   // from the user) or out, keeping the frame under the pointer where it is.
   void PaintBoxMouseWheel(QObject* Sender, int Steps, TShiftState Shift, int X);
-  // The keys that find what matters (Help > Keys lists them): K and Shift+K the next and the
-  // previous keyframe, T and Shift+T the next and the previous frame above the threshold, L
-  // the largest frame of the view, Shift+L of the selection, Ctrl+L of the file, P the start
-  // of the peak second of the selection (of the file when nothing is selected). True when the
-  // key was one of them.
-  bool FindKeyDown(uint16_t Key, TShiftState Shift);
+  // The keys of the plot surface, each once: PaintBoxKeyDown runs them, Help > Keys lists them.
+  static std::span<const TKeyBinding<TGraphForm>> PlotKeys();
+  // What Help > Keys says of the plot's other input (the wheel).
+  static QStringList PlotInputHelp();
   void GoButtonClick(QObject* Sender);
   void GotoEditKeyDown(QObject* Sender, uint16_t& Key, TShiftState Shift);
 
@@ -148,8 +147,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  // Resizes of GraphPanel, the paint of AxisImage and the window's access keys typed alone
-  // while the plot surface has the focus.
+  // Resizes of GraphPanel, the paint of AxisImage and the Go to box's Enter.
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -161,5 +159,8 @@ private:
   void FitAxisWidth(int32_t Width);
 
   TGraphModel* FModel = nullptr;  // owned as a child object
-  bool AccessKeyAlone(QKeyEvent* Event);
+  static const TKeyBinding<TGraphForm> FPlotKeys[];
+  // The find keys' step: the cursor goes to the frame Find gives (none for -1).
+  bool FindFrame(int32_t (*Find)(const TGraphForm& Form));
+  int32_t LargestInView() const;
 };

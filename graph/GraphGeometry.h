@@ -41,3 +41,8 @@ struct TGraphGeometry {
   // The view columns, counted from the left edge, that hold whole columns of frames.
   int32_t UsedWidth(int32_t FrameCount) const;
 };
+
+// A frame number computed in 64 bits, held within 32 bits before it is clamped to the file.
+constexpr int32_t Frame32(int64_t X) {
+  return static_cast<int32_t>(X < INT32_MIN ? INT32_MIN : X > INT32_MAX ? INT32_MAX : X);
+}

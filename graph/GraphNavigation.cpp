@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
-#include <limits>
 
 #include "graph/GraphForm.h"
 #include "graph/GraphModel.h"
@@ -17,11 +16,6 @@ namespace {
 // max(Lo, min(Hi, X)): the upper bound first, so that 0 ... -1 (no frames) gives 0.
 int32_t Clamp(int64_t X, int64_t Lo, int64_t Hi) {
   return static_cast<int32_t>(std::max(Lo, std::min(Hi, X)));
-}
-
-// A frame number computed in 64 bits, kept within 32 bits before it is clamped to the file.
-int32_t Frame32(int64_t X) {
-  return Clamp(X, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace
@@ -81,66 +75,6 @@ void TGraphForm::ScrollCursorIntoView() {
   const int32_t x = FrameToPixel(FModel->Cursor());
   if (ScrollPos() <= x && x < ScrollPos() + ViewWidth()) return;
   SetScrollPos(std::max(0, std::min(MaxScrollPos(), x - ViewWidth() / 2)));
-}
-
-void TGraphForm::PaintBoxKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState Shift) {
-  const int64_t page = PixelsToFrames(ViewWidth());
-  switch (Key) {
-    case VK_PRIOR:
-      if (Shift == ssNone) {
-        SetScrollPos(ScrollPos() - ViewWidth());
-        MoveCursor(Frame32(FModel->Cursor() - page));
-      } else if (Shift == ssCtrl) {
-        MoveCursor(Frame32(PixelToFrame(ScrollPos())));
-      }
-      break;
-    case VK_NEXT:
-      if (Shift == ssNone) {
-        SetScrollPos(ScrollPos() + ViewWidth());
-        MoveCursor(Frame32(FModel->Cursor() + page));
-      } else if (Shift == ssCtrl) {
-        MoveCursor(Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + ViewWidth()) - 1));
-      }
-      break;
-    case VK_END:
-      SetSelEnd(FModel->Cursor());
-      DoSelectionChange();
-      break;
-    case VK_HOME:
-      SetSelStart(FModel->Cursor());
-      DoSelectionChange();
-      break;
-    case VK_LEFT:
-    case VK_RIGHT: {
-      const bool right = Key == VK_RIGHT;
-      if (Shift == ssNone) {
-        MoveCursor(Frame32(int64_t{FModel->Cursor()} + (right ? 1 : -1)));
-      } else if (Shift == ssShift) {
-        MoveCursor(Frame32(int64_t{FModel->Cursor()} + (right ? 10 : -10)));
-      } else if (Shift == ssCtrl) {
-        MoveCursor(right ? LastFrame() : 0);
-      } else {
-        return;
-      }
-      Key = 0;
-      break;
-    }
-    case VK_ADD:
-      ZoomInButtonClick(FUi->ZoomInButton);
-      break;
-    case VK_SUBTRACT:
-      ZoomOutButtonClick(FUi->ZoomOutButton);
-      break;
-    case VK_OEM_4:
-      MoveCursor(FModel->SelStart());
-      break;
-    case VK_OEM_6:
-      MoveCursor(FModel->SelEnd());
-      break;
-    default:
-      if (FindKeyDown(Key, Shift)) Key = 0;
-      break;
-  }
 }
 
 // Only presses on columns that hold frames start a selection; X is a view pixel.

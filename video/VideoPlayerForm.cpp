@@ -112,47 +112,35 @@ bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
+const TKeyBinding<TVideoPlayerForm> TVideoPlayerForm::FWindowKeys[] = {
+    {VK_SPACE, ssAny,
+     [](TVideoPlayerForm& F) {
+       F.MediaPlayer->Pause();
+       F.EnableTimer();
+       return true;
+     },
+     "pause, or play on"},
+    {VK_LEFT, ssNone, [](TVideoPlayerForm& F) { return F.BackButtonClick(F.FUi->BackButton), true; },
+     "one frame back"},
+    {VK_RIGHT, ssNone, [](TVideoPlayerForm& F) { return F.NextButtonClick(F.FUi->NextButton), true; },
+     "one frame on"},
+    {VK_LEFT, ssShift, [](TVideoPlayerForm& F) { return F.Back10ButtonClick(F.FUi->Back10Button), true; },
+     "ten frames back"},
+    {VK_RIGHT, ssShift, [](TVideoPlayerForm& F) { return F.Next10ButtonClick(F.FUi->Next10Button), true; },
+     "ten frames on"},
+    {VK_LEFT, ssCtrl, [](TVideoPlayerForm& F) { return F.SeekFrame(0), true; }, "the first frame"},
+    {VK_RIGHT, ssCtrl, [](TVideoPlayerForm& F) { return F.SeekFrame(F.MediaPlayer->Length() - 1), true; },
+     "the last frame"},
+    {VK_OEM_4, ssAny, [](TVideoPlayerForm& F) { return F.SeekFrame(F.FPlayStart), false; },
+     "the start of the play range"},
+    {VK_OEM_6, ssAny, [](TVideoPlayerForm& F) { return F.SeekFrame(F.FPlayEnd), false; },
+     "the end of the play range"},
+};
+
+std::span<const TKeyBinding<TVideoPlayerForm>> TVideoPlayerForm::WindowKeys() { return FWindowKeys; }
+
 void TVideoPlayerForm::FormKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftState Shift) {
-  if (!FOpened) return;
-  switch (Key) {
-    case VK_SPACE:
-      MediaPlayer->Pause();
-      EnableTimer();
-      Key = 0;
-      break;
-    case VK_LEFT:
-      if (Shift == ssCtrl) {
-        SeekFrame(0);
-      } else if (Shift == ssShift) {
-        Back10ButtonClick(FUi->Back10Button);
-      } else if (Shift == ssNone) {
-        BackButtonClick(FUi->BackButton);
-      } else {
-        return;
-      }
-      Key = 0;
-      break;
-    case VK_RIGHT:
-      if (Shift == ssCtrl) {
-        SeekFrame(MediaPlayer->Length() - 1);
-      } else if (Shift == ssShift) {
-        Next10ButtonClick(FUi->Next10Button);
-      } else if (Shift == ssNone) {
-        NextButtonClick(FUi->NextButton);
-      } else {
-        return;
-      }
-      Key = 0;
-      break;
-    case VK_OEM_4:
-      SeekFrame(FPlayStart);
-      break;
-    case VK_OEM_6:
-      SeekFrame(FPlayEnd);
-      break;
-    default:
-      break;
-  }
+  if (FOpened) RunKey(WindowKeys(), *this, Key, Shift);
 }
 
 void TVideoPlayerForm::DoPositionChange() { Fire(OnPositionChange, this); }

@@ -4,8 +4,10 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/Events.h"
+#include "platform/KeyTable.h"
 #include "platform/Keys.h"
 
 class TMediaPlayer;
@@ -37,6 +39,9 @@ public:
   void BackButtonClick(QObject* Sender);
   void NextButtonClick(QObject* Sender);
   void Next10ButtonClick(QObject* Sender);
+  // The window's keys, each once: FormKeyDown runs them (once a video is open), Help > Keys
+  // lists them.
+  static std::span<const TKeyBinding<TVideoPlayerForm>> WindowKeys();
   void FormKeyDown(QObject* Sender, uint16_t& Key, TShiftState Shift);
   void TimerTimer(QObject* Sender);
   void DoPositionChange();
@@ -67,6 +72,7 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  static const TKeyBinding<TVideoPlayerForm> FWindowKeys[];
   bool FDoubleClicked = false;
   // A video is being opened (its frames may be read meanwhile): the poll leaves the player be.
   bool FOpening = false;
