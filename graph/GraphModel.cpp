@@ -141,7 +141,7 @@ size_t TGraphModel::MemoryBytes() const {
 }
 
 const TRangeIndex& TGraphModel::Ranges() const {
-  const int32_t window = TRangeIndex::WindowForRate(static_cast<double>(FFps));
+  const int32_t window = TRangeIndex::WindowForRate(static_cast<double>(Fps()));
   if (FRangesStale || FRanges.FrameCount() != FrameCount()) {
     FRanges.Build(FFrames, window);
     FRangesStale = false;
