@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "graph/GraphModel.h"
+#include "stats/FrameExport.h"
 
 namespace {
 
@@ -106,8 +107,7 @@ int32_t TGraphAnalysis::Larger(int32_t A, int32_t B) const {
 }
 
 int32_t TGraphAnalysis::SecondAt(int64_t Frame) const {
-  const int64_t from = std::max<int64_t>(0, Frame - FWindow / 2);
-  const int64_t to = std::min<int64_t>(FCount, from + FWindow);
+  const auto [from, to] = SurroundingWindow(Frame, FCount, FWindow);
   return static_cast<int32_t>(FModel->LengthSum(from, to) / (to - from));
 }
 

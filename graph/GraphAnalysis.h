@@ -29,7 +29,7 @@ public:
   // Over frames Lo ... Hi - 1 (0 <= Lo < Hi <= the frames).
   TFrameClass LargestClass(int64_t Lo, int64_t Hi) const;
   // The largest mean frame size, in bytes, of the surrounding second of any of the frames: the
-  // window of Window frames from Window / 2 frames before the frame, cut at the file's ends.
+  // window of Window frames around the frame that the CSV's kbps_1s uses (SurroundingWindow).
   int32_t PeakSecond(int64_t Lo, int64_t Hi) const;
   TColumnMix Mix(int64_t Lo, int64_t Hi) const;
   // The file's largest quantizer in hundredths, at least 1.

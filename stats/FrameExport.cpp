@@ -11,10 +11,13 @@
 TSurroundingSecond::TSurroundingSecond(const std::vector<TFrameInfo>& Frames, double Fps)
     : FFrames(Frames), FFps(Fps), FDefined(Fps > 0 && std::isfinite(Fps)), FWindow(TRangeIndex::WindowForRate(Fps)) {}
 
+TFrameWindow SurroundingWindow(int64_t Frame, int64_t Count, int32_t Window) {
+  const int64_t from = std::clamp<int64_t>(Frame - Window / 2, 0, std::max<int64_t>(0, Count - Window));
+  return {from, std::min<int64_t>(Count, from + Window)};
+}
+
 double TSurroundingSecond::KbpsAt(int32_t Frame) {
-  const int32_t count = static_cast<int32_t>(FFrames.size());
-  const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(Frame) - FWindow / 2);
-  const int64_t to = std::min<int64_t>(count, from + FWindow);
+  const auto [from, to] = SurroundingWindow(Frame, static_cast<int64_t>(FFrames.size()), FWindow);
   while (FTo < to) FSum += FFrames[FTo++].Length;
   while (FFrom < from) FSum -= FFrames[FFrom++].Length;
   if (!FDefined || to <= from) return 0;
@@ -115,7 +118,7 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
     out.Char(',');
     if (Layout.HasInterBlocks) out.Integer(f.MBlocks);
     out.Char(',');
-    out.Integer(f.UBlocks);
+    if (Layout.HasSkippedBlocks) out.Integer(f.UBlocks);
     out.Char(',');
     out.Integer(f.Length);
     out.Char(',');

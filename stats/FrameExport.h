@@ -10,8 +10,16 @@
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 
-// kbps of the window of one second of frames centred on a frame, cut at the file's ends, at
-// a given frame rate; walks the frames forward with a running sum.
+// The frames From ... To - 1 of the second around a frame: Window frames from Window / 2
+// before it, moved inside the file at either end, so that every frame of a file at least one
+// window long has a whole window; a shorter file is one window.
+struct TFrameWindow {
+  int64_t From, To;
+};
+TFrameWindow SurroundingWindow(int64_t Frame, int64_t Count, int32_t Window);
+
+// kbps of the window of one second of frames around a frame (SurroundingWindow), at a given
+// frame rate; walks the frames forward with a running sum.
 class TSurroundingSecond {
 public:
   TSurroundingSecond(const std::vector<TFrameInfo>& Frames, double Fps);

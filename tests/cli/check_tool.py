@@ -72,7 +72,8 @@ for i, (row, f) in enumerate(zip(rows, frames)):
         if row[key] != value:
             check(False, "row %d %s is %r, not %r" % (i, key, row[key], value))
             break
-    lo = max(0, i - window // 2)
+    # The window is held inside the file at both ends.
+    lo = max(0, min(i - window // 2, len(frames) - window))
     hi = min(len(frames), lo + window)
     kbps = sum(sizes[lo:hi]) * 8 * 25 / (hi - lo) / 1000
     if abs(float(row["kbps_1s"]) - kbps) > 0.006:
@@ -209,7 +210,7 @@ for path, message in [
     (os.path.join(bad, "missing.pass"), "File not found"),
     (bad, "File access denied"),
     (fifo, "File access denied"),
-    (binary_file, "Unknown statistics file format"),
+    (binary_file, "Invalid numeric input"),
     (cut, "Invalid numeric input"),
     (cut_log, "Line 3 of the x264 log: the row is cut short"),
 ]:

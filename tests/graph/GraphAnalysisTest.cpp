@@ -166,11 +166,14 @@ TEST(GraphAnalysis, LaneStacksTheBlockMixUnderTheQuantizerAndTakesTheCursor) {
   EXPECT_EQ(Px(p, 60, B - 1), Rgb(clBlack) ^ 0xFFFFFFu);
 }
 
-// The bytes a frame of the second around Frame: Window frames from Window / 2 before it, cut at
-// the file's ends.
+// The bytes a frame of the second around Frame: Window frames from Window / 2 before it, held
+// inside the file at both ends (a shorter file is one window).
 int32_t SurroundingMean(const std::vector<TFrame>& Frames, int64_t Frame, int64_t Window) {
-  const int64_t from = std::max<int64_t>(0, Frame - Window / 2);
-  const int64_t to = std::min<int64_t>(static_cast<int64_t>(Frames.size()), from + Window);
+  const int64_t count = static_cast<int64_t>(Frames.size());
+  int64_t from = Frame - Window / 2;
+  if (from + Window > count) from = count - Window;
+  if (from < 0) from = 0;
+  const int64_t to = std::min<int64_t>(count, from + Window);
   int64_t sum = 0;
   for (int64_t f = from; f < to; ++f) sum += Frames[f].Length;
   return static_cast<int32_t>(sum / (to - from));
