@@ -151,7 +151,7 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(3, QString::number(info.KBlocks));
   // A count the file does not tell is shown empty, not as 0.
   SetPanelText(4, layout.HasInterBlocks ? QString::number(info.MBlocks) : QString());
-  SetPanelText(5, QString::number(info.UBlocks));
+  SetPanelText(5, layout.HasSkippedBlocks ? QString::number(info.UBlocks) : QString());
   SetPanelText(6, QString::number(info.Length));
   SetPanelText(7, QString::number(info.HLength));
 }

@@ -6,39 +6,10 @@
 
 #include "core/Exceptions.h"
 #include "stats/RangeStats.h"
-#include "stats/StatsReader.h"
-
-const char* const UnknownStatsFormatMessage =
-    "Unknown statistics file format: the formats understood are XviD, x264, x265 and FFmpeg first-pass logs";
-
-const char* StatsFormatName(TStatsFormat Format) {
-  switch (Format) {
-    case TStatsFormat::X264:
-      return "x264";
-    case TStatsFormat::X265:
-      return "x265";
-    case TStatsFormat::FFmpeg:
-      return "FFmpeg";
-    case TStatsFormat::XviD:
-      break;
-  }
-  return "XviD";
-}
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw EInOutError(106, message); }
-
-std::string_view FirstLine(std::string_view text) {
-  const size_t lf = text.find('\n');
-  return lf == std::string_view::npos ? text : text.substr(0, lf);
-}
-
-bool HasToken(std::string_view line, std::string_view token) {
-  for (size_t at = line.find(token); at != std::string_view::npos; at = line.find(token, at + 1))
-    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return true;
-  return false;
-}
 
 // The keys the logs are read by, and for each format the ones it must hold in every row.
 enum TKey : uint8_t {
@@ -55,6 +26,9 @@ constexpr uint32_t X264Keys = CommonKeys | Bit(KeyTex) | Bit(KeyImb) | Bit(KeyPm
 constexpr uint32_t X265Keys = CommonKeys | Bit(KeyTex) | Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
 constexpr uint32_t FFmpegKeys =
     CommonKeys | Bit(KeyItex) | Bit(KeyPtex) | Bit(KeyIcount) | Bit(KeySkipcount) | Bit(KeyHbits);
+// Keys a format's rows may lack: FFmpeg no longer writes skipcount. The first row tells
+// whether the log holds them; later rows must then agree.
+constexpr uint32_t OptionalKeys = Bit(KeySkipcount);
 // Values written with decimals, kept in hundredths.
 constexpr uint32_t DecimalKeys = Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
 
@@ -275,6 +249,12 @@ private:
   int64_t FRowBytes = 0;  // the bytes of the rows read so far
   std::vector<TLearnedToken> FLearned;
   bool FLearnTried = false;
+  // Coding numbers ("out") run on by one from row to row; the first place where they do not
+  // is where rows are missing (the lines before and after it, from 0).
+  int64_t FPreviousOut = -1;
+  int64_t FPreviousLine = -1;
+  int64_t FGapAfter = -1;
+  int64_t FGapBefore = -1;
 };
 
 // Rows read before the list is sized from their mean length.
@@ -309,14 +289,16 @@ void TLogReader::End(const char* p, const char* end) {
   if (p < end) Line(p, end, true);
   if (FRows == 0)
     FailAt(FLine - 1, FFormat == TStatsFormat::FFmpeg ? "no frame rows" : "no frame rows follow the options line");
-  // Every number below the count read once each: a number at or past the count means one is missing.
+  // Every number below the count read once each: a number at or past the count means one is
+  // missing. Where the coding numbers skip, rows were lost there; where they run on to the
+  // last row, the rows still to come were never written.
   if (static_cast<int64_t>(FFrames.size()) > FRows) {
     const int64_t missing = std::find(FLines.begin(), FLines.end(), -1) - FLines.begin();
-    const auto beyond = std::min_element(FLines.begin() + FRows, FLines.end(), [](int32_t a, int32_t b) {
-      return static_cast<uint32_t>(a) < static_cast<uint32_t>(b);  // the earliest line, holes last
-    });
-    FailAt(*beyond, "frame " + IntToStr(beyond - FLines.begin()) + " lies beyond the last frame of the log, " +
-                        IntToStr(FRows - 1) + " (frame " + IntToStr(missing) + " is missing)");
+    Finish();
+    if (FGapAfter >= 0)
+      Fail("Frame " + IntToStr(missing) + " is missing (between lines " + IntToStr(FGapAfter + 1) + " and " +
+           IntToStr(FGapBefore + 1) + ")");
+    Fail("The log ends before frame " + IntToStr(missing) + "; it may be cut short");
   }
   Finish();
 }
@@ -453,6 +435,10 @@ void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) 
                                    : "the value \"" + std::string(value, p) + "\" of \"" + KeyNames[key] +
                                          "\" is not a number");
   }
+  if (FRows == 0 && (seen & OptionalKeys) != (FKeys & OptionalKeys)) {
+    FKeys &= seen | ~OptionalKeys;
+    FLayout.HasSkippedBlocks = (FKeys & Bit(KeySkipcount)) != 0;
+  }
   if (seen != FKeys)
     FailAt(FLine, std::string("the key \"") + KeyNames[std::countr_zero(FKeys & ~seen)] + "\" is missing");
 }
@@ -492,14 +478,20 @@ void TLogReader::Compose(const TRowValues& row) {
     default:
       // The inter blocks are what the intra and the skipped ones leave; Finish counts them.
       info.KBlocks = whole(values[KeyIcount], KeyIcount);
-      info.UBlocks = whole(values[KeySkipcount], KeySkipcount);
+      info.UBlocks = FKeys & Bit(KeySkipcount) ? whole(values[KeySkipcount], KeySkipcount) : 0;
       bits = values[KeyItex] + values[KeyPtex] + values[KeyMv] + values[KeyMisc] + values[KeyHbits];
       headerBits = values[KeyHbits];
       break;
   }
   info.Length = whole(DivideRounded(bits, 8), lambda ? KeyItex : KeyTex);
   info.HLength = whole(DivideRounded(headerBits, 8), lambda ? KeyHbits : KeyMisc);
-  whole(values[KeyOut], KeyOut);
+  const int64_t out = whole(values[KeyOut], KeyOut);
+  if (FRows > 0 && out != FPreviousOut + 1 && FGapAfter < 0) {
+    FGapAfter = FPreviousLine;
+    FGapBefore = FLine;
+  }
+  FPreviousOut = out;
+  FPreviousLine = FLine;
   Place(info, values[KeyIn]);
 }
 
@@ -538,10 +530,12 @@ void TLogReader::Finish() {
     int32_t blocks = -1;
     for (const TFrameInfo& f : FFrames)
       if (FrameClassOf(f.FrameType) == TFrameClass::I) blocks = std::max(blocks, f.KBlocks);
-    FLayout.HasInterBlocks = blocks >= 0;
+    // Without the skipped blocks the inter blocks are not told either.
+    FLayout.HasInterBlocks = blocks >= 0 && FLayout.HasSkippedBlocks;
     for (TFrameInfo& f : FFrames)
-      f.MBlocks =
-          blocks >= 0 ? static_cast<int32_t>(std::max<int64_t>(0, int64_t{blocks} - f.KBlocks - f.UBlocks)) : 0;
+      f.MBlocks = FLayout.HasInterBlocks
+                      ? static_cast<int32_t>(std::max<int64_t>(0, int64_t{blocks} - f.KBlocks - f.UBlocks))
+                      : 0;
   }
   FTotals = TStatsTotals{};
   for (const TFrameInfo& f : FFrames) {
@@ -561,87 +555,20 @@ void TLogReader::Finish() {
 
 }  // namespace
 
-TStatsFormat DetectStatsFormat(std::string_view Head) {
-  if (Head.empty() || Head.find('\0') != std::string_view::npos) Fail(UnknownStatsFormatMessage);
-  const std::string_view first = FirstLine(Head);
-  if (first.substr(0, 9) == "#options:") {
-    const std::string_view row = FirstLine(Head.substr(std::min(Head.size(), first.size() + 1)));
-    if (HasToken(row, "imb:")) return TStatsFormat::X264;
-    if (HasToken(row, "icu:")) return TStatsFormat::X265;
-    if (!row.empty()) Fail(UnknownStatsFormatMessage);
-    return HasToken(first, "input-res=") ? TStatsFormat::X265 : TStatsFormat::X264;
-  }
-  if (first.substr(0, 3) == "in:" && HasToken(first, "type:") && HasToken(first, "itex:"))
-    return TStatsFormat::FFmpeg;
-  return TStatsFormat::XviD;
-}
-
-namespace {
-
-void ReadLog(const TStatsText& text, TStatsFormat format, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
-             TStatsLayout& layout) {
-  std::string_view bytes = text.Bytes;
+void ReadEncoderLog(const TStatsText& Text, TStatsFormat Format, std::vector<TFrameInfo>& frames,
+                    TStatsTotals& totals, TStatsLayout& layout) {
+  std::string_view bytes = SkipByteOrderMark(Text.Bytes);
   const size_t ctrlZ = bytes.find('\x1a');
   bytes = bytes.substr(0, ctrlZ);
-  TLogReader log(format, static_cast<int64_t>(bytes.size()), frames, totals, layout);
+  TLogReader log(Format, static_cast<int64_t>(bytes.size()), frames, totals, layout);
   const size_t lines = bytes.rfind('\n') + 1;  // 0 when there is no line end
   log.Feed(bytes.data(), bytes.data() + lines);
   // The read's error stands after the last byte: a Ctrl+Z before it ends the data first.
-  if (ctrlZ == std::string_view::npos && text.ReadError.Code != 0) log.FailRead(text.ReadError);
+  if (ctrlZ == std::string_view::npos && Text.ReadError.Code != 0) log.FailRead(Text.ReadError);
   log.End(bytes.data() + lines, bytes.data() + bytes.size());
 }
 
-// An XviD row begins with its type letter and a blank.
-bool LooksLikeXvidRow(std::string_view head) {
-  for (int line = 0; line < 3; ++line) {
-    const size_t lf = head.find('\n');
-    if (lf == std::string_view::npos) return true;  // no row to judge: today's rule
-    head.remove_prefix(lf + 1);
-  }
-  if (head.size() < 2) return true;
-  const unsigned char type = static_cast<unsigned char>(head[0]);
-  return ((type | 0x20) >= 'a' && (type | 0x20) <= 'z') && (head[1] == ' ' || head[1] == '\t');
-}
-
-}  // namespace
-
 void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFrameInfo>& frames,
                     TStatsTotals& totals, TStatsLayout& layout) {
-  ReadLog(TStatsText{Bytes, {}}, Format, frames, totals, layout);
-}
-
-void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
-                     TStatsLayout& layout) {
-  if (text.Bytes.empty() && text.ReadError.Code != 0) throw EInOutError(text.ReadError.Code, text.ReadError.Message);
-  const std::string_view head = text.Bytes.substr(0, StatsFormatProbeBytes);
-  TStatsFormat format;
-  try {
-    format = DetectStatsFormat(head);
-  } catch (...) {
-    // A file of no known format has no frames: nothing of the previous file stays.
-    frames.clear();
-    totals = TStatsTotals{};
-    layout = TStatsLayout{};
-    throw;
-  }
-  if (format != TStatsFormat::XviD) {
-    ReadLog(text, format, frames, totals, layout);
-    return;
-  }
-  layout = TStatsLayout{};
-  TStatsReader reader;
-  reader.Open(text);
-  try {
-    ReadStatsRecords(reader, frames, totals);
-  } catch (const EInOutError& e) {
-    if (e.ErrorCode == 106 && frames.empty() && !LooksLikeXvidRow(head)) Fail(UnknownStatsFormatMessage);
-    throw;
-  }
-}
-
-void ReadStatsFrames(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
-                     TStatsLayout& layout) {
-  std::string bytes;
-  const TStatsReadError error = ReadStatsFile(fileName, bytes);
-  ReadStatsFrames(TStatsText{bytes, error}, frames, totals, layout);
+  ReadEncoderLog(TStatsText{Bytes, {}}, Format, frames, totals, layout);
 }

@@ -30,6 +30,8 @@ struct TStatsLayout {
   bool FractionalQuant = false;
   // False when the file does not tell the inter blocks (MBlocks is then 0, not a count).
   bool HasInterBlocks = true;
+  // False when the file does not tell the skipped blocks (UBlocks is then 0, not a count).
+  bool HasSkippedBlocks = true;
   // The file line (from 0) of every frame's row when rows are not in display order; empty
   // when frame i is line HeaderLines + i.
   std::vector<int32_t> Lines;
@@ -42,28 +44,35 @@ struct TStatsLayout {
 // How many bytes at the start of a file DetectStatsFormat looks at.
 inline constexpr size_t StatsFormatProbeBytes = 64 * 1024;
 
-// The format of a file from its first bytes: a first line "#options:" makes an x264 or x265
-// log (told apart by the keys of its first row, or by the options when there is no row), a
-// first row "in:... type:... itex:..." an FFmpeg log, anything else an XviD file. Raises the
-// unknown-format error for an empty file and for one with a zero byte in it (no text).
+// The format of a file from its first bytes, a UTF-8 byte-order mark skipped: a first line
+// "#options:" makes an x264 or x265 log (told apart by the keys of its first row, or by the
+// options when there is no row), a first row "in:... type:... itex:..." an FFmpeg log,
+// anything else an XviD file, read as XviD files always were. Raises the unknown-format error
+// for an options line followed by rows of neither log.
 TStatsFormat DetectStatsFormat(std::string_view Head);
+
+// The bytes after a leading UTF-8 byte-order mark, if any.
+std::string_view SkipByteOrderMark(std::string_view Bytes);
 
 // The message for a file of none of the formats.
 extern const char* const UnknownStatsFormatMessage;
 
 // Reads an encoder log (any format but XviD) whole from Bytes: clears frames, puts every row
 // at its display number and keeps totals and layout up to date. A row that fails (cut short,
-// a key missing, a value that is no number or out of range, a display number repeated, out
-// of range or missing) raises EInOutError 106 with a message naming its line; frames then
+// a key missing, a value that is no number or out of range, a display number repeated or out
+// of range) raises EInOutError 106 with a message naming its line; a display number missing
+// at the end names the rows around the gap, or says that the log ends before it. Frames then
 // hold the frames before the first display number not yet read, and totals and layout cover
 // exactly those. A Ctrl+Z ends the data, as for every statistics file.
 void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFrameInfo>& frames,
                     TStatsTotals& totals, TStatsLayout& layout);
+// The same from the bytes of one read, with the read's error raised after the rows before it.
+void ReadEncoderLog(const TStatsText& Text, TStatsFormat Format, std::vector<TFrameInfo>& frames,
+                    TStatsTotals& totals, TStatsLayout& layout);
 
 // Reads a statistics file of any format from the bytes of its one read: tells the format,
 // then reads the bytes as ReadStatsRecords (XviD) or ReadEncoderLog do; a read that failed is
-// raised after the rows before it. A file that fails at its first XviD row without looking
-// like one raises the unknown-format error.
+// raised after the rows before it.
 void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
                      TStatsLayout& layout);
 // The same on a file read once by the reader's rules (the open's errors as ReadStatsRecords).

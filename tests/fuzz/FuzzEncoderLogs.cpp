@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "stats/EncoderLogs.h"
+#include "tests/stats/FrameFields.h"
 
 namespace {
 
@@ -65,11 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const TResult general = Read(doubled);
   if (general.Code != learned.Code || general.Message != learned.Message) std::abort();
-  if (general.Frames.size() != learned.Frames.size() ||
-      (!general.Frames.empty() && std::memcmp(general.Frames.data(), learned.Frames.data(), general.Frames.size() * sizeof(TFrameInfo)) != 0))
-    std::abort();
+  if (!SameFrames(general.Frames, learned.Frames)) std::abort();
   if (general.Layout.Lines != learned.Layout.Lines || general.Layout.FrameRate != learned.Layout.FrameRate ||
-      general.Layout.HasInterBlocks != learned.Layout.HasInterBlocks)
+      general.Layout.HasInterBlocks != learned.Layout.HasInterBlocks ||
+      general.Layout.HasSkippedBlocks != learned.Layout.HasSkippedBlocks)
     std::abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 #include "stats/EncoderLogs.h"
 #include "stats/RangeStats.h"
+#include "tests/stats/FrameFields.h"
 #include "tests/stats/StatsTestFiles.h"
 #include "tests/tools/Fixtures.h"
 
@@ -197,8 +198,17 @@ const TDetectCase DetectCases[] = {
     {"XvidHeader", XvidHeader + "i 2 300 0 0 12736 1242\n", TStatsFormat::XviD},
     {"AnyTextIsXvidAsToday", "only one line", TStatsFormat::XviD},
     {"OptionsWithForeignRows", "#options: 64x48\nframe 0 size 1234\n", TStatsFormat::XviD, true},
-    {"EmptyFile", "", TStatsFormat::XviD, true},
-    {"BinaryFile", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TStatsFormat::XviD, true},
+    // No log's signature: the XviD reader has the last word, as it always had.
+    {"EmptyFile", "", TStatsFormat::XviD},
+    {"BinaryFile", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TStatsFormat::XviD},
+    {"ZeroByteInAnXvidHeader", std::string("# xvid") + '\0' + "\n\n\ni 2 300 0 0 12736 1242\n", TStatsFormat::XviD},
+    // A byte-order mark in front of any format is skipped.
+    {"X264AfterAByteOrderMark", "\xEF\xBB\xBF#options: 64x48 fps=25/1\nin:0 out:0 type:I q:20.00 tex:1 imb:12 ;\n",
+     TStatsFormat::X264},
+    {"X265AfterAByteOrderMark", "\xEF\xBB\xBF#options: fps=25/1 input-res=64x48\n", TStatsFormat::X265},
+    {"FFmpegAfterAByteOrderMark", "\xEF\xBB\xBFin:0 out:0 type:1 q:236 itex:1 ptex:0 mv:0 misc:1 hbits:8;\n",
+     TStatsFormat::FFmpeg},
+    {"ForeignRowsAfterAByteOrderMark", "\xEF\xBB\xBF#options: 64x48\nframe 0 size 1234\n", TStatsFormat::XviD, true},
 };
 
 class StatsFormatDetection : public testing::TestWithParam<TDetectCase> {};
@@ -236,7 +246,8 @@ TEST(StatsFormats, XvidFilesReadAsBefore) {
     EXPECT_FALSE(layout.FractionalQuant);
     EXPECT_TRUE(layout.Lines.empty());
     ASSERT_EQ(frames.size(), expected.size());
-    EXPECT_EQ(std::memcmp(frames.data(), expected.data(), frames.size() * sizeof(TFrameInfo)), 0) << name;
+    for (size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(FrameFields(frames[i]), FrameFields(expected[i])) << name << " frame " << i;
     EXPECT_EQ(totals.TotalSize, expectedTotals.TotalSize);
     EXPECT_EQ(totals.MaxFrameSize, expectedTotals.MaxFrameSize);
   }
@@ -314,6 +325,12 @@ std::string Row(int in, int out, char type, int bytes) {
          " dur:2 cpbdur:2 q:20.00 aq:18.00 tex:" + std::to_string(bytes * 8) +
          " mv:0 misc:0 imb:1 pmb:2 smb:3 d:- ref:0 ;\n";
 }
+// A row of FFmpeg's current form (no skipcount).
+std::string FFmpegRow(int in, int out, int type, int bytes) {
+  return "in:" + std::to_string(in) + " out:" + std::to_string(out) + " type:" + std::to_string(type) +
+         " q:236 itex:" + std::to_string(bytes * 8) +
+         " ptex:0 mv:0 misc:0 fcode:1 bcode:1 mc-var:0 var:0 icount:300 hbits:0;\n";
+}
 // Coding order I0 P3 B1 b2: the first two display frames are whole after the third row.
 const std::string Gop = Row(0, 0, 'I', 10) + Row(3, 1, 'P', 13) + Row(1, 2, 'B', 11) + Row(2, 3, 'b', 12);
 
@@ -344,8 +361,20 @@ const TBadLogCase BadLogCases[] = {
      "Line 3 of the x264 log: the frame number -1 is out of range", {10}},
     {"DisplayNumberFarAhead", O + Row(0, 0, 'I', 10) + Row(5000, 1, 'P', 11),
      "Line 3 of the x264 log: the frame number 5000 is out of range", {10}},
-    {"DisplayNumberMissing", O + Row(0, 0, 'I', 10) + Row(3, 1, 'P', 13) + Row(1, 2, 'b', 11),
-     "Line 3 of the x264 log: frame 3 lies beyond the last frame of the log, 2 (frame 2 is missing)", {10, 11}},
+    // Cut at a row end: the coding numbers run on to the last row, so the rows after it were
+    // never written.
+    {"CutAtARowEnd", O + Row(0, 0, 'I', 10) + Row(3, 1, 'P', 13) + Row(1, 2, 'b', 11),
+     "The log ends before frame 2; it may be cut short", {10, 11}},
+    {"FFmpegCutAtARowEnd", FFmpegRow(0, 0, 1, 10) + FFmpegRow(3, 1, 2, 13) + FFmpegRow(1, 2, 3, 11),
+     "The log ends before frame 2; it may be cut short", {10, 11}},
+    // One row lost inside: the coding numbers skip one between the rows around it.
+    {"RowMissingInCodingOrder", O + Row(0, 0, 'I', 10) + Row(3, 1, 'P', 13) + Row(2, 3, 'b', 12) + Row(4, 4, 'P', 14),
+     "Frame 1 is missing (between lines 3 and 4)", {10}},
+    {"RowMissingInDisplayOrder",
+     O + Row(0, 0, 'I', 10) + Row(1, 1, 'P', 11) + Row(3, 3, 'P', 13) + Row(4, 4, 'P', 14),
+     "Frame 2 is missing (between lines 3 and 4)", {10, 11}},
+    {"FFmpegRowMissing", FFmpegRow(0, 0, 1, 10) + FFmpegRow(1, 1, 2, 11) + FFmpegRow(3, 3, 2, 13),
+     "Frame 2 is missing (between lines 2 and 3)", {10, 11}},
     {"FrameRowsThenGarbage", O + Gop + "garbage\n", "Line 6 of the x264 log: the row does not end with \";\"",
      {10, 11, 12, 13}},
     {"FFmpegRowCut", "in:0 out:0 type:1 q:236 itex:80 ptex:0 mv:0 misc:0 icount:1 skipcount:0 hbits:0;\nin:1 out:1 ty",
@@ -388,18 +417,14 @@ TEST_P(BadEncoderLogs, FailWithTheLineAndKeepTheFramesBefore) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadEncoderLogs, testing::ValuesIn(BadLogCases),
                          [](const testing::TestParamInfo<TBadLogCase>& info) { return std::string(info.param.Name); });
 
-// Files that are no statistics file at all: the message names the formats understood.
+// A file that begins as a log but whose rows are of no log: the message names the formats
+// understood, and nothing of an earlier file stays.
 TEST(UnknownStatsFiles, NameTheFormatsUnderstood) {
   TTempFolder folder;
-  const std::string cases[] = {
-      ReadBytes(TestDataPath("stats-binary.pass").toStdString()),
-      "",
-      "PK\x03\x04 not text\nsecond\nthird\nfourth line\n",
-      "{\n  \"frames\": [\n    1,\n    2\n  ]\n}\n",
-  };
-  for (const std::string& text : cases) {
+  for (const std::string& text : {std::string("#options: 64x48\nframe 0 size 1234\n"),
+                                  std::string("\xEF\xBB\xBF#options: fps=25/1\n{\"frames\": [1, 2]}\n")}) {
     std::vector<TFrameInfo> frames(2);
-    TStatsTotals totals;
+    TStatsTotals totals{5, 5};
     TStatsLayout layout;
     try {
       ReadStatsFrames(folder.Write("case.log", text), frames, totals, layout);
@@ -407,16 +432,82 @@ TEST(UnknownStatsFiles, NameTheFormatsUnderstood) {
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message, UnknownStatsFormatMessage) << text.substr(0, 20);
     }
-    // Nothing of an earlier file stays.
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(totals.TotalSize, 0);
   }
 }
 
-// The cases the XviD reader has always reported its own way keep their message.
+struct TXvidCase {
+  const char* Name;
+  std::string Text;
+};
+
+void PrintTo(const TXvidCase& c, std::ostream* os) { *os << c.Name; }
+
+const TXvidCase XvidCases[] = {
+    {"Records", XvidHeader + "i 2 300 0 0 12736 1242\np 4 10 200 90 4297 12\n"},
+    {"FirstRecordBeginsWithABlank", XvidHeader + " i 2 300 0 0 12736 1242\n"},
+    {"FirstRecordIsAnEmptyLine", XvidHeader + "\ni 2 300 0 0 12736 1242\n"},
+    {"ZeroByteInAHeaderLine", std::string("# xvid") + '\0' + "\n\n\ni 2 300 0 0 12736 1242\n"},
+    {"ZeroByteInARecord", XvidHeader + "i 2 300 0 0 12736 1242\np 4 10" + '\0' + " 200 90 4297 12\n"},
+    {"RowThatFails", XvidHeader + "p 1 2 3 4 1.5 6\n"},
+    {"SecondRowThatFails", XvidHeader + "i 2 300 0 0 12736 1242\np x\n"},
+    {"Empty", ""},
+    {"OneLine", "only one line"},
+    {"ArchiveBytes", "PK\x03\x04 not text\nsecond\nthird\nfourth line\n"},
+    {"Json", "{\n  \"frames\": [\n    1,\n    2\n  ]\n}\n"},
+    {"ByteOrderMarkInTheHeader", "\xEF\xBB\xBF" + XvidHeader + "i 2 300 0 0 12736 1242\n"},
+};
+
+class XvidFiles : public testing::TestWithParam<TXvidCase> {};
+
+struct TReadResult {
+  std::vector<TFrameInfo> Frames;
+  TStatsTotals Totals;
+  int Code = 0;
+  std::string Message;
+};
+
+template <class TRead>
+TReadResult ReadWith(TRead&& read) {
+  TReadResult r;
+  try {
+    read(r.Frames, r.Totals);
+  } catch (const EInOutError& e) {
+    r.Code = e.ErrorCode;
+    r.Message = e.Message;
+  }
+  return r;
+}
+
+// Everything without a log's signature goes to the XviD reader and reads exactly as that
+// reader reads it alone: the frames, the totals, the error.
+TEST_P(XvidFiles, ReadExactlyAsTheXvidReaderReadsThem) {
+  TTempFolder folder;
+  const std::string path = folder.Write("case.pass", GetParam().Text);
+  const TReadResult alone = ReadWith([&](auto& frames, auto& totals) { ReadStatsRecords(path, frames, totals); });
+  TStatsLayout layout;
+  layout.Format = TStatsFormat::X264;
+  const TReadResult read = ReadWith([&](auto& frames, auto& totals) { ReadStatsFrames(path, frames, totals, layout); });
+  EXPECT_EQ(layout.Format, TStatsFormat::XviD);
+  EXPECT_EQ(read.Code, alone.Code);
+  EXPECT_EQ(read.Message, alone.Message);
+  ASSERT_EQ(read.Frames.size(), alone.Frames.size());
+  for (size_t i = 0; i < read.Frames.size(); ++i) EXPECT_EQ(FrameFields(read.Frames[i]), FrameFields(alone.Frames[i])) << i;
+  EXPECT_EQ(read.Totals.TotalSize, alone.Totals.TotalSize);
+  EXPECT_EQ(read.Totals.MaxFrameSize, alone.Totals.MaxFrameSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XvidFiles, testing::ValuesIn(XvidCases),
+                         [](const testing::TestParamInfo<TXvidCase>& info) { return std::string(info.param.Name); });
+
+// The cases the XviD reader has always reported its own way keep their message, and the
+// binary file of the test data too.
 TEST(UnknownStatsFiles, XvidRowsThatFailKeepTheirMessage) {
   TTempFolder folder;
-  for (const std::string& text : {XvidHeader + "p 1 2 3 4 1.5 6\n", XvidHeader + "i 2 300 0 0 12736 1242\np x\n"}) {
+  for (const std::string& text : {XvidHeader + "p 1 2 3 4 1.5 6\n", XvidHeader + "i 2 300 0 0 12736 1242\np x\n",
+                                  XvidHeader + " i 2 300 0 0 12736 1242\n", XvidHeader + "\ni 2 300 0 0 12736 1242\n",
+                                  ReadBytes(TestDataPath("stats-binary.pass").toStdString())}) {
     std::vector<TFrameInfo> frames;
     TStatsTotals totals;
     TStatsLayout layout;
@@ -440,6 +531,74 @@ TEST(EncoderLogColumns, FFmpegWithoutAnIntraFrameHasNoInterBlocks) {
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_FALSE(layout.HasInterBlocks);
   EXPECT_EQ(frames[0].MBlocks, 0);
+}
+
+// FFmpeg's current rows end "icount:%d hbits:%d;": without skipcount the skipped blocks are
+// not told, and so neither are the inter blocks; everything else reads as before.
+TEST(EncoderLogColumns, FFmpegRowsWithoutSkipcount) {
+  TTempFolder folder;
+  std::vector<TFrameInfo> frames;
+  TStatsTotals totals;
+  TStatsLayout layout;
+  ReadStatsFrames(folder.Write("ff.log", "in:0 out:0 type:1 q:415 itex:80 ptex:0 mv:0 misc:8 fcode:1 bcode:1 "
+                                         "mc-var:0 var:9 icount:12 hbits:16;\n"
+                                         "in:1 out:1 type:2 q:236 itex:0 ptex:8 mv:8 misc:0 fcode:1 bcode:1 "
+                                         "mc-var:0 var:9 icount:2 hbits:8;\n"),
+                  frames, totals, layout);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(layout.Format, TStatsFormat::FFmpeg);
+  EXPECT_FALSE(layout.HasSkippedBlocks);
+  EXPECT_FALSE(layout.HasInterBlocks);
+  EXPECT_EQ(frames[0].QuantHundredths, 352);
+  EXPECT_EQ(frames[0].Length, 13);
+  EXPECT_EQ(frames[0].HLength, 2);
+  EXPECT_EQ(frames[1].FrameType, 'P');
+  EXPECT_EQ(frames[1].Length, 3);  // 24 bits
+  EXPECT_EQ((std::vector<int32_t>{frames[1].KBlocks, frames[1].MBlocks, frames[1].UBlocks}),
+            (std::vector<int32_t>{2, 0, 0}));
+  EXPECT_EQ(totals.TotalSize, 16);
+}
+
+// A real log turned into the current form (skipcount taken out of every row) reads as the
+// real one, less the skipped and inter blocks.
+TEST(EncoderLogColumns, FFmpegCurrentFormOfARealLog) {
+  for (const char* name : {"log_mpeg4_bf", "log_mpeg4"}) {
+    const std::string old = FixturePath(QString::fromLatin1(name) + "-0.log").toStdString();
+    const std::string current = FixturePath(QString::fromLatin1(name) + "-current.log").toStdString();
+    ASSERT_EQ(ReadBytes(current).find("skipcount"), std::string::npos) << current;
+    ASSERT_NE(ReadBytes(current).find(" icount:"), std::string::npos) << current;
+    std::vector<TFrameInfo> before, now;
+    TStatsTotals beforeTotals, nowTotals;
+    TStatsLayout beforeLayout, nowLayout;
+    ReadStatsFrames(old, before, beforeTotals, beforeLayout);
+    ReadStatsFrames(current, now, nowTotals, nowLayout);
+    EXPECT_FALSE(nowLayout.HasSkippedBlocks);
+    EXPECT_FALSE(nowLayout.HasInterBlocks);
+    EXPECT_EQ(nowLayout.Lines, beforeLayout.Lines);
+    EXPECT_EQ(nowTotals.TotalSize, beforeTotals.TotalSize);
+    ASSERT_EQ(now.size(), before.size());
+    for (TFrameInfo& f : before) f.MBlocks = f.UBlocks = 0;
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(FrameFields(now[i]), FrameFields(before[i])) << name << " " << i;
+  }
+}
+
+// A byte-order mark in front of a log or an XviD file changes nothing that is read.
+TEST(StatsFormats, AByteOrderMarkIsSkipped) {
+  TTempFolder folder;
+  for (const char* name : {"log_x264-0.log", "log_x265.log", "log_mpeg4_bf-0.log", "small.pass"}) {
+    const std::string bytes = ReadBytes(FixturePath(name).toStdString());
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::vector<TFrameInfo> plain, marked;
+    TStatsTotals plainTotals, markedTotals;
+    TStatsLayout plainLayout, markedLayout;
+    ReadStatsFrames(folder.Write("plain", bytes), plain, plainTotals, plainLayout);
+    ReadStatsFrames(folder.Write("marked", "\xEF\xBB\xBF" + bytes), marked, markedTotals, markedLayout);
+    EXPECT_EQ(markedLayout.Format, plainLayout.Format) << name;
+    EXPECT_EQ(markedLayout.FrameRate, plainLayout.FrameRate) << name;
+    EXPECT_EQ(markedLayout.Lines, plainLayout.Lines) << name;
+    EXPECT_EQ(markedTotals.TotalSize, plainTotals.TotalSize) << name;
+    EXPECT_TRUE(SameFrames(marked, plain)) << name;
+  }
 }
 
 }  // namespace

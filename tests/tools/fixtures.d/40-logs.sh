@@ -27,3 +27,9 @@ packets log_mpeg4_bf
 ff -f lavfi -i "$(src 320x240)" -frames:v 100 -c:v mpeg4 -bf 0 -g 30 -b:v 500k \
   -pass 1 -passlogfile "$out/log_mpeg4" "$out/log_mpeg4.nut"
 packets log_mpeg4
+
+# The same logs in the form current FFmpeg writes: rows end "icount:%d hbits:%d;", without
+# skipcount (Debian's ffmpeg still writes the older form).
+for name in log_mpeg4_bf log_mpeg4; do
+  sed -E 's/ skipcount:-?[0-9]+//' "$out/$name-0.log" > "$out/$name-current.log"
+done
