@@ -91,7 +91,7 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
   const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
-                            FStatisticsForm->FrameRate()};
+                            FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource()};
   TExportFile out(*name);
   out.Write(RangeReportText(source, FStatisticsForm->Stats()));
   out.Commit();

@@ -205,6 +205,10 @@ double ToolFrameRate(const TToolOptions& Options, std::optional<double> StatedFp
   return DefaultFps;
 }
 
+TRateSource ToolRateSource(const TToolOptions& Options, std::optional<double> StatedFps) {
+  return Options.Fps ? TRateSource::Option : StatedFps ? TRateSource::Log : TRateSource::Settings;
+}
+
 namespace {
 
 struct TCapResult {
@@ -244,8 +248,9 @@ int RunStatsTool(const TToolOptions& Options) {
     return ToolReadError;
   }
   const std::string format = StatsFormatName(layout.Format);
-  const double fps = ToolFrameRate(
-      Options, layout.FrameRate > 0 ? std::optional<double>(static_cast<double>(layout.FrameRate)) : std::nullopt);
+  const std::optional<double> stated =
+      layout.FrameRate > 0 ? std::optional<double>(static_cast<double>(layout.FrameRate)) : std::nullopt;
+  const double fps = ToolFrameRate(Options, stated);
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
 
   bool written = true;
@@ -257,7 +262,7 @@ int RunStatsTool(const TToolOptions& Options) {
     TRangeIndex index;
     index.Build(frames, TRangeIndex::WindowForRate(fps));
     const TRangeStats stats = index.Query(0, last);
-    const TReportSource source{Options.File, format, fps};
+    const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated)};
     if (Options.Summary && !Options.Json) written = WriteOut(RangeReportText(source, stats));
     if (Options.Json) written = WriteOut(RangeReportJson(source, stats));
   }

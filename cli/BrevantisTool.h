@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/RangeReport.h"
+
 enum class TToolKind {
   None,     // no tool option: the program starts its windows
   Stats,    // --summary, --json, --csv, --max-kbps
@@ -54,6 +56,8 @@ int RunStatsTool(const TToolOptions& Options);
 // The frame rate a tool run uses: --fps, else the rate the file states, else the stored rate
 // of the graph, else the graph's default.
 double ToolFrameRate(const TToolOptions& Options, std::optional<double> StatedFps);
+// Where ToolFrameRate takes its rate from.
+TRateSource ToolRateSource(const TToolOptions& Options, std::optional<double> StatedFps);
 
 // The usage, as --help prints it.
 const char* HelpText();

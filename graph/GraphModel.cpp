@@ -79,6 +79,12 @@ Extended TGraphModel::Fps() const {
   return FVideoFps > 0 ? FVideoFps : FFps;
 }
 
+TRateSource TGraphModel::FpsSource() const {
+  if (FFpsOverridden) return TRateSource::Settings;
+  if (FLayout.FrameRate > 0) return TRateSource::Log;
+  return FVideoFps > 0 ? TRateSource::Video : TRateSource::Settings;
+}
+
 void TGraphModel::SetFps(Extended Value) {
   ChangeFps([&] { FFps = Value; });
 }

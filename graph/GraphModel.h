@@ -14,6 +14,7 @@
 #include "core/Numbers.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
+#include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 
 struct TStatsText;
@@ -56,6 +57,8 @@ public:
   // else the open video's, else the stored rate; the stored rate alone once the user has set
   // one for the file shown (OverrideFps).
   Extended Fps() const;
+  // Where Fps() comes from: the log, the video, or the settings (the stored rate, the user's too).
+  TRateSource FpsSource() const;
   // The stored rate, kept in the settings.
   Extended StoredFps() const { return FFps; }
   void SetFps(Extended Value);
@@ -112,7 +115,7 @@ signals:
 
 private:
   void BuildPrefixSums();
-  // Runs Change and signals the rate in use if it changed.
+  // Runs Change and signals the rate in use if it or where it comes from changed.
   template <class TChange>
   void ChangeFps(TChange&& Change);
   void ClearPrefixSums();
@@ -141,9 +144,10 @@ private:
 template <class TChange>
 inline void TGraphModel::ChangeFps(TChange&& Change) {
   const Extended before = Fps();
+  const TRateSource sourceBefore = FpsSource();
   Change();
   const Extended after = Fps();
   // Bitwise: a NaN is a change from a number, and from another NaN nothing.
-  if (after == before || (after != after && before != before)) return;
+  if ((after == before || (after != after && before != before)) && FpsSource() == sourceBefore) return;
   emit FpsChanged(after);
 }

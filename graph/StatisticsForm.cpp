@@ -47,9 +47,9 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   grid->setHorizontalSpacing(14);
   int row = 0;
   grid->addWidget(Heading(QStringLiteral("Range")), row++, 0, 1, 7);
-  const char* const rangeValues[] = {"Frames",          "First frame",   "Last frame",     "Duration",
-                                     "Total bytes",     "Average bitrate", "Peak bitrate", "Largest frame",
-                                     "Smallest frame"};
+  const char* const rangeValues[] = {"Frames",        "First frame",     "Last frame",   "Frame rate",
+                                     "Duration",      "Total bytes",     "Average bitrate", "Peak bitrate",
+                                     "Largest frame", "Smallest frame"};
   for (const char* name : rangeValues) {
     grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
     // The values that name a frame carry it as a link.
@@ -136,6 +136,8 @@ void TStatisticsForm::SetModel(const TGraphModel* Model) {
 
 double TStatisticsForm::FrameRate() const { return FModel ? static_cast<double>(FModel->Fps()) : 0; }
 
+TRateSource TStatisticsForm::FrameRateSource() const { return FModel ? FModel->FpsSource() : TRateSource::Settings; }
+
 void TStatisticsForm::Changed() {
   FStale = FLabelsStale = true;
   Refresh();
@@ -175,6 +177,10 @@ void TStatisticsForm::Refresh() {
   SetValue(QStringLiteral("Frames"), Whole(s.Frames));
   SetFrameLink(QStringLiteral("First frame"), {}, s.Frames ? s.First : -1, {});
   SetFrameLink(QStringLiteral("Last frame"), {}, s.Frames ? s.Last : -1, {});
+  // Where the rate comes from, so that a log that states none does not pass for one that does.
+  SetValue(QStringLiteral("Frame rate"),
+           Fixed(fps > 0 ? std::optional<double>(fps) : std::nullopt, 3, QStringLiteral(" fps")) +
+               QStringLiteral(" (%1)").arg(QLatin1String(RateSourceText(FrameRateSource()))));
   SetValue(QStringLiteral("Duration"), Fixed(DurationSeconds(s, fps), 3, QStringLiteral(" s")));
   SetValue(QStringLiteral("Total bytes"), Whole(s.TotalBytes));
   SetValue(QStringLiteral("Average bitrate"), Fixed(AverageKbps(s, fps), 2, QStringLiteral(" kbps")));

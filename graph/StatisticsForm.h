@@ -1,8 +1,9 @@
 #pragma once
 // The Statistics window: what the selection holds (or the whole file when nothing is
-// selected): frames, duration, bytes, average and peak bitrate, largest and smallest frame,
-// the figures of each frame class, the keyframe intervals and the block mix. Numbers use the
-// separators of the user's locale; a frame number is a link that moves the graph cursor.
+// selected): frames, the frame rate and where it comes from, duration, bytes, average and peak
+// bitrate, largest and smallest frame, the figures of each frame class, the keyframe intervals
+// and the block mix. Numbers use the separators of the user's locale; a frame number is a
+// link that moves the graph cursor.
 
 #include <QWidget>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "platform/Events.h"
+#include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 
 class QLabel;
@@ -27,6 +29,8 @@ public:
   // file) and its frame rate, which durations and bitrates are given at.
   void SetModel(const TGraphModel* Model);
   double FrameRate() const;
+  // Where that rate comes from.
+  TRateSource FrameRateSource() const;
 
   // The figures shown: those of the range last set, brought up to date.
   const TRangeStats& Stats();

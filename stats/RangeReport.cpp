@@ -43,6 +43,34 @@ std::string JsonFrame(int32_t Frame, int32_t Size) {
 
 }  // namespace
 
+const char* RateSourceName(TRateSource Source) {
+  switch (Source) {
+    case TRateSource::Log:
+      return "log";
+    case TRateSource::Video:
+      return "video";
+    case TRateSource::Option:
+      return "option";
+    case TRateSource::Settings:
+      break;
+  }
+  return "settings";
+}
+
+const char* RateSourceText(TRateSource Source) {
+  switch (Source) {
+    case TRateSource::Log:
+      return "stated by the log";
+    case TRateSource::Video:
+      return "from the video";
+    case TRateSource::Option:
+      return "from --fps";
+    case TRateSource::Settings:
+      break;
+  }
+  return "from the settings";
+}
+
 std::string Fixed(double Value, int Decimals) {
   char text[400];  // the widest double in fixed notation
   const auto result = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
@@ -97,7 +125,8 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
   out += Line("Frames", s.Frames ? std::to_string(s.Frames) + " (" + std::to_string(s.First) + " to " +
                                        std::to_string(s.Last) + ")"
                                  : "0");
-  out += Line("Frame rate", fps > 0 ? Fixed(fps, 3) + " fps" : std::string(Undefined));
+  out += Line("Frame rate", (fps > 0 ? Fixed(fps, 3) + " fps" : std::string(Undefined)) + " (" +
+                               RateSourceText(Source.RateSource) + ")");
   out += Line("Duration", FixedOrDash(DurationSeconds(s, fps), 3, " s"));
   out += Line("Total bytes", std::to_string(s.TotalBytes));
   out += Line("Average bitrate", FixedOrDash(AverageKbps(s, fps), 2, " kbps"));
@@ -146,6 +175,7 @@ std::string RangeReportJson(const TReportSource& Source, const TRangeStats& s) {
   out += "\"file\":" + JsonString(Source.FileName);
   out += ",\"format\":" + JsonString(Source.Format);
   out += ",\"fps\":" + (fps > 0 ? JsonNumber(fps) : std::string("null"));
+  out += ",\"fps_source\":" + JsonString(RateSourceName(Source.RateSource));
   out += ",\"frames\":" + std::to_string(s.Frames);
   out += ",\"first\":" + (s.Frames ? std::to_string(s.First) : std::string("null"));
   out += ",\"last\":" + (s.Frames ? std::to_string(s.Last) : std::string("null"));

@@ -6,10 +6,20 @@
 
 #include "stats/RangeStats.h"
 
+// Where the rate in use comes from: the settings (the stored rate, or the default), the rate
+// the log states, the open video's, or the command line's --fps.
+enum class TRateSource : uint8_t { Settings, Log, Video, Option };
+
+// "settings", "log", "video", "option": the JSON value.
+const char* RateSourceName(TRateSource Source);
+// "from the settings", "stated by the log", "from the video", "from --fps": said after the rate.
+const char* RateSourceText(TRateSource Source);
+
 struct TReportSource {
   std::string FileName;
   std::string Format;  // "XviD", "x264", ...
   double Fps = 0;      // the rate the figures are given at; 0 or less: no durations or bitrates
+  TRateSource RateSource = TRateSource::Settings;
 };
 
 std::string RangeReportText(const TReportSource& Source, const TRangeStats& Stats);

@@ -144,7 +144,8 @@ with open(log) as f:
 result = run("--json", log, env=env)
 check(result.returncode == 0, "--json of an x264 log exits 0: %r" % result.stderr)
 j = json.loads(result.stdout)
-check(j["format"] == "x264" and j["fps"] == 25 and j["frames"] == len(rows_by_in), "x264 log: %r" % {k: j[k] for k in ("format", "fps", "frames")})
+check(j["format"] == "x264" and j["fps"] == 25 and j["fps_source"] == "log" and j["frames"] == len(rows_by_in),
+      "x264 log: %r" % {k: j[k] for k in ("format", "fps", "fps_source", "frames")})
 total = sum(round((int(r["tex"]) + int(r["mv"]) + int(r["misc"])) / 8) for r in rows_by_in.values())
 check(abs(j["total_bytes"] - total) <= len(rows_by_in), "x264 total bytes %d, rows say %d" % (j["total_bytes"], total))
 result = run("--csv", log, env=env)
@@ -185,9 +186,25 @@ with open(store, "wb") as f:
     f.write(content)
 os.utime(store, (1000000000, 1000000000))
 result = run("--json", cap_file, env=env)
-check(json.loads(result.stdout)["fps"] == 50.0, "the stored rate is used")
+check(json.loads(result.stdout)["fps"] == 50.0 and json.loads(result.stdout)["fps_source"] == "settings",
+      "the stored rate is used")
 result = run("--json", "--fps", "30", cap_file, env=env)
-check(json.loads(result.stdout)["fps"] == 30.0, "--fps wins over the stored rate")
+check(json.loads(result.stdout)["fps"] == 30.0 and json.loads(result.stdout)["fps_source"] == "option",
+      "--fps wins over the stored rate")
+# A log that states no usable rate says where the rate in use comes from.
+with open(log, "rb") as f:
+    log_lines = f.read().split(b"\n")
+for stated in (b"", b" fps=0/0", b" fps=25/0"):
+    no_rate = os.path.join(odd, "no-rate.log")
+    with open(no_rate, "wb") as f:
+        f.write(b"#options: 320x240" + stated + b"\n" + b"\n".join(log_lines[1:]))
+    result = run("--summary", no_rate, env=env)
+    check(result.returncode == 0 and b"Frame rate          50.000 fps (from the settings)\n" in result.stdout,
+          "no rate stated (%r): %r" % (stated, result.stdout[:300]))
+    result = run("--summary", "--fps", "24", no_rate, env=env)
+    check(b"Frame rate          24.000 fps (from --fps)\n" in result.stdout, "--fps: %r" % result.stdout[:300])
+result = run("--summary", log, env=env)
+check(b"Frame rate          25.000 fps (stated by the log)\n" in result.stdout, "stated: %r" % result.stdout[:300])
 with open(store, "rb") as f:
     check(f.read() == content, "the store is unchanged")
 check(os.stat(store).st_mtime == 1000000000, "the store's time is unchanged")

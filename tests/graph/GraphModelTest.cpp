@@ -114,6 +114,25 @@ TEST(GraphModel, SignalsCarryTheNewValueOncePerChangeAndNothingForTheSameValue) 
   EXPECT_EQ(model.Fps(), 25);
 }
 
+// The rate's source is part of the rate: a video of the stored rate changes no figure, but the
+// rate now comes from the video, and whoever says so hears of it.
+TEST(GraphModel, TheRateSaysWhereItComesFrom) {
+  TGraphModel model;
+  model.SetFps(25);
+  QSignalSpy fps(&model, &TGraphModel::FpsChanged);
+  EXPECT_EQ(model.FpsSource(), TRateSource::Settings);
+  model.SetVideoFps(25);
+  EXPECT_EQ(model.FpsSource(), TRateSource::Video);
+  EXPECT_EQ(fps.count(), 1);
+  model.SetVideoFps(25);
+  EXPECT_EQ(fps.count(), 1);
+  model.OverrideFps(25);
+  EXPECT_EQ(model.FpsSource(), TRateSource::Settings);
+  EXPECT_EQ(fps.count(), 2);
+  model.SetVideoFps(0);
+  EXPECT_EQ(fps.count(), 2);
+}
+
 // Real frames: every run of frames sums the same through the prefix sums as over the records,
 // also after frames are added and after the list is cut short.
 TEST(GraphModel, PrefixSumsEqualTheSumsOfTheRecords) {
