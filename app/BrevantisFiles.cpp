@@ -11,6 +11,7 @@
 #include "app/BrevantisForm.h"
 #include "app/StatusBar.h"
 #include "graph/GraphForm.h"
+#include "media/MediaPlayer.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
@@ -241,7 +242,15 @@ void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
 
 void TBrevantisForm::GraphCursorMoved(QObject*) { FVideo->SeekFrame(FGraph->Cursor()); }
 
-void TBrevantisForm::VideoPositionChanged(QObject*) { FGraph->FollowVideo(FVideo->FCurrentFrame); }
+void TBrevantisForm::VideoPositionChanged(QObject*) {
+  const int32_t frame = FVideo->FCurrentFrame, last = FGraph->LastFrame();
+  const bool cursorMoves = last >= 0 && FGraph->Cursor() != std::clamp(frame, 0, last);
+  FGraph->FollowVideo(frame);
+  // A video longer than its statistics: a play that passes their last frame, or a move that
+  // takes the cursor there, stops the video on that frame, paused.
+  if (last >= 0 && frame > last && (cursorMoves || FVideo->MediaPlayer->Mode() == mpPlaying))
+    FVideo->SeekFrame(last);
+}
 
 void TBrevantisForm::ViewFontCommandClick(QObject*) {
   TTextView* memo = FUi->StatsMemo;
