@@ -104,7 +104,8 @@ TEST_F(MainWindowTest, OwnsTheGraphAndVideoWindowsHidden) {
 }
 
 // The graph's cursor seeks the video; the video's position moves the cursor without a seek
-// back, also where the graph clamps it to a shorter file (250 frames against 300 pictures).
+// back and without the graph's event, except where the graph clamps it to a shorter file
+// (250 frames against 300 pictures): there the video is sent back to the last frame.
 TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   Start({FixturePath(QStringLiteral("small.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
   TGraphForm& graph = *Form->Graph();
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   EXPECT_EQ(graph.Cursor(), 120);
   video.SeekFrame(280);
   EXPECT_EQ(graph.Cursor(), 249);
-  EXPECT_EQ(video.FCurrentFrame, 280);
+  EXPECT_EQ(video.FCurrentFrame, 249);
   EXPECT_EQ(graph.StatusPanelText(0), QStringLiteral("249"));
   EXPECT_EQ(cursorMoves, 0);
   graph.OnCursorMove = wired;
