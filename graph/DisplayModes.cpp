@@ -26,14 +26,18 @@ int64_t NextRowValue(int64_t Height, int64_t PlotHeight, int64_t MaxSize) {
   return ((h + 1) * MaxSize + rows - 1) / rows;
 }
 
-// Every 10000 bytes, or every label step where the labels stand further apart (frames of a
-// megabyte and more would otherwise turn the lines into a hatch).
+// Lines closer than this many pixel rows would turn the plot into a hatch.
+constexpr int64_t GridMinRows = 3;
+
+// Every 10000 bytes; where those lines would stand closer than three rows (frames of about two
+// megabytes and more at the design height), every label step.
 std::vector<int32_t> FrameSizeGridlines(const TGraphGeometry& G) {
   std::vector<int32_t> values;
   const int64_t plotHeight = G.PlotHeight();
   const int64_t maxSize = G.MaxFrameSize;
   int64_t spacing = FrameSizeGridSpacing;
-  if (plotHeight > 0) spacing = std::max<int64_t>(spacing, TickStep(static_cast<Extended>(maxSize) * 32 / plotHeight));
+  if (plotHeight > 0 && spacing * plotHeight < GridMinRows * maxSize)
+    spacing = std::max<int64_t>(spacing, TickStep(static_cast<Extended>(maxSize) * 32 / plotHeight));
   for (int64_t v = 0; v <= maxSize;) {
     values.push_back(static_cast<int32_t>(v));
     if (plotHeight == 0) break;
@@ -43,16 +47,18 @@ std::vector<int32_t> FrameSizeGridlines(const TGraphGeometry& G) {
   return values;
 }
 
-// Every 1000 kbps, or every label step where the labels stand further apart; lines on a row
-// already drawn are skipped, so a very high frame rate (millions of lines within one pixel
-// row) cannot stall the paint.
+// Every 1000 kbps; where those lines would stand closer than three rows, every label step.
+// Lines on a row already drawn are skipped, so a very high frame rate (millions of lines within
+// one pixel row) cannot stall the paint.
 std::vector<int32_t> BitrateGridlines(const TGraphGeometry& G) {
   std::vector<int32_t> values;
   const Extended topKbps = G.BytesToKbps(G.MaxFrameSize);
   const int64_t plotHeight = G.PlotHeight();
   const int64_t maxSize = G.MaxFrameSize;
   int64_t spacing = BitrateGridSpacing;
-  if (plotHeight > 0 && G.Fps > 0)
+  const Extended spacingBytes = G.Fps > 0 ? static_cast<Extended>(spacing) * 1000 / (G.Fps * 8) : 0;
+  if (plotHeight > 0 && G.Fps > 0 &&
+      spacingBytes * static_cast<Extended>(plotHeight) < static_cast<Extended>(GridMinRows * maxSize))
     spacing = std::max<int64_t>(spacing, TickStep(topKbps * 32 / static_cast<Extended>(plotHeight)));
   for (int64_t i = 0; static_cast<Extended>(i) * spacing <= topKbps;) {
     const int32_t bytes = G.KbpsToBytes(static_cast<Extended>(i) * spacing);

@@ -143,6 +143,54 @@ TEST(Gridlines, AreNoDenserThanTheLabelsOnFilesWithMegabyteFrames) {
   }
 }
 
+struct GridStepCase {
+  const char* Name;
+  bool Bitrate;
+  int32_t MaxSize;
+  int64_t Step;  // bytes, or kbps in the bitrate mode
+  int Lines;
+};
+
+void PrintTo(const GridStepCase& c, std::ostream* os) { *os << c.Name; }
+
+class GridStep : public testing::TestWithParam<GridStepCase> {};
+
+// At the design height (plot 579 rows, 23.976 fps) the lines keep their own step while they
+// stand three rows apart or more, and take the labels' step only below that: a file whose
+// largest frame is 100,000 bytes keeps every 1000 kbps line.
+TEST_P(GridStep, FixedSpacingUnlessCloserThanThreeRows) {
+  const GridStepCase& c = GetParam();
+  TGraphForm form;
+  SetPlotSize(form, 600, 679);
+  SetFrames(form, PeakThenZeros(c.MaxSize));
+  form.Model().SetThreshold(-1000000);
+  form.Model().SetAverageSize(-1000000);
+  if (c.Bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
+  QCoreApplication::processEvents();
+  const TGraphGeometry geometry = form.Geometry();
+  ASSERT_EQ(geometry.PlotHeight(), 579);
+  std::vector<int> expected;
+  for (int i = 0; i < c.Lines; ++i) {
+    const int64_t value = c.Bitrate ? geometry.KbpsToBytes(static_cast<Extended>(i * c.Step)) : i * c.Step;
+    expected.push_back(geometry.ValueToY(value));
+  }
+  EXPECT_EQ(GridRows(form), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, GridStep,
+    testing::Values(
+        // 1000 kbps are 5213.6 bytes: 30 rows apart.
+        GridStepCase{"BitrateAHundredKilobytes", true, 100000, 1000, 20},
+        GridStepCase{"BitrateThreeHundredKilobytes", true, 300000, 1000, 58},
+        // 1000 kbps are 2.74 rows: the labels' step of 20000 kbps.
+        GridStepCase{"BitrateBelowThreeRows", true, 1100000, 20000, 11},
+        // 10000 bytes are 3.05 rows.
+        GridStepCase{"FrameSizeJustThreeRowsApart", false, 1900000, 10000, 191},
+        // 10000 bytes are 2.9 rows: the labels' step of 200000 bytes.
+        GridStepCase{"FrameSizeBelowThreeRows", false, 2000000, 200000, 11}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // A label's ink lies within the strip and left of its right edge less 6 pixels; nothing of it
 // is cut at the strip's left edge.
 TEST(AxisStrip, WidensForLabelsOfSixAndMoreDigitsAndKeepsFiftyOtherwise) {
