@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QtMath>
 #include <qdrawutil.h>
 #include <algorithm>
 
@@ -50,9 +51,10 @@ QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
 
 // Paints a numeric panel as its label would, with less work: the sunken frame, then the text
 // at the right of the contents, less the label's indent, centred in height. The characters
-// are drawn once each on the panel's background into small pictures of their advance and
-// copied from there, so a panel's new number costs no text layout. Every pixel is painted, so
-// nothing under the panel is painted first.
+// are drawn once each on the panel's background into small pictures of their advance, at the
+// paint's device pixel ratio (so they are as sharp as the label's own text on a high-DPI
+// screen), and copied from there, so a panel's new number costs no text layout. Every pixel
+// is painted, so nothing under the panel is painted first.
 class TPanelPainter : public QObject {
 public:
   explicit TPanelPainter(QObject* Parent) : QObject(Parent) {}
@@ -65,6 +67,11 @@ protected:
   }
 
 private:
+  struct TGlyph {
+    QImage Picture;
+    int Advance = 0;
+  };
+
   void Paint(QLabel& Panel) {
     QPainter painter(&Panel);
     const QPalette& palette = Panel.palette();
@@ -78,34 +85,40 @@ private:
     const int top = inside.top() + (inside.height() - metrics.height()) / 2;
     const QColor color = palette.color(Panel.foregroundRole());
     const QColor background = palette.color(Panel.backgroundRole());
-    if (Panel.font() != FFont || color != FColor || background != FBackground) {
+    // The scale from the panel's pixels to the device's: the screen's ratio, or a picture's.
+    const qreal scale = std::max<qreal>(1, painter.deviceTransform().m11());
+    if (Panel.font() != FFont || color != FColor || background != FBackground || scale != FScale) {
       FGlyphs.clear();
       FFont = Panel.font();
       FColor = color;
       FBackground = background;
+      FScale = scale;
     }
     for (const QChar c : text) {
-      QImage& glyph = FGlyphs[c];
-      if (glyph.isNull()) glyph = DrawGlyph(c, metrics);
-      painter.drawImage(x, top, glyph);
-      x += glyph.width();
+      TGlyph& glyph = FGlyphs[c];
+      if (glyph.Picture.isNull()) glyph = DrawGlyph(c, metrics);
+      painter.drawImage(QRect(x, top, glyph.Advance, metrics.height()), glyph.Picture);
+      x += glyph.Advance;
     }
   }
 
-  QImage DrawGlyph(QChar C, const QFontMetrics& Metrics) const {
-    QImage glyph(Metrics.horizontalAdvance(C), Metrics.height(), QImage::Format_RGB32);
-    glyph.fill(FBackground);
-    QPainter painter(&glyph);
+  TGlyph DrawGlyph(QChar C, const QFontMetrics& Metrics) const {
+    const int advance = Metrics.horizontalAdvance(C);
+    QImage picture(qCeil(advance * FScale), qCeil(Metrics.height() * FScale), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(FScale);
+    picture.fill(FBackground);
+    QPainter painter(&picture);
     painter.setFont(FFont);
     painter.setPen(FColor);
     painter.drawText(0, Metrics.ascent(), QString(C));
-    return glyph;
+    return {picture, advance};
   }
 
   QFont FFont;
   QColor FColor;
   QColor FBackground;
-  QHash<QChar, QImage> FGlyphs;
+  qreal FScale = 1;
+  QHash<QChar, TGlyph> FGlyphs;
 };
 
 }  // namespace

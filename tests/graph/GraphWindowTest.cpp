@@ -182,6 +182,50 @@ TEST(GraphStatusBar, PanelsShowTheirWidestNumbersWhole) {
   }
 }
 
+// The box around the dark ink of a panel's digits (not its grey frame), in the picture's pixels.
+QRect InkBox(const QImage& Image) {
+  QRect box;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x)
+      if (qGray(Image.pixel(x, y)) < 96) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// At a device pixel ratio of 2 the digits are drawn at 2, not drawn at 1 and doubled: 2 x 2
+// blocks of their ink are not all one colour (doubled pictures have none such), and the ink
+// stands where twice the ink at 1 stands.
+TEST(GraphStatusBar, DigitsAreDrawnAtTheDevicePixelRatio) {
+  TGraphForm form;
+  form.show();
+  SetFrames(form, {{1920368, 0}});
+  form.ShowFrameInfo(0);
+  auto* panel = Control<QLabel>(form, "StatusPanel6");
+  ASSERT_EQ(panel->text(), "1920368");
+  QImage single(panel->size(), QImage::Format_RGB32);
+  panel->render(&single);
+  QImage twice(panel->size() * 2, QImage::Format_RGB32);
+  twice.setDevicePixelRatio(2);
+  panel->render(&twice);
+  const QRect ink1 = InkBox(single), ink2 = InkBox(twice);
+  ASSERT_FALSE(ink1.isEmpty());
+  int mixedBlocks = 0;
+  for (int y = ink2.top() & ~1; y + 1 <= ink2.bottom(); y += 2)
+    for (int x = ink2.left() & ~1; x + 1 <= ink2.right(); x += 2) {
+      const QRgb p = twice.pixel(x, y);
+      mixedBlocks +=
+          twice.pixel(x + 1, y) != p || twice.pixel(x, y + 1) != p || twice.pixel(x + 1, y + 1) != p;
+    }
+  EXPECT_GT(mixedBlocks, 10);
+  EXPECT_NEAR(ink2.left(), 2 * ink1.left(), 2);
+  EXPECT_NEAR(ink2.right(), 2 * ink1.right() + 1, 2);
+  EXPECT_NEAR(ink2.top(), 2 * ink1.top(), 3);
+  EXPECT_NEAR(ink2.bottom(), 2 * ink1.bottom() + 1, 3);
+  // Back at 1 the cached pictures are drawn again at 1: the same pixels as the first paint.
+  QImage again(panel->size(), QImage::Format_RGB32);
+  panel->render(&again);
+  EXPECT_EQ(again, single);
+}
+
 TEST(GraphStatusBar, ShowsEveryColumnOfTheFrameAndKeepsThemOutsideTheFile) {
   TGraphForm form;
   std::vector<TFrameInfo> records = FrameRecords({{1000, 900}, {1200, 1100}, {1001, 1000}});
