@@ -5,7 +5,14 @@
 #include <QTextCursor>
 
 #include "platform/Application.h"
+#include "stats/FileKinds.h"
 #include "ui_AboutForm.h"
+
+namespace {
+
+QString FromStd(const std::string& Text) { return QString::fromStdString(Text); }
+
+}  // namespace
 
 TAboutForm::TAboutForm(QWidget* Owner)
     : QDialog(Owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -21,7 +28,7 @@ TAboutForm::TAboutForm(QWidget* Owner)
   palette.setColor(QPalette::Base, palette.color(QPalette::Button));
   about->setPalette(palette);
   about->setPlainText(QStringLiteral("Brevantis\nVersion " BREVANTIS_VERSION
-                                     "\nA viewer for the first-pass statistics of XviD two-pass encodes.\n"
+                                     "\nA viewer for the first-pass statistics of two-pass encodes.\n"
                                      "It only reads the files it opens and never writes to them."));
   QTextCursor all(about->document());
   all.select(QTextCursor::Document);
@@ -29,12 +36,16 @@ TAboutForm::TAboutForm(QWidget* Owner)
   centred.setAlignment(Qt::AlignHCenter);
   all.mergeBlockFormat(centred);
 
-  FUi->Memo1->setPlainText(QStringLiteral(
-      "0.1.0\n"
-      "- The raw statistics file in the main window, kept in step with the graph's selection.\n"
-      "- The graph of frame sizes and their smoothed curve, with zoom, cursor and selection.\n"
-      "- The video window, playing the AVI frame-exact in step with the graph.\n"
-      "- Recent files, the listing's font and the windows' placement kept between runs."));
+  // What the program opens comes from the table of file kinds.
+  FUi->Memo1->setPlainText(
+      QStringLiteral("0.1.0\n- Opens ") + FromStd(KindNames(TFileRole::Statistics)) +
+      QStringLiteral(
+          ".\n- The raw statistics file in the main window, kept in step with the graph's selection.\n"
+          "- The graph of frame sizes and their smoothed curve, with zoom, cursor and selection.\n"
+          "- The video window, playing ") +
+      FromStd(KindNames(TFileRole::Video)) +
+      QStringLiteral(" frame-exact in step with the graph.\n"
+                     "- Recent files, the listing's font and the windows' placement kept between runs."));
 
   connect(FUi->OkButton, &QPushButton::clicked, this, [this] { Guard([this] { accept(); }); });
 }

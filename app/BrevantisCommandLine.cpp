@@ -1,14 +1,20 @@
-// The command line: files opened in order by their extension, and the "/auto" switch.
+// The command line: files opened in order by their kind, and the "/auto" switch.
 
 #include "app/BrevantisForm.h"
+#include "cli/ToolOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "core/Exceptions.h"
 
-QStringList CommandLineArguments(int argc, char** argv) {
+QStringList CommandLineArguments(const TToolOptions& Options) {
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
+  for (const std::string& file : Options.Files)
+    arguments << DecodeFileName(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
   return arguments;
+}
+
+QStringList CommandLineArguments(int argc, char** argv) {
+  return CommandLineArguments(ParseToolOptions(std::vector<std::string>(argv + 1, argv + argc)));
 }
 
 void TBrevantisForm::OpenFile(const QString& FileName) {

@@ -18,24 +18,27 @@
 #include "platform/TextView.h"
 #include "platform/WindowPlacement.h"
 #include "core/Exceptions.h"
+#include "stats/FileKinds.h"
 #include "stats/StatsSource.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {
 
-const QString StatsFilter = QStringLiteral(
-    "Statistics files (*.pass;*.stats;*.log)|*.pass;*.stats;*.log|All files (*.*)|*.*");
-const QString VideoFilter = QStringLiteral(
-    "Video files (*.avi)|*.avi|All video files|*.avi;*.mkv;*.webm;*.mp4;*.m4v;*.mov;*.ts;*.m2ts;*.264;*.h264;"
-    "*.265;*.hevc;*.ivf;*.obu|All files (*.*)|*.*");
+QString FromTable(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
-// The extensions opened as videos: the containers and raw streams the media player reads.
-const QStringList VideoExtensions = {
-    QStringLiteral(".avi"), QStringLiteral(".mkv"),  QStringLiteral(".webm"), QStringLiteral(".mp4"),
-    QStringLiteral(".m4v"), QStringLiteral(".mov"),  QStringLiteral(".ts"),   QStringLiteral(".m2ts"),
-    QStringLiteral(".264"), QStringLiteral(".h264"), QStringLiteral(".265"),  QStringLiteral(".hevc"),
-    QStringLiteral(".ivf"), QStringLiteral(".obu")};
+// The kind of a file by its extension; extensions compare in ASCII (a Turkish locale's lower
+// case of ".AVI" is ".avı").
+const TFileKind* KindOf(const QString& FileName) {
+  return FileKindOfExtension(AsciiLowerCase(ExtractFileExt(FileName)).toStdString());
+}
+
+TOpenDialogOptions OpenOptions(TFileRole Role) {
+  TOpenDialogOptions options;
+  options.Filter = FromTable(DialogFilter(Role));
+  options.DefaultExt = FromTable(DefaultExtension(Role));
+  return options;
+}
 
 }  // namespace
 
@@ -54,15 +57,14 @@ QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadErro
   return bytes;
 }
 
-// Extensions compare in ASCII: a Turkish locale's lower case of ".AVI" is ".avı".
 bool TBrevantisForm::IsStatsFile(const QString& FileName) const {
-  const QString ext = AsciiLowerCase(ExtractFileExt(FileName));
-  // First-pass logs end in .log; the .mbtree and .cutree files beside them are no logs.
-  return ext == QLatin1String(".pass") || ext == QLatin1String(".stats") || ext == QLatin1String(".log");
+  const TFileKind* kind = KindOf(FileName);
+  return kind != nullptr && kind->Role == TFileRole::Statistics;
 }
 
 bool TBrevantisForm::IsVideoFile(const QString& FileName) const {
-  return VideoExtensions.contains(AsciiLowerCase(ExtractFileExt(FileName)));
+  const TFileKind* kind = KindOf(FileName);
+  return kind != nullptr && kind->Role == TFileRole::Video;
 }
 
 void TBrevantisForm::LoadStatsFile(const QString& FileName) {
@@ -126,32 +128,21 @@ void TBrevantisForm::OpenVideoFile(const QString& FileName) {
 }
 
 QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
-  // The sibling folder is written as it is built, ".." and all.
-  const QString sibling = ExtractFilePath(FileName) + QStringLiteral("../stats/");
-  const QString name = ExtractFileName(FileName);
-  const QString candidates[] = {
-      ChangeFileExt(FileName, QStringLiteral(".pass")),
-      ChangeFileExt(FileName, QStringLiteral(".stats")),
-      sibling + ChangeFileExt(name, QStringLiteral(".pass")),
-      sibling + ChangeFileExt(name, QStringLiteral(".stats")),
-      // The names the encoders' first passes give their logs, beside the video.
-      ChangeFileExt(FileName, QStringLiteral("-0.log")),
-      ChangeFileExt(FileName, QStringLiteral(".log")),
-      ExtractFilePath(FileName) + QStringLiteral("x264_2pass.log"),
-      ExtractFilePath(FileName) + QStringLiteral("x265_2pass.log"),
-      ExtractFilePath(FileName) + QStringLiteral("ffmpeg2pass-0.log"),
-  };
-  for (const QString& candidate : candidates)
+  // A folder in a name ("../stats/") is written as it is built, ".." and all.
+  const QString folder = ExtractFilePath(FileName), name = ExtractFileName(FileName);
+  for (const std::string_view pattern : StatsLookupNames()) {
+    const QString text = FromTable(pattern);
+    const qsizetype star = text.indexOf(QLatin1Char('*'));
+    const QString candidate =
+        star < 0 ? folder + text : folder + text.left(star) + ChangeFileExt(name, text.mid(star + 1));
     if (FileExists(candidate)) return candidate;
+  }
   return QString();
 }
 
 void TBrevantisForm::FileOpenStatsCommandClick(QObject*) {
   RefuseWhileLoading();
-  TOpenDialogOptions options;
-  options.Filter = StatsFilter;
-  options.DefaultExt = QStringLiteral("pass");
-  const std::optional<QString> name = Dialogs().OpenFile(this, options);
+  const std::optional<QString> name = Dialogs().OpenFile(this, OpenOptions(TFileRole::Statistics));
   if (!name) return;
   LoadStatsFile(*name);
   AddRecentFile(*name);
@@ -159,10 +150,7 @@ void TBrevantisForm::FileOpenStatsCommandClick(QObject*) {
 
 void TBrevantisForm::FileOpenVideoCommandClick(QObject*) {
   RefuseWhileLoading();
-  TOpenDialogOptions options;
-  options.Filter = VideoFilter;
-  options.DefaultExt = QStringLiteral("avi");
-  const std::optional<QString> name = Dialogs().OpenFile(this, options);
+  const std::optional<QString> name = Dialogs().OpenFile(this, OpenOptions(TFileRole::Video));
   if (!name) return;
   OpenVideoFile(*name);
   AddRecentFile(*name);

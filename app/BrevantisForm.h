@@ -157,7 +157,10 @@ private:
 // system's reason); a FIFO or a device is refused with "File access denied" before it is opened.
 QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError);
 
-// The arguments after the program's name, decoded as the file system encodes names
-// (DecodeFileName), so that a name that is not valid UTF-8 still opens.
+// The files of the command line (every argument that is no option, "/auto" among them),
+// decoded as the file system encodes names (DecodeFileName), so that a name that is not valid
+// UTF-8 still opens. The second form reads the arguments after the program's name.
+struct TToolOptions;
+QStringList CommandLineArguments(const TToolOptions& Options);
 QStringList CommandLineArguments(int argc, char** argv);
 

@@ -11,18 +11,21 @@
 int main(int argc, char** argv) {
   TToolOptions options;
   if (const std::optional<int> status = ReadCommandLine(argc, argv, options)) return *status;
+  // Qt sees only the program's name: the arguments are ours, and a file after "--" may look
+  // like one of Qt's own options ("-style").
+  int qtArgc = 1;
   if (options.Kind == TToolKind::Picture) {
     // Pictures need Qt's image code, no window system.
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(qtArgc, argv);
     return RunPictureTool(options);
   }
   if (options.Kind == TToolKind::Graph) {
     // The graph's text needs fonts, not a display: the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QGuiApplication app(qtArgc, argv);
     return RunGraphTool(options);
   }
-  TGuardedApplication app(argc, argv);
+  TGuardedApplication app(qtArgc, argv);
   Application().Title = QStringLiteral("Brevantis");
   // No display name: Qt would append it to every window's caption ("Graph — Brevantis").
   QApplication::setApplicationName(Application().Title);
@@ -33,8 +36,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevantis.svg")));
   int result = 0;
   {
-    // Qt has taken its own options out of argv by now.
-    TBrevantisForm form(CommandLineArguments(argc, argv));
+    TBrevantisForm form(CommandLineArguments(options));
     result = QApplication::exec();
   }
   return result;

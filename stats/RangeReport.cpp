@@ -1,6 +1,7 @@
 #include "stats/RangeReport.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -28,7 +29,9 @@ std::string Padded(const std::string& Text, size_t Width, bool Right) {
 
 std::string Line(const char* Label, const std::string& Value) { return Padded(Label, 20, false) + Value + "\n"; }
 
+// JSON has no infinity and no NaN: a figure without a finite value is null.
 std::string JsonNumber(double Value) {
+  if (!std::isfinite(Value)) return "null";
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, Value);
   return std::string(text, result.ptr);

@@ -4,11 +4,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUrl>
 #include <optional>
 
 #include "app/AboutForm.h"
+#include "stats/FileKinds.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 
@@ -250,6 +252,24 @@ TEST(AboutBoxTest, ShowsTheProgramNameAndVersion) {
   EXPECT_TRUE(text.contains(QStringLiteral("Brevantis"))) << text.toStdString();
   // The version of the build, the one that --version prints.
   EXPECT_TRUE(text.contains(QStringLiteral(BREVANTIS_VERSION))) << text.toStdString();
+}
+
+// The box names every kind of file the program opens, and its first text still fits the fixed box.
+TEST(AboutBoxTest, NamesWhatTheProgramOpensAndFits) {
+  TAboutForm about(nullptr);
+  about.show();
+  QTextEdit* memo = about.findChild<QTextEdit*>(QStringLiteral("AboutMemo"));
+  QPlainTextEdit* history = about.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  ASSERT_TRUE(memo != nullptr && history != nullptr);
+  const QString text = memo->toPlainText() + history->toPlainText();
+  for (const TFileKind& kind : FileKinds())
+    EXPECT_TRUE(text.contains(QString::fromUtf8(kind.Name.data(), static_cast<qsizetype>(kind.Name.size()))))
+        << std::string(kind.Name);
+  EXPECT_FALSE(text.contains(QStringLiteral("XviD two-pass")));
+  EXPECT_FALSE(text.contains(QStringLiteral("the AVI")));
+  memo->document()->setTextWidth(memo->viewport()->width());
+  EXPECT_LE(memo->document()->size().height(), memo->viewport()->height())
+      << memo->toPlainText().toStdString();
 }
 
 }  // namespace

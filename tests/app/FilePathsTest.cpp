@@ -102,6 +102,14 @@ TEST_F(NonUtf8Names, OpenFromTheCommandLine) {
   ExpectOpened();
 }
 
+// "--" ends the options: it is no file itself, and what follows opens as named.
+TEST(CommandLineFiles, EndOfOptionsIsDropped) {
+  char program[] = "brevantis", end[] = "--", dashed[] = "-x.pass", second[] = "--", autoSwitch[] = "/AUTO";
+  char* argv[] = {program, end, dashed, second, autoSwitch};
+  EXPECT_EQ(CommandLineArguments(5, argv),
+            (QStringList{QStringLiteral("-x.pass"), QStringLiteral("--"), QStringLiteral("/AUTO")}));
+}
+
 TEST_F(NonUtf8Names, OpenWhenDropped) {
   TBrevantisForm& form = Start();
   // A file manager lists the names' bytes percent-encoded.

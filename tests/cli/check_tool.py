@@ -175,6 +175,22 @@ for args, status, named in [
     out = result.stdout.decode()
     check(result.returncode == status and named in out, "%s: status %d, %r" % (args, result.returncode, out))
 
+# A window is measured only where it holds at least one frame and at most the file (4 s at
+# 25 fps): beyond either bound it is refused with status 2, not measured as one frame or the file.
+for window, status in [("4", 0), ("0.04", 0), ("4.1", 2), ("1e10", 2), ("1e308", 2), ("0.01", 2)]:
+    result = run("--max-kbps", "100000", "--window", window, "--fps", "25", cap_file, env=env)
+    err = result.stderr.decode()
+    check(result.returncode == status and (status == 0 or ("--window needs" in err and not result.stdout)),
+          "--window %s: status %d, %r" % (window, result.returncode, err))
+# --fps past 1000 is refused; JSON never holds a figure that is not finite.
+for fps in ("1e308", "1000.5"):
+    result = run("--json", "--fps", fps, cap_file, env=env)
+    check(result.returncode == 2 and b"at most 1000" in result.stderr and not result.stdout,
+          "--fps %s: status %d" % (fps, result.returncode))
+result = run("--json", "--fps", "1000", cap_file, env=env)
+check(result.returncode == 0 and json.loads(result.stdout, parse_constant=lambda c: 1 / 0)["fps"] == 1000,
+      "--fps 1000 gives JSON")
+
 # --- The stored frame rate is read, the store is never written.
 store_dir = os.path.join(config, "Tamberlow")
 os.makedirs(store_dir, exist_ok=True)
@@ -241,7 +257,7 @@ for path, message in [
 
 # Bad options: the usage on standard error, status 2.
 for args in (["--summary"], ["--summary", "--fps", "0", cap_file], ["--csv", "--summary", cap_file],
-             ["--summary", "--bogus", cap_file]):
+             ["--summary", "--bogus", cap_file], ["--bogus", cap_file], ["-x", cap_file]):
     result = run(*args, env=env)
     check(result.returncode == 2 and b"Usage: brevantis" in result.stderr and not result.stdout,
           "%s: status %d" % (args, result.returncode))

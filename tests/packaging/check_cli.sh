@@ -55,18 +55,35 @@ done
 headless --version
 [ "$(cat "$work/out")" = "$version_text" ] || fail "--version printed more than \"$version_text\""
 
-# The help names both options and the switch.
+# The help names both options, the switch, what the program opens and the names the lookup
+# beside a video tries.
 headless --help
-for word in --help --version /auto .pass .stats .avi; do
+for word in --help --version /auto .pass .stats .log .avi .mkv .mp4 NAME-0.log x264_2pass.log \
+            x265_2pass.log ffmpeg2pass-0.log ../stats/NAME.pass; do
   grep -qF -- "$word" "$work/out" || fail "--help does not mention $word"
 done
 
-# Only the exact options are options: anything else is a file name and starts the program.
-for other in -h --HELP -version --help=x; do
-  if headless "$other"; then
-    fail "brevantis $other was taken for an option"
+# Only the exact options are options, and any other argument that starts with "-" is refused
+# with status 2 and the usage before anything starts, whether a file follows or not.
+# arguments | the option refused
+for case in "-h|-h" "--HELP|--HELP" "-version|-version" "--help=x|--help=x" "--bogus x.log|--bogus" \
+            "x.log -x.pass|-x.pass" "-|-" "--bogus a.pass -- b.pass|--bogus"; do
+  read -r -a args <<<"${case%%|*}"
+  other=${case#*|}
+  headless "${args[@]}"
+  code=$?
+  if [ "$code" -ne 2 ] || [ -s "$work/out" ] || ! grep -qxF -- "brevantis: unknown option $other" "$work/err" ||
+     ! grep -qF "$help_first_line" "$work/err"; then
+    fail "brevantis $other: exit code $code, not refused with the usage"
   fi
 done
+
+# After "--" every argument is a file: the windowed program starts (and fails without a display).
+headless -- -x.pass
+code=$?
+[ "$code" -ne 0 ] && [ "$code" -ne 2 ] || fail "brevantis -- -x.pass: exit code $code"
+headless -- --help
+[ -s "$work/out" ] && fail "brevantis -- --help printed the help"
 
 # A text that cannot be written is reported by the exit code.
 if env -u DISPLAY QT_QPA_PLATFORM=brevantis-no-such-platform "$bin" --version >/dev/full 2>/dev/null; then

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 #include "stats/StatsFile.h"
 
@@ -214,5 +215,24 @@ TEST_P(RealFiles, MatchTheFrameByFrameFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFiles, testing::Values("small.pass", "bframes.pass"));
+
+// JSON has no infinity: at a rate where the bitrates overflow, they are null, and the object
+// stays JSON.
+TEST(RangeReport, JsonWritesNullForFiguresThatAreNotFinite) {
+  const std::vector<TFrameInfo> frames = Frames("ipppippp", {{0, 50000}});
+  TRangeIndex index;
+  index.Build(frames, 2);
+  const TRangeStats stats = index.Query(0, 7);
+  const std::string json = RangeReportJson({"f.pass", "XviD", 1.7e308}, stats);
+  EXPECT_EQ(json.find("inf"), std::string::npos) << json;
+  EXPECT_EQ(json.find("nan"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"average_kbps\":null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"peak_kbps\":null"), std::string::npos) << json;
+  // The figures that are finite are written as numbers still.
+  EXPECT_NE(json.find("\"total_bytes\":50700"), std::string::npos) << json;
+  const std::string plain = RangeReportJson({"f.pass", "XviD", 25}, stats);
+  EXPECT_EQ(plain.find("\"average_kbps\":null"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\"peak_kbps\":null"), std::string::npos) << plain;
+}
 
 }  // namespace
