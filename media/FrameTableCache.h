@@ -2,18 +2,31 @@
 // Finished frame tables of scanned videos, kept under the user's cache folder
 // ($XDG_CACHE_HOME/Tamberlow/Brevantis/), one file a video, so that opening a video again costs
 // no scan. An entry holds the video's path, size and modification time: an entry of a video
-// changed since, or one damaged, is ignored (and replaced by the next scan).
+// changed since, or one damaged, is ignored (and replaced by the next scan). Entries are
+// signed with a secret of the folder's own (its file ".key", private to the user), and what an
+// entry says is checked against the video before it is believed: a table forged or copied
+// from another video is stale too.
 
 #include <QString>
+#include <cstdint>
 
 class TFrameTable;
 
 namespace FrameTableCache {
+
+// The timestamps the video's stream can have (in its time base); a packet of an entry outside
+// them makes the entry stale.
+struct TTimestampRange {
+  int64_t First = INT64_MIN / 4;
+  int64_t Last = INT64_MAX / 4;
+};
+
 // The folder of the entries.
 QString Folder();
 // The table of FileName as scanned before; false when there is no entry that is whole and
 // describes the file as it is now.
-bool Load(const QString& FileName, TFrameTable& Table);
+bool Load(const QString& FileName, TFrameTable& Table, const TTimestampRange& Range = {});
 // Keeps the scanned table of FileName; a failure to write loses nothing but the time saved.
 void Save(const QString& FileName, const TFrameTable& Table);
+
 }  // namespace FrameTableCache

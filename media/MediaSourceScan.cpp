@@ -13,6 +13,25 @@
 namespace {
 // The scan reports its progress every this many packets.
 constexpr int ProgressEvery = 512;
+
+// The timestamps a cached table of the stream may hold: its duration (an hour at least) before
+// its start and twice after it, so that a file whose header understates its length is still
+// believed; without a duration only what no arithmetic on a timestamp can overflow.
+FrameTableCache::TTimestampRange TimestampRange(const AVFormatContext* Format, const AVStream* Stream) {
+  FrameTableCache::TTimestampRange range;
+  int64_t duration = Stream->duration;
+  if (duration == AV_NOPTS_VALUE && Format->duration != AV_NOPTS_VALUE)
+    duration = av_rescale_q(Format->duration, AV_TIME_BASE_Q, Stream->time_base);
+  if (duration == AV_NOPTS_VALUE || duration < 0 || duration > (int64_t{1} << 52)) return range;
+  const int64_t hour = av_rescale_q(3600, AVRational{1, 1}, Stream->time_base);
+  const int64_t span = std::clamp<int64_t>(std::max(duration, hour), 0, int64_t{1} << 52);
+  const int64_t start = Stream->start_time == AV_NOPTS_VALUE
+                            ? 0
+                            : std::clamp<int64_t>(Stream->start_time, -(int64_t{1} << 52), int64_t{1} << 52);
+  range.First = start - span;
+  range.Last = start + 2 * span;
+  return range;
+}
 }  // namespace
 
 const AVInputFormat* TMediaSource::Demuxer(const QString& FileName) {
@@ -30,7 +49,7 @@ void TMediaSource::BuildScannedTable(const TScanProgress& Progress) {
   // Only the video's packets are wanted here; the sound has a demuxer of its own.
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (static_cast<int>(i) != FStream) format->streams[i]->discard = AVDISCARD_ALL;
-  if (!FrameTableCache::Load(FInfo.FileName, FTable)) {
+  if (!FrameTableCache::Load(FInfo.FileName, FTable, TimestampRange(format, format->streams[FStream]))) {
     ScanPackets(Progress);
     FrameTableCache::Save(FInfo.FileName, FTable);
   }

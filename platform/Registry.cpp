@@ -14,16 +14,18 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
+
+#include "core/SafeFile.h"
 
 namespace {
 
@@ -70,71 +72,70 @@ int Injected(const TSaveFault& fault, TSaveStep step) { return fault ? fault(ste
 
 std::string ErrorText(int code) { return std::generic_category().message(code); }
 
-// The file's bytes; a missing file is empty. Raises the reason it cannot be read.
-QByteArray ReadWholeFile(const QString& fileName, const TSaveFault& fault) {
-  if (const int e = Injected(fault, TSaveStep::Read)) throw ERegistryException(ErrorText(e));
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (!QFileInfo(fileName).exists()) return {};  // no file yet, or a link to none
-    throw ERegistryException(file.errorString().toStdString());
+// The store is never read through a link, nor beyond this: far above any real store, well
+// inside memory. A larger file is kept aside as a damaged one is.
+constexpr int64_t StoreLimit = int64_t(256) << 20;
+
+// The store file as read: its bytes (empty when missing or refused) and its permissions.
+struct TStoreRead {
+  QByteArray Bytes;
+  SafeFile::TRead Read;
+  mode_t Mode() const { return Read.Status == SafeFile::TReadStatus::Read ? Read.Kind & 07777 : 0600; }
+};
+
+TStoreRead ReadStoreFile(const QString& fileName, const TSaveFault& fault) {
+  TStoreRead result;
+  if (const int e = Injected(fault, TSaveStep::Read)) {
+    result.Read.Error = e;
+    return result;
   }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw ERegistryException(file.errorString().toStdString());
-  return bytes;
+  result.Read =
+      SafeFile::ReadRegularFile(QFile::encodeName(fileName).toStdString(), StoreLimit, false, result.Bytes);
+  return result;
 }
 
-// Where a save of fileName writes: the file itself, or the target of a symbolic link when that
-// is a file in the same folder. A link to anywhere else is replaced by the file, so that a save
-// never writes outside the settings folder.
-QString SaveTarget(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.isSymLink()) return fileName;
-  const QFileInfo target(info.canonicalFilePath());
-  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  if (target.exists() && target.isFile() && !folder.isEmpty() && target.absolutePath() == folder)
-    return target.filePath();
-  return fileName;
+// The registry's save steps over those of the file's replacement.
+SafeFile::TFault FileFault(const TSaveFault& fault) {
+  if (!fault) return {};
+  return [fault](SafeFile::TStep step) {
+    switch (step) {
+      case SafeFile::TStep::Create:
+        return fault(TSaveStep::Create);
+      case SafeFile::TStep::Write:
+        return fault(TSaveStep::Write);
+      case SafeFile::TStep::Sync:
+        return fault(TSaveStep::Sync);
+      case SafeFile::TStep::Close:
+        return fault(TSaveStep::Close);
+      case SafeFile::TStep::Rename:
+        return fault(TSaveStep::Rename);
+    }
+    return 0;
+  };
 }
 
-// Writes bytes to a new file beside target and renames it over target, so that target is
-// always either the old file whole or the new one whole. Returns 0 or the error number of the
-// step that failed; the new file is then removed.
-int ReplaceWholeFile(const QString& target, const QByteArray& bytes, const TSaveFault& fault) {
-  struct stat old {};
-  const QByteArray targetName = QFile::encodeName(target);
-  const bool existed = ::stat(targetName.constData(), &old) == 0;
-  QByteArray tempName;
-  int fd = -1;
-  int error = Injected(fault, TSaveStep::Create);
-  for (int attempt = 0; !error && fd < 0; ++attempt) {
-    tempName = targetName + '.' + QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36);
-    // Until the old file's permissions are copied, nobody else may read the new one.
-    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) error = errno;
-  }
-  if (error) return error;
-  // A file system without permissions keeps the new file private; that is no reason to fail.
-  if (existed) (void)::fchmod(fd, old.st_mode & 07777);
-  for (qsizetype done = 0; !error && done < bytes.size();) {
-    if ((error = Injected(fault, TSaveStep::Write))) break;
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n > 0)
-      done += n;
-    else if (n == 0)
-      error = ENOSPC;
-    else if (errno != EINTR)
-      error = errno;
-  }
-  // Space that the file system only allocates at the flush is found missing here; a file
-  // system that cannot flush at all is no reason to refuse the save.
-  if (!error && !(error = Injected(fault, TSaveStep::Sync)) && ::fsync(fd) != 0)
-    if (errno != EINVAL && errno != ENOTSUP) error = errno;
-  if (!error) error = Injected(fault, TSaveStep::Close);
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error) error = Injected(fault, TSaveStep::Rename);
-  if (!error && ::rename(tempName.constData(), targetName.constData()) != 0) error = errno;
-  if (error) ::unlink(tempName.constData());
-  return error;
+int ReplaceWholeFile(const QString& target, const QByteArray& bytes, mode_t mode, const TSaveFault& fault) {
+  return SafeFile::Replace(QFile::encodeName(target).toStdString(),
+                           std::string_view(bytes.constData(), bytes.size()), mode, FileFault(fault));
+}
+
+std::atomic<bool> StoreRefusalTold{false};
+
+TStoreNotice& StoreNotice() {
+  static TStoreNotice notice = [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  };
+  return notice;
+}
+
+// A store that is not used is told once a run (or once after a new notice is set): every later
+// object finds it the same.
+void TellStoreRefused(const QString& fileName, const SafeFile::TRead& read) {
+  if (StoreRefusalTold.exchange(true)) return;
+  const TStoreNotice notice = StoreNotice();
+  if (notice)
+    notice("The settings in '" + fileName.toStdString() + "' are not used (" + read.Reason() +
+           "); the defaults apply");
 }
 
 // An empty lock file that nobody holds: its maker was killed between making it and writing its
@@ -189,14 +190,22 @@ void TRegistry::SetRootKey(HKEY Value) {
 TRegStore& TRegistry::Store() {
   if (!FLoaded) {
     FLoaded = true;
-    try {
-      if (!FStoreFile.isEmpty()) FStore = TRegStore::Parse(ReadWholeFile(FStoreFile, {}));
-    } catch (const ERegistryException&) {
-      // A file that cannot be read reads as an empty store; a save will not replace it.
+    if (!FStoreFile.isEmpty()) {
+      const TStoreRead read = ReadStoreFile(FStoreFile, {});
+      using enum SafeFile::TReadStatus;
+      if (read.Read.Status == Read)
+        FStore = TRegStore::Parse(read.Bytes);
+      else if (read.Read.Status != Missing)
+        TellStoreRefused(FStoreFile, read.Read);
     }
     for (const TPendingWrite& w : FPending) Apply(FStore, w);
   }
   return FStore;
+}
+
+void TRegistry::SetStoreNotice(TStoreNotice Notice) {
+  StoreNotice() = std::move(Notice);
+  StoreRefusalTold = false;
 }
 
 void TRegistry::Apply(TRegStore& Store, const TPendingWrite& Write) {
@@ -321,7 +330,7 @@ void TRegistry::Flush() {
   const QString folder = QFileInfo(FStoreFile).absolutePath();
   if (const int e = Injected(FSaveFault, TSaveStep::Folder))
     fail("cannot create its folder: " + ErrorText(e));
-  if (!QDir().mkpath(folder)) fail("cannot create its folder");
+  if (SafeFile::MakeFolders(QFile::encodeName(folder).toStdString()) != 0) fail("cannot create its folder");
 
   const QString lockName = FStoreFile + QStringLiteral(".lock");
   QLockFile lock(lockName);
@@ -335,23 +344,25 @@ void TRegistry::Flush() {
     RemoveAbandonedLock(lockName);
   }
 
-  QByteArray old;
-  try {
-    old = ReadWholeFile(FStoreFile, FSaveFault);
-  } catch (const ERegistryException& e) {
-    fail("cannot read it: " + e.Message);  // a file that cannot be read is not replaced
-  }
-  TRegStore merged = TRegStore::Parse(old);
-  // What could not be understood is kept before the file is replaced.
-  if (!old.isEmpty() && merged.Damaged()) {
-    const QString backup = FStoreFile + QStringLiteral(".bak");
-    if (const int e = ReplaceWholeFile(SaveTarget(backup), old, FSaveFault))
+  const TStoreRead old = ReadStoreFile(FStoreFile, FSaveFault);
+  const QString backup = FStoreFile + QStringLiteral(".bak");
+  using enum SafeFile::TReadStatus;
+  // A file that cannot be read is not replaced. A link or anything else that is no regular
+  // file is replaced, never read: nothing outside the folder is read or copied.
+  if (old.Read.Status == Failed) fail("cannot read it: " + old.Read.Reason());
+  // Kept aside whole, as a damaged file is: the file itself is renamed, with its own mode.
+  if (old.Read.Status == TooLarge &&
+      ::rename(QFile::encodeName(FStoreFile).constData(), QFile::encodeName(backup).constData()) != 0)
+    fail("cannot keep it as '" + backup.toStdString() + "': " + ErrorText(errno));
+  TRegStore merged = TRegStore::Parse(old.Bytes);
+  // What could not be understood is kept before the file is replaced, as private as the file.
+  if (!old.Bytes.isEmpty() && merged.Damaged())
+    if (const int e = ReplaceWholeFile(backup, old.Bytes, old.Mode(), FSaveFault))
       fail("cannot keep it as '" + backup.toStdString() + "': " + ErrorText(e));
-  }
   for (const TPendingWrite& w : pending) Apply(merged, w);
   const QByteArray bytes = merged.Serialize();
-  if (bytes != old)
-    if (const int e = ReplaceWholeFile(SaveTarget(FStoreFile), bytes, FSaveFault)) fail(ErrorText(e));
+  if (bytes != old.Bytes || old.Read.Status != Read)
+    if (const int e = ReplaceWholeFile(FStoreFile, bytes, old.Mode(), FSaveFault)) fail(ErrorText(e));
   FStore = std::move(merged);
   FLoaded = true;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,8 @@ enum class TSaveStep { Folder, Lock, Read, Create, Write, Sync, Close, Rename };
 // Tests make a step fail as the system would: the error number it fails with, or 0 to let it
 // run.
 using TSaveFault = std::function<int(TSaveStep Step)>;
+// Where the one message of a store that is not used goes (standard error unless set).
+using TStoreNotice = std::function<void(const std::string& Message)>;
 
 class TRegistry {
 public:
@@ -154,6 +157,10 @@ public:
   void WriteFloat(const QString& Name, double Value);
 
   void SetSaveFault(TSaveFault Fault) { FSaveFault = std::move(Fault); }
+  // A store that is no regular file (a link, a FIFO, a device), larger than 256 MiB or
+  // unreadable is read as empty, and the first such store of a run is told once through Notice
+  // (set anew, it tells the next one again).
+  static void SetStoreNotice(TStoreNotice Notice);
 
 private:
   struct TPendingWrite {

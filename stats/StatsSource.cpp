@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "core/SafeFile.h"
 
 namespace {
 
@@ -66,23 +68,12 @@ namespace StatsSourceDetail {
 int OpenStatsFile(const std::string& FileName, int64_t& Size) {
   if (FileName.empty()) throw EStatsOpenError(MakeInOutError(3), ENOENT);
   struct stat st;
-  if (::stat(FileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseKind(st.st_mode);
-  // Still non-blocking and checked again once open: the name may have changed in between.
-  const int file = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int err = 0;
+  const int file = SafeFile::OpenRegularFile(FileName, true, st, err);
   if (file < 0) {
-    const int err = errno;
+    if (err == 0) RefuseKind(st.st_mode);
     throw EStatsOpenError(OpenError(err, FileName), err);
   }
-  if (::fstat(file, &st) != 0) {
-    const int err = errno;
-    ::close(file);
-    throw EStatsOpenError(SystemError(err), err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(file);
-    RefuseKind(st.st_mode);
-  }
-  ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
   Size = static_cast<int64_t>(st.st_size);
   return file;
@@ -134,4 +125,3 @@ void TStatsBytes::Reallocate(size_t Capacity) {
   FData = std::move(data);
   FCapacity = Capacity;
 }
-

@@ -1,7 +1,8 @@
 // Saves of the settings store over any old file, with one step of the save failing as a full
 // disk or a broken file system would make it fail: a save that fails raises, and leaves the
 // old file byte for byte as it was and nothing else behind; a save that succeeds keeps every
-// key and value of the old file that it did not write, and holds what it wrote.
+// key and value of the old file that it did not write, and holds what it wrote. A link at the
+// store's name is neither read nor written through: a save that goes through replaces it.
 //
 // Input: one byte for the step that fails (counted over the whole save, 0xff: none), one for
 // the error, one for the number of values written, one for the form of the settings file (a
@@ -105,11 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A failure is always reported, and only a failure; nothing is left behind.
   Check(raised == injected);
   QStringList after = Entries(folder);
+  // A link is never read: only a plain file's damage is kept.
   if (after.removeOne(QStringLiteral("Brevantis.reg.bak")))
-    Check(ReadBytes(store + QStringLiteral(".bak")) == old);
-  // A link's target is written only inside the folder; a link elsewhere is replaced.
-  if (form == 2) Check(ReadBytes(holder) == old);
-  if (form < 2) Check(QFileInfo(store).isSymLink() == (form == 1));
+    Check(form == 0 && ReadBytes(store + QStringLiteral(".bak")) == old);
+  // A link's target is never written; the link is replaced by a save that goes through.
+  if (form > 0) Check(ReadBytes(holder) == old);
+  const bool replaced = step > 0 && !raised;  // nothing written: no save ran
+  Check(QFileInfo(store).isSymLink() == (form > 0 && !replaced));
   if (raised) {
     Check(ReadBytes(holder) == old);
     Check(after == before);
@@ -125,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TRegValue* v = now->FindValue(QStringLiteral("Fuzz") + QString::number(value));
     Check(v != nullptr && v->Type == REG_DWORD && v->Data.size() == 4 && v->Data[0] == value);
   }
-  for (const TRegKey& key : oldStore.Keys()) {
+  for (const TRegKey& key : form == 0 ? oldStore.Keys() : std::vector<TRegKey>{}) {
     const TRegKey* now = saved.FindKey(key.Path);
     Check(now != nullptr);
     for (const TRegValue& v : key.Values()) {

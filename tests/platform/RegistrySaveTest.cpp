@@ -331,14 +331,15 @@ struct LinkCase {
   const char* name;
   const char* target;  // relative to the test's folder, where "settings" is the settings folder
   bool targetExists;
-  bool linkStays;  // true: the target is written; false: the link is replaced by the file
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkTest : public RegistrySaveTest, public testing::WithParamInterface<LinkCase> {};
 
-TEST_P(LinkTest, IsFollowedOnlyInsideTheSettingsFolder) {
+// Wherever a link at the store's name points, the save replaces the link by the store and
+// neither reads nor writes what it pointed to.
+TEST_P(LinkTest, IsReplacedAndNeverFollowed) {
   const LinkCase& c = GetParam();
   const QString target = FDir.filePath(QString::fromLatin1(c.target));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
@@ -349,31 +350,33 @@ TEST_P(LinkTest, IsFollowedOnlyInsideTheSettingsFolder) {
     WriteSome(registry);
     ASSERT_EQ(Save(registry), std::nullopt);
   }
-  EXPECT_EQ(QFileInfo(FFile).isSymLink(), c.linkStays);
-  if (!c.linkStays) {
-    EXPECT_EQ(ReadBytes(target), c.targetExists ? StoreOfTwoPrograms() : QByteArray());
-  }
-  // Either way the store holds the values written and those it held before.
+  EXPECT_FALSE(QFileInfo(FFile).isSymLink());
+  EXPECT_EQ(QFile::permissions(FFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(ReadBytes(target), c.targetExists ? StoreOfTwoPrograms() : QByteArray());
+  // The store holds the values written and nothing of the link's target.
   const TRegStore store = TRegStore::Parse(ReadBytes(FFile));
   const TRegKey* video =
       store.FindKey(QStringLiteral("HKEY_CURRENT_USER") + MainKey + QStringLiteral("\\Video"));
   ASSERT_NE(video, nullptr);
   EXPECT_NE(video->FindValue(QStringLiteral("Top")), nullptr);
-  const TRegKey* other = store.FindKey(OtherPath);
-  EXPECT_EQ(other ? other->Values().size() : 0u, c.targetExists ? 90u : 0u);
-  // Nothing was written beside a target that is not in the folder.
-  if (!c.linkStays) {
-    EXPECT_EQ(Entries(QFileInfo(target).absolutePath()),
+  EXPECT_EQ(store.FindKey(OtherPath), nullptr);
+  // Nothing was written beside the target, and no copy of it was kept.
+  const QString targetFolder = QFileInfo(target).absolutePath();
+  if (targetFolder != FFolder) {
+    EXPECT_EQ(Entries(targetFolder),
               c.targetExists ? QStringList{QFileInfo(target).fileName()} : QStringList{});
   }
+  EXPECT_FALSE(QFile::exists(FFile + QStringLiteral(".bak")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, LinkTest,
-    testing::Values(LinkCase{"ToAFileInTheFolder", "settings/mine.reg", true, true},
-                    LinkCase{"ToAFileOutside", "outside/shared.reg", true, false},
-                    LinkCase{"ToAFileInASubFolder", "settings/sub/mine.reg", true, false},
-                    LinkCase{"Dangling", "outside/missing.reg", false, false}),
-    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest,
+                         testing::Values(LinkCase{"ToAFileInTheFolder", "settings/mine.reg", true},
+                                         LinkCase{"ToAFileOutside", "outside/shared.reg", true},
+                                         LinkCase{"ToAFileInASubFolder", "settings/sub/mine.reg", true},
+                                         LinkCase{"Dangling", "outside/missing.reg", false}),
+                         [](const testing::TestParamInfo<LinkCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,0 +1,265 @@
+// The frame-table cache against tampering: whatever stands at an entry's name is replaced, never
+// written through or read when it is no regular file of its bound; an entry forged with a fresh
+// checksum, or one written with the folder's own secret but telling what the video cannot hold,
+// is stale, and the video is scanned again with its true frames.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "media/FrameTable.h"
+#include "media/FrameTableCache.h"
+#include "media/MediaSource.h"
+#include "tests/video/VideoFixtures.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes) {
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+mode_t ModeOf(const QString& fileName) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// An entry taken apart: everything before the packets, the packets, the signature.
+struct TEntry {
+  static constexpr int PacketBytes = 24;
+  QByteArray Head;  // magic, size, time, path, count
+  QByteArray Packets;
+  QByteArray Signature;
+
+  static TEntry Of(const QByteArray& Data) {
+    TEntry e;
+    uint32_t pathBytes = 0;
+    std::memcpy(&pathBytes, Data.constData() + 24, 4);
+    const qsizetype head = 28 + pathBytes + 8;
+    e.Head = Data.left(head);
+    e.Packets = Data.mid(head, Data.size() - head - 32);
+    e.Signature = Data.right(32);
+    return e;
+  }
+  int Count() const { return static_cast<int>(Packets.size() / PacketBytes); }
+  template <typename T>
+  void Set(int Packet, int Offset, T Value) {
+    std::memcpy(Packets.data() + Packet * PacketBytes + Offset, &Value, sizeof Value);
+  }
+  void SetCount(uint64_t Count) { std::memcpy(Head.data() + Head.size() - 8, &Count, 8); }
+  QByteArray Unsigned() const { return Head + Packets; }
+  // Signed as the program signs, with the folder's secret: only validation can refuse it.
+  QByteArray SignedWith(const QByteArray& Secret) const {
+    return Unsigned() + QMessageAuthenticationCode::hash(Unsigned(), Secret, QCryptographicHash::Sha256);
+  }
+};
+
+class FrameTableCacheTamperTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    QDir(FrameTableCache::Folder()).removeRecursively();
+    Video = Copy("c_h264.mkv");
+    Decoy = FDir.filePath(QStringLiteral("decoy"));
+    WriteBytes(Decoy, "the decoy's own bytes");
+  }
+  QString Copy(const char* Name) {
+    const QString path = FDir.filePath(QString::fromLatin1(Name));
+    EXPECT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(Name)), path));
+    return path;
+  }
+  // Opens the video: whether it was scanned, and its length.
+  bool Scanned(const QString& Path, int32_t& Length) {
+    bool scanned = false;
+    TMediaSource source;
+    source.Open(Path, [&](int) {
+      scanned = true;
+      return true;
+    });
+    Length = source.Info().Length;
+    return scanned;
+  }
+  QString EntryOf(const QString& Path) const {
+    return FrameTableCache::Folder() + QLatin1Char('/') +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QFile::encodeName(Path), QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".frames");
+  }
+  QByteArray Secret() const { return ReadBytes(FrameTableCache::Folder() + QStringLiteral("/.key")); }
+  QTemporaryDir FDir;
+  QString Video, Decoy;
+};
+
+// ---- What stands at an entry's name ----
+
+struct TStanding {
+  const char* Name;
+  std::function<bool(const QString& Entry, const QString& Decoy, int64_t VideoSize)> Make;
+};
+void PrintTo(const TStanding& c, std::ostream* os) { *os << c.Name; }
+
+class AtTheEntrysName : public FrameTableCacheTamperTest, public testing::WithParamInterface<TStanding> {};
+
+TEST_P(AtTheEntrysName, IsRescannedAndReplacedWithoutTouchingItsTarget) {
+  const QString entry = EntryOf(Video);
+  ASSERT_TRUE(QDir().mkpath(FrameTableCache::Folder()));
+  ASSERT_TRUE(GetParam().Make(entry, Decoy, QFileInfo(Video).size()));
+  int32_t length = 0;
+  EXPECT_TRUE(Scanned(Video, length));
+  EXPECT_EQ(length, 200);
+  EXPECT_EQ(ReadBytes(Decoy), QByteArray("the decoy's own bytes"));
+  EXPECT_TRUE(S_ISREG(ModeOf(entry)));
+  EXPECT_EQ(ModeOf(entry) & 07777, 0600u);
+  EXPECT_EQ(ModeOf(FrameTableCache::Folder() + QStringLiteral("/.key")) & 07777, 0600u);
+  EXPECT_FALSE(Scanned(Video, length));
+  EXPECT_EQ(length, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AtTheEntrysName,
+    testing::Values(TStanding{"ALinkToADecoy",
+                              [](const QString& e, const QString& d, int64_t) { return QFile::link(d, e); }},
+                    TStanding{"AFifo",
+                              [](const QString& e, const QString&, int64_t) {
+                                return ::mkfifo(QFile::encodeName(e).constData(), 0600) == 0;
+                              }},
+                    TStanding{"ALinkToZeros",
+                              [](const QString& e, const QString&, int64_t) {
+                                return ::symlink("/dev/zero", QFile::encodeName(e).constData()) == 0;
+                              }},
+                    // More than a table of one packet for every byte of the video takes.
+                    TStanding{"AFileOverItsBound",
+                              [](const QString& e, const QString&, int64_t videoSize) {
+                                QFile file(e);
+                                return file.open(QIODevice::WriteOnly) && file.resize(videoSize * 24 + 4096);
+                              }}),
+    [](const testing::TestParamInfo<TStanding>& info) { return std::string(info.param.Name); });
+
+TEST_F(FrameTableCacheTamperTest, TheFolderIsMadePrivate) {
+  QDir(FrameTableCache::Folder()).removeRecursively();
+  int32_t length = 0;
+  ASSERT_TRUE(Scanned(Video, length));
+  EXPECT_EQ(ModeOf(FrameTableCache::Folder()) & 07777, 0700u);
+}
+
+// ---- Forged entries ----
+
+struct TForgery {
+  const char* Name;
+  // Changes the video's true entry; returns the bytes put at its name.
+  std::function<QByteArray(TEntry& Entry, const QByteArray& Secret, const QByteArray& OtherEntry)> Forge;
+};
+void PrintTo(const TForgery& c, std::ostream* os) { *os << c.Name; }
+
+class ForgedEntry : public FrameTableCacheTamperTest, public testing::WithParamInterface<TForgery> {};
+
+TEST_P(ForgedEntry, IsStaleAndTheVideoShowsItsTrueFrames) {
+  const QString other = Copy("c_hevc.mkv");
+  int32_t length = 0;
+  ASSERT_TRUE(Scanned(other, length));
+  ASSERT_TRUE(Scanned(Video, length));
+  ASSERT_FALSE(Scanned(Video, length));
+  const QString entry = EntryOf(Video);
+  TEntry parts = TEntry::Of(ReadBytes(entry));
+  ASSERT_EQ(parts.Count(), 200);
+  WriteBytes(entry, GetParam().Forge(parts, Secret(), ReadBytes(EntryOf(other))));
+  TFrameTable table;
+  EXPECT_FALSE(FrameTableCache::Load(Video, table));
+  TMediaSource source;
+  bool scanned = false;
+  source.Open(Video, [&](int) { return scanned = true; });
+  EXPECT_TRUE(scanned);
+  ASSERT_EQ(source.Info().Length, 200);
+  const std::vector<QString> golden = GoldenHashes(QStringLiteral("c_h264.mkv"));
+  for (const int32_t frame : {0, 1, 57, 199})
+    EXPECT_EQ(PictureHash(source.Seek(frame)), golden[frame]) << frame;
+}
+
+constexpr int PtsAt = 0, PosAt = 8, SizeAt = 16;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForgedEntry,
+    testing::Values(
+        // Without the secret: a fresh SHA-1 as entries once had, another video's entry, a cut one.
+        TForgery{"FreshUnkeyedChecksum",
+                 [](TEntry& e, const QByteArray&, const QByteArray&) {
+                   e.Set<int64_t>(5, PtsAt, 1);
+                   const QByteArray sum = QCryptographicHash::hash(e.Unsigned(), QCryptographicHash::Sha256);
+                   return e.Unsigned() + sum;
+                 }},
+        TForgery{"AnotherVideosEntry",
+                 [](TEntry&, const QByteArray&, const QByteArray& other) { return other; }},
+        TForgery{"Truncated",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   return e.SignedWith(secret).left(e.Head.size() + 100 * TEntry::PacketBytes);
+                 }},
+        TForgery{"TruncatedAndRecounted",
+                 [](TEntry& e, const QByteArray&, const QByteArray&) {
+                   e.Packets.truncate(100 * TEntry::PacketBytes);
+                   e.SetCount(100);
+                   return e.Unsigned() + e.Signature;
+                 }},
+        // With the secret: what the table says is checked against the video.
+        TForgery{"TimestampFarBeyondTheStream",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int64_t>(7, PtsAt, std::numeric_limits<int64_t>::max());
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"TimestampFarBeforeTheStream",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int64_t>(7, PtsAt, std::numeric_limits<int64_t>::min() + 1);
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"SizesZero",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   for (int i = 0; i < e.Count(); ++i) e.Set<int32_t>(i, SizeAt, 0);
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"ASizeBeyondTheFile",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int32_t>(3, SizeAt, std::numeric_limits<int32_t>::max());
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"APositionBeyondTheFile",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int64_t>(3, PosAt, int64_t{1} << 40);
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"ANegativePosition",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int64_t>(3, PosAt, -7);
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"UnknownFlags",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   e.Set<int32_t>(3, 20, 0x100);
+                   return e.SignedWith(secret);
+                 }},
+        TForgery{"MorePacketsThanTheFileHasBytes",
+                 [](TEntry& e, const QByteArray& secret, const QByteArray&) {
+                   int64_t videoSize = 0;
+                   std::memcpy(&videoSize, e.Head.constData() + 8, 8);
+                   const QByteArray first = e.Packets.left(TEntry::PacketBytes);
+                   e.Packets = first.repeated(videoSize + 1);
+                   e.SetCount(videoSize + 1);
+                   return e.SignedWith(secret);
+                 }}),
+    [](const testing::TestParamInfo<TForgery>& info) { return std::string(info.param.Name); });
+
+}  // namespace
