@@ -610,6 +610,18 @@ void ApplyBFrameRule(const std::vector<TEntry>& entries, const TRateSettings& se
   }
 }
 
+// x265's second pass codes the first frame of the file at the quantizer of the first P frame
+// after it, without the I offset its plan gives it (measured with x265 3.5, with the CU tree
+// and without).
+void ApplyX265FirstFrameRule(const std::vector<TEntry>& entries, std::vector<double>& qp) {
+  if (entries.empty() || entries[0].Slice != SliceI) return;
+  int64_t next = -1;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (entries[i].Slice == SliceP && (next < 0 || entries[i].Coded < entries[static_cast<size_t>(next)].Coded))
+      next = static_cast<int64_t>(i);
+  if (next > 0) qp[0] = qp[static_cast<size_t>(next)];
+}
+
 }  // namespace
 
 int32_t TSecondPassPlan::Size(size_t Frame) const {
@@ -663,6 +675,7 @@ TSecondPassPlan PlanSecondPass(std::string_view Bytes, double TargetKbps) {
            " kbps");
   std::vector<double> qp = planner.Solve(available, plan.RateFactor);
   for (double& q : qp) q = QScaleToQp(q);
+  if (format == TStatsFormat::X265) ApplyX265FirstFrameRule(planner.Entries(), qp);
   ApplyBFrameRule(planner.Entries(), settings, qp);
 
   plan.Frames.resize(planner.Entries().size());

@@ -89,7 +89,7 @@ TEST_P(SecondPassEncodes, PlanTheQuantizersAndSizesTheSecondPassUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, SecondPassEncodes,
                          ::testing::Values(TEncodeCase{"plan_x264_mbtree", 0.12}, TEncodeCase{"plan_x264_nombtree", 0.08},
-                                           TEncodeCase{"plan_x265", 0.2}),
+                                           TEncodeCase{"plan_x265", 0.08}),
                          [](const auto& info) { return std::string(info.param.Name).substr(5); });
 
 constexpr const char* X264Options =
