@@ -4,23 +4,23 @@
 #include "graph/GraphForm.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
 
+#include "core/Exceptions.h"
 #include "graph/DisplayModes.h"
 #include "graph/GraphPainter.h"
-#include "core/Exceptions.h"
-#include "stats/StatsSource.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
 #include "platform/PaintScrollBox.h"
 #include "platform/WindowPlacement.h"
+#include "stats/StatsSource.h"
 #include "ui_GraphForm.h"
 
 TGraphForm::TGraphForm(QWidget* Owner)
@@ -90,7 +90,13 @@ TGraphForm::TGraphForm(QWidget* Owner)
   }
 
   // The average bitrate is shown as soon as a load knows the file's totals.
-  connect(FModel, &TGraphModel::TotalsChanged, this, Guarded([this](int64_t, int32_t) { UpdateAverageBitrateText(); }));
+  connect(FModel, &TGraphModel::TotalsChanged, this,
+          Guarded([this](int64_t, int32_t) { UpdateAverageBitrateText(); }));
+  // A series added, moved or shown another way changes the plot and the status bar.
+  connect(FModel, &TGraphModel::SeriesChanged, this, Guarded([this] {
+            FPaintBox->Invalidate();
+            ShowFrameInfo(Cursor());
+          }));
 
   FUi->GraphPanel->installEventFilter(this);
   FUi->AxisImage->installEventFilter(this);
@@ -132,7 +138,8 @@ bool TGraphForm::eventFilter(QObject* Watched, QEvent* Event) {
       // The panel's layout has already given AxisImage its new size.
       if (Watched == FUi->GraphPanel) Guard([this] { GraphPanelResize(FUi->GraphPanel); });
       // A strip widened for its labels after the panel was laid out.
-      if (Watched == FUi->AxisImage && FUi->AxisImage->width() != FAxisBitmap.width()) Guard([this] { RedrawAxis(); });
+      if (Watched == FUi->AxisImage && FUi->AxisImage->width() != FAxisBitmap.width())
+        Guard([this] { RedrawAxis(); });
       break;
     case QEvent::Paint:
       if (Watched == FUi->AxisImage) {
@@ -210,8 +217,9 @@ void TGraphForm::LoadStats(const TStatsText& Text) {
 // The caption names an encoder log's format; an XviD file keeps the plain caption.
 void TGraphForm::ShowFormat() {
   const TStatsFormat format = FModel->Layout().Format;
-  setWindowTitle(format == TStatsFormat::XviD ? QStringLiteral("Graph")
-                                              : QStringLiteral("Graph - %1").arg(QLatin1String(StatsFormatName(format))));
+  setWindowTitle(format == TStatsFormat::XviD
+                     ? QStringLiteral("Graph")
+                     : QStringLiteral("Graph - %1").arg(QLatin1String(StatsFormatName(format))));
 }
 
 void TGraphForm::SetVideoFps(Extended Fps) {

@@ -143,7 +143,7 @@ int64_t TGraphModel::FilteredSum(int64_t Lo, int64_t Hi) const {
 
 size_t TGraphModel::MemoryBytes() const {
   return FFrames.capacity() * sizeof(TFrameInfo) + (FLengthSums.capacity() + FFilteredSums.capacity()) * sizeof(int64_t) +
-         FRanges.MemoryBytes();
+         FRanges.MemoryBytes() + SeriesMemoryBytes();
 }
 
 const TRangeIndex& TGraphModel::Ranges() const {

@@ -6,6 +6,8 @@
 // signal carrying the new value; setting a value it already holds emits nothing.
 
 #include <QObject>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "stats/FrameInfo.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
+#include "stats/SeriesCompare.h"
 
 struct TStatsText;
 
@@ -76,7 +79,9 @@ public:
   // smooths them, or after the list was cut short).
   int64_t LengthSum(int64_t Lo, int64_t Hi) const;
   int64_t FilteredSum(int64_t Lo, int64_t Hi) const;
-  bool HasPrefixSums() const { return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size(); }
+  bool HasPrefixSums() const {
+    return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size();
+  }
   // A number that changes whenever the frames may have changed, unique across models, so that
   // what a painter derives from the frames can be kept until it does.
   uint64_t Revision() const { return FRevision; }
@@ -87,6 +92,39 @@ public:
   // model's rate), summarised once per change of the frames and answered in well under a
   // millisecond; brought up to date on first use after a change.
   const TRangeIndex& Ranges() const;
+
+  // Series on the frame axis. Series 0 is the frames above (the statistics file, or a video's
+  // own frames shown as the first series), as a series built when first asked for after a
+  // change; series 1 ... SeriesCount() - 1 are further series, each with the offset that places
+  // it (its frame k at frame k + offset), added and removed without touching the frames.
+  int32_t SeriesCount() const { return 1 + static_cast<int32_t>(FSeries.size()); }
+  // Index must lie in 0 ... SeriesCount() - 1.
+  const TFrameSeries& Series(int32_t Index) const;
+  int32_t SeriesOffset(int32_t Index) const {
+    return Index <= 0 ? 0 : FSeries[static_cast<size_t>(Index - 1)].Offset;
+  }
+  TSeriesAlignment Alignment(int32_t Index) const;
+  // The name and source of series 0, kept until the next call (a load leaves them).
+  void SetFirstSeries(std::string Name, TSeriesSource Source);
+  // Adds a further series; a series of the same source and name is replaced in its place.
+  // Returns its index.
+  int32_t AddSeries(TFrameSeries Series, int32_t Offset = 0);
+  void RemoveSeries(int32_t Index);
+  // The first further series from Source, -1 when there is none.
+  int32_t FindSeries(TSeriesSource Source) const;
+  void SetSeriesOffset(int32_t Index, int32_t Offset);
+  // How the further series are shown against series 0: which one (1 when there is one), the
+  // view and the aggregation of the bars.
+  enum class TSeriesView : uint8_t { Overlay, Difference, Ratio };
+  TSeriesView SeriesView() const { return FSeriesView; }
+  TAggregation Aggregation() const { return FAggregation; }
+  int32_t ComparedSeries() const { return FSeries.empty() ? 0 : std::clamp(FCompared, 1, SeriesCount() - 1); }
+  void SetSeriesView(TSeriesView View, TAggregation Aggregation, int32_t Compared);
+  // The frames where series Index and series 0 differ in class or keyframe, kept until either
+  // changes.
+  const TSeriesMarks& Marks(int32_t Index) const;
+  // A's keyframes (of series 0), ascending, for the interval aggregation.
+  const std::vector<int32_t>& FirstKeyframes() const;
 
   // Cursor, selection, zoom. The model stores what it is given; the window clamps.
   int32_t Cursor() const { return FCursor; }
@@ -112,6 +150,8 @@ signals:
   void CursorChanged(int32_t Cursor);
   void SelectionChanged(int32_t SelStart, int32_t SelEnd);
   void ZoomChanged(int32_t Zoom);
+  // A series was added, removed or moved, or the way they are shown changed.
+  void SeriesChanged();
 
 private:
   void BuildPrefixSums();
@@ -119,6 +159,7 @@ private:
   template <class TChange>
   void ChangeFps(TChange&& Change);
   void ClearPrefixSums();
+  size_t SeriesMemoryBytes() const;
 
   std::vector<TFrameInfo> FFrames;
   std::vector<int64_t> FLengthSums;    // FLengthSums[i]: Length of frames 0 ... i - 1
@@ -139,6 +180,23 @@ private:
   mutable TRangeIndex FRanges;
   mutable bool FRangesStale = true;
   uint64_t FRevision = 0;
+
+  struct TPlacedSeries {
+    TFrameSeries Series;
+    int32_t Offset = 0;
+  };
+  std::vector<TPlacedSeries> FSeries;
+  std::string FFirstName;
+  TSeriesSource FFirstSource = TSeriesSource::Statistics;
+  mutable TFrameSeries FFirst;
+  mutable std::vector<int32_t> FFirstKeys;
+  mutable uint64_t FFirstRevision = 0;
+  mutable TSeriesMarks FMarks;
+  mutable std::array<uint64_t, 3> FMarksKey{};  // the revision, series change and index the marks are of
+  uint64_t FSeriesRevision = 1;
+  TSeriesView FSeriesView = TSeriesView::Overlay;
+  TAggregation FAggregation = TAggregation::Frame;
+  int32_t FCompared = 1;
 };
 
 template <class TChange>

@@ -11,10 +11,9 @@
 
 #include "graph/GraphAnalysis.h"
 #include "graph/GraphModel.h"
+#include "graph/SeriesPainter.h"
 #include "options/GraphColors.h"
 #include "platform/Canvas.h"
-
-namespace {
 
 TFont GraphFont(TColor Color) {
   TFont font;
@@ -23,6 +22,8 @@ TFont GraphFont(TColor Color) {
   font.Color = Color;
   return font;
 }
+
+namespace {
 
 // The widest digit of the graph's font, measured once: every paint needs it.
 int32_t DigitWidth() {
@@ -95,9 +96,11 @@ private:
         if (!inBox && FStrip.pixel(x, y) != probe) return;
       }
     // Whole numbers as TextOut draws them.
-    const QString numbers[] = {QStringLiteral("0123456789"), QStringLiteral("9876543210"), QStringLiteral("1100")};
+    const QString numbers[] = {QStringLiteral("0123456789"), QStringLiteral("9876543210"),
+                               QStringLiteral("1100")};
     for (const QString& number : numbers) {
-      QImage drawn(metrics.horizontalAdvance(number) + 2 * Margin, FHeight + 2 * Margin, QImage::Format_RGB32);
+      QImage drawn(metrics.horizontalAdvance(number) + 2 * Margin, FHeight + 2 * Margin,
+                   QImage::Format_RGB32);
       drawn.fill(probe);
       QImage composed = drawn.copy();
       TCanvas canvas(drawn);
@@ -134,23 +137,6 @@ void BarRows(int32_t B, int32_t y, int32_t& Lo, int32_t& Hi) {
   }
 }
 
-// The rows of a line through the columns' values: each column from the previous column's row
-// to its own, both included.
-void LineRuns(const std::vector<int32_t>& Y, const std::vector<uint8_t>& Has, int32_t* Lo, int32_t* Hi) {
-  int32_t previous = -1;
-  for (size_t c = 0; c < Y.size(); ++c) {
-    if (!Has[c]) {
-      Lo[c] = Hi[c] = 0;
-      previous = -1;
-      continue;
-    }
-    const int32_t from = previous < 0 ? Y[c] : previous;
-    Lo[c] = std::min(from, Y[c]);
-    Hi[c] = std::max(from, Y[c]) + 1;
-    previous = Y[c];
-  }
-}
-
 // For every view column that holds frames, the smoothed bar and the data bar over it: the
 // truncated means of FilteredLength and Length over the column's frames (or of the keyframe
 // intervals' mean sizes, with the interval bars on). A column without frames (the scroll state
@@ -179,14 +165,22 @@ void PaintBars(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
       continue;
     }
     const int64_t n = hi - lo;
-    const int64_t data = intervals ? Analysis->Mix(lo, hi).IntervalMean : Model.LengthSum(lo, hi);
+    int64_t data = intervals ? Analysis->Mix(lo, hi).IntervalMean : Model.LengthSum(lo, hi);
+    if (!intervals && Model.Aggregation() != TAggregation::Frame) {
+      int64_t from = lo, to = hi;
+      AggregateRange(Model.Aggregation(), TRangeIndex::WindowForRate(static_cast<double>(Model.Fps())),
+                     Model.FirstKeyframes(), count, from, to);
+      data = Model.LengthSum(from, to) / (to - from) * n;
+    }
     BarRows(B, G.ValueToY(static_cast<int32_t>(Model.FilteredSum(lo, hi) / n)), filteredLo[c], filteredHi[c]);
     BarRows(B, G.ValueToY(static_cast<int32_t>(data / n)), dataLo[c], dataHi[c]);
     // Both bars start at the baseline: where they lie on the same side, the data bar hides the
     // smoothed bar's part next to the baseline, which is left out.
     if (dataLo[c] < dataHi[c]) {
-      if (dataHi[c] == filteredHi[c]) filteredHi[c] = std::max(filteredLo[c], dataLo[c]);
-      else if (dataLo[c] == filteredLo[c]) filteredLo[c] = std::min(filteredHi[c], dataHi[c]);
+      if (dataHi[c] == filteredHi[c])
+        filteredHi[c] = std::max(filteredLo[c], dataLo[c]);
+      else if (dataLo[c] == filteredLo[c])
+        filteredLo[c] = std::min(filteredHi[c], dataHi[c]);
     }
     if (byClass) classes[static_cast<size_t>(c)] = static_cast<uint8_t>(Analysis->LargestClass(lo, hi));
   }
@@ -254,7 +248,8 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     const TColumnMix mix = Analysis.Mix(lo, hi);
     const int64_t mean = mix.Quant / (hi - lo);
     quant[i] = bottom - 1 -
-               static_cast<int32_t>(std::clamp<int64_t>(mean, 0, Analysis.MaxQuant()) * (LaneRows - 1) / Analysis.MaxQuant());
+               static_cast<int32_t>(std::clamp<int64_t>(mean, 0, Analysis.MaxQuant()) * (LaneRows - 1) /
+                                    Analysis.MaxQuant());
     // Negative counts of a damaged file count as none.
     const int64_t parts[3] = {std::max<int64_t>(0, mix.Intra), std::max<int64_t>(0, mix.Inter),
                               std::max<int64_t>(0, mix.Skipped)};
@@ -312,7 +307,8 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
 
   // The first frame number may stand left of the view, its text reaching into it.
   const int64_t S = FrameNumberStep(Model, G);
-  const int64_t end = std::min<int64_t>(G.PixelToFrame(static_cast<int64_t>(G.ScrollPos) + W), Model.FrameCount());
+  const int64_t end =
+      std::min<int64_t>(G.PixelToFrame(static_cast<int64_t>(G.ScrollPos) + W), Model.FrameCount());
   for (int64_t f = (G.PixelToFrame(G.ScrollPos) / S) * S; f < end; f += S) {
     const int32_t x = G.FrameX(static_cast<int32_t>(f));
     Canvas.MoveTo(x, B - 1);
@@ -324,16 +320,24 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
 
   const bool analysed = Colors.ClassColors || Colors.IntervalBars || Colors.BitrateLine || Colors.QuantLane;
   const TGraphAnalysis* analysis =
-      analysed && usedWidth > 0 ? &GraphAnalysis(Model, TRangeIndex::WindowForRate(static_cast<double>(Model.Fps())))
-                                : nullptr;
-  PaintBars(Canvas, Model, G, Colors, analysis, usedWidth);
-  if (analysis && Colors.BitrateLine) PaintBitrateLine(Canvas, Model, G, *analysis, usedWidth);
+      analysed && usedWidth > 0
+          ? &GraphAnalysis(Model, TRangeIndex::WindowForRate(static_cast<double>(Model.Fps())))
+          : nullptr;
+  const bool difference = SeriesReplaceBars(Model);
+  if (difference)
+    PaintSeriesDifference(Canvas, Model, G, Colors, usedWidth);
+  else
+    PaintBars(Canvas, Model, G, Colors, analysis, usedWidth);
+  if (analysis && Colors.BitrateLine && !difference) PaintBitrateLine(Canvas, Model, G, *analysis, usedWidth);
   if (analysis && Colors.QuantLane) PaintLane(Canvas, Model, G, Colors, *analysis, usedWidth);
 
-  Canvas.Pen.Color = Colors.Threshold;
-  HorizontalLine(Canvas, G.ValueToY(Model.Threshold()), usedWidth);
-  Canvas.Pen.Color = Colors.Average;
-  HorizontalLine(Canvas, G.ValueToY(Model.AverageSize()), usedWidth);
+  if (!difference) {
+    Canvas.Pen.Color = Colors.Threshold;
+    HorizontalLine(Canvas, G.ValueToY(Model.Threshold()), usedWidth);
+    Canvas.Pen.Color = Colors.Average;
+    HorizontalLine(Canvas, G.ValueToY(Model.AverageSize()), usedWidth);
+  }
+  PaintSeries(Canvas, Model, G, Colors, usedWidth);
 
   InvertSelection(Canvas, Model, G, Colors);
   InvertCursor(Canvas, Model, G, Colors);
@@ -343,19 +347,21 @@ int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& G) {
   int digits = 1;
   for (int64_t f = std::max(0, Model.LastFrame()); f >= 10; f /= 10) ++digits;
   const int32_t spacing = std::max(32, (digits + 1) * DigitWidth());
-  return TickStep(
-      std::max<Extended>(1, static_cast<Extended>(Model.FrameCount()) * spacing / std::max(1, G.ScrollRange)));
+  return TickStep(std::max<Extended>(
+      1, static_cast<Extended>(Model.FrameCount()) * spacing / std::max(1, G.ScrollRange)));
 }
 
 int32_t LaneTop(const TGraphGeometry& G) { return G.BaselineY() + 22; }
 
-void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors) {
+void InvertSelection(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G,
+                     const TGraphColors& Colors) {
   const int32_t left = G.FrameX(Model.SelStart()), right = G.FrameX(Model.SelEnd());
   Canvas.InvertRect(TRect{left, G.ValueToY(G.MaxFrameSize), right, G.BaselineY()});
   if (Colors.QuantLane) Canvas.InvertRect(TRect{left, LaneTop(G), right, LaneTop(G) + LaneRows});
 }
 
-void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors) {
+void InvertCursor(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G,
+                  const TGraphColors& Colors) {
   const int32_t left = G.FrameX(Model.Cursor());
   Canvas.InvertRect(TRect{left, G.ValueToY(G.MaxFrameSize), left + 1, G.BaselineY()});
   if (Colors.QuantLane) Canvas.InvertRect(TRect{left, LaneTop(G), left + 1, LaneTop(G) + LaneRows});

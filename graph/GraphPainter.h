@@ -11,14 +11,18 @@
 #include "graph/GraphGeometry.h"
 #include "platform/Colors.h"
 
+struct TFont;
 class TCanvas;
 class TGraphColors;
 class TGraphModel;
 
+// The graph's font (the dialog font at 10 points) in a colour.
+TFont GraphFont(TColor Color);
+
 // The whole view of the plot, as Geometry places it, with the selection and the cursor
 // inverted last. The canvas is the view's size.
-void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry, const TGraphColors& Colors,
-               const TDisplayMode& Mode);
+void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry,
+               const TGraphColors& Colors, const TDisplayMode& Mode);
 // The interval of the frame numbers along the bottom: they stand at least 32 pixels apart, or
 // as far as the widest number of the file and one digit more.
 int64_t FrameNumberStep(const TGraphModel& Model, const TGraphGeometry& Geometry);
@@ -42,8 +46,8 @@ constexpr TColor BitrateLineColor = 0xFF00FF;
 int32_t AxisStripWidth(const std::vector<TAxisLabel>& Labels);
 // The strip, Width x Geometry.StripHeight on the canvas: background, the axis along its right
 // edge from the baseline up to the plot top, and each label with its tick.
-void PaintAxisStrip(TCanvas& Canvas, int32_t Width, const TGraphGeometry& Geometry, const TGraphColors& Colors,
-                    const std::vector<TAxisLabel>& Labels);
+void PaintAxisStrip(TCanvas& Canvas, int32_t Width, const TGraphGeometry& Geometry,
+                    const TGraphColors& Colors, const std::vector<TAxisLabel>& Labels);
 
 // The graph without a window: the axis strip and, right of it, the plot of Geometry's view,
 // as tall as the taller of the two.

@@ -1,0 +1,120 @@
+// The alignment of two series and the figures of their difference.
+
+#include "stats/SeriesCompare.h"
+
+#include <algorithm>
+
+const char* AggregationName(TAggregation Aggregation) {
+  switch (Aggregation) {
+    case TAggregation::Frame:
+      return "frame";
+    case TAggregation::Second:
+      return "second";
+    case TAggregation::Interval:
+      return "interval";
+  }
+  return "frame";
+}
+
+std::vector<int32_t> Keyframes(const TFrameSeries& Series) {
+  std::vector<int32_t> keys;
+  for (int32_t f = 0; f < Series.FrameCount(); ++f)
+    if (Series.Frame(f).Key) keys.push_back(f);
+  return keys;
+}
+
+TSeriesMarks MarkDifferences(const TFrameSeries& A, const TFrameSeries& B,
+                             const TSeriesAlignment& Alignment) {
+  TSeriesMarks marks;
+  for (int32_t f = Alignment.First(); f < Alignment.End(); ++f) {
+    const TSeriesFrame& a = A.Frame(f);
+    const TSeriesFrame& b = B.Frame(f - Alignment.Offset);
+    if (FrameClassOf(a.Type) != FrameClassOf(b.Type)) marks.ClassDiffers.push_back(f);
+    if (a.Key != b.Key) marks.KeyMoved.push_back(f);
+  }
+  return marks;
+}
+
+void AggregateRange(TAggregation Aggregation, int32_t WindowFrames, const std::vector<int32_t>& Keys,
+                    int64_t Count, int64_t& Lo, int64_t& Hi) {
+  if (Hi <= Lo) return;
+  if (Aggregation == TAggregation::Second) {
+    const int64_t w = std::max(1, WindowFrames);
+    Lo = Lo / w * w;
+    Hi = (Hi + w - 1) / w * w;
+  } else if (Aggregation == TAggregation::Interval) {
+    // The interval holding Lo starts at the last keyframe at or before it (0 when none); the
+    // one holding Hi - 1 ends before the first keyframe after it.
+    const auto from = std::upper_bound(Keys.begin(), Keys.end(), Lo);
+    Lo = from == Keys.begin() ? 0 : *(from - 1);
+    const auto to = std::upper_bound(Keys.begin(), Keys.end(), Hi - 1);
+    Hi = to == Keys.end() ? Count : *to;
+  }
+  Lo = std::clamp<int64_t>(Lo, 0, Count);
+  Hi = std::clamp<int64_t>(Hi, Lo, Count);
+}
+
+namespace {
+
+void CompareSeconds(TSeriesComparison& Result, const TFrameSeries& A, const TFrameSeries& B,
+                    const TSeriesAlignment& Alignment, double Fps) {
+  if (!(Fps > 0) || Result.Frames == 0) return;
+  const int64_t window = TRangeIndex::WindowForRate(Fps);
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>((Result.Frames + window - 1) / window));
+  for (int64_t lo = Result.First; lo <= Result.Last; lo += window) {
+    const int64_t hi = std::min<int64_t>(lo + window, Result.Last + 1);
+    const int64_t a = A.SizeSum(lo, hi);
+    if (a <= 0) continue;
+    ratios.push_back(static_cast<double>(B.SizeSum(lo - Alignment.Offset, hi - Alignment.Offset)) / a);
+  }
+  Result.Seconds = static_cast<int64_t>(ratios.size());
+  if (ratios.empty()) return;
+  const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+  Result.MinSecondRatio = *lowest;
+  Result.MaxSecondRatio = *highest;
+  const size_t mid = ratios.size() / 2;
+  std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(mid), ratios.end());
+  double median = ratios[mid];
+  if (ratios.size() % 2 == 0)
+    median =
+        (median + *std::max_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(mid))) / 2;
+  Result.MedianSecondRatio = median;
+}
+
+}  // namespace
+
+TSeriesComparison CompareSeries(const TFrameSeries& A, const TFrameSeries& B,
+                                const TSeriesAlignment& Alignment, double Fps, int32_t First, int32_t Last) {
+  TSeriesComparison result;
+  const int32_t first = std::max(First, Alignment.First());
+  const int32_t last = std::min(Last, Alignment.End() - 1);
+  if (last < first) return result;
+  result.First = first;
+  result.Last = last;
+  result.Frames = static_cast<int64_t>(last) - first + 1;
+  result.BytesA = A.SizeSum(first, static_cast<int64_t>(last) + 1);
+  result.BytesB = B.SizeSum(first - static_cast<int64_t>(Alignment.Offset),
+                            static_cast<int64_t>(last) + 1 - Alignment.Offset);
+  const bool quant = A.HasQuant() && B.HasQuant();
+  double quantSum = 0, quantMin = 0, quantMax = 0;
+  const TSeriesFrame* a = A.Frames().data() + first;
+  const TSeriesFrame* b = B.Frames().data() + (first - Alignment.Offset);
+  for (int32_t i = 0; i < last - first + 1; ++i) {
+    result.ClassesDiffer += FrameClassOf(a[i].Type) != FrameClassOf(b[i].Type);
+    result.KeyframesMoved += a[i].Key != b[i].Key;
+    if (!quant) continue;
+    const int32_t diff = b[i].QuantHundredths - a[i].QuantHundredths;
+    quantSum += diff;
+    quantMin = i == 0 ? diff : std::min<double>(quantMin, diff);
+    quantMax = i == 0 ? diff : std::max<double>(quantMax, diff);
+  }
+  if (quant) {
+    result.QuantFrames = result.Frames;
+    result.MeanQuantDiff = quantSum / 100.0 / static_cast<double>(result.Frames);
+    result.MinQuantDiff = quantMin / 100.0;
+    result.MaxQuantDiff = quantMax / 100.0;
+  }
+  CompareSeconds(result, A, B, Alignment, Fps);
+  return result;
+}
