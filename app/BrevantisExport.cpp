@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
 
 #include "app/BrevantisForm.h"
 #include "core/Exceptions.h"
@@ -80,8 +81,8 @@ void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
                        QStringLiteral("svg"), Suggested(FStatsFileName, QStringLiteral(".svg")));
   if (!name) return;
   TExportFile out(*name);
-  if (!WritePictureSvg(GraphView(*FGraph), out.Device(), QFileInfo(FStatsFileName).fileName()))
-    throw Exception("Cannot write \"" + name->toStdString() + "\" as SVG");
+  errno = 0;
+  if (!WritePictureSvg(GraphView(*FGraph), out.Device(), QFileInfo(FStatsFileName).fileName())) out.Failed("SVG");
   out.Commit();
 }
 

@@ -1,9 +1,11 @@
 #include "cli/BrevantisTool.h"
 
 #include <QString>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include "platform/Registry.h"
 #include "stats/EncoderLogs.h"
@@ -144,7 +146,10 @@ int RunStatsTool(const TToolOptions& Options) {
       written = written && WriteOut(line);
   }
   if (std::fflush(stdout) != 0 || !written) {
-    std::fprintf(stderr, "brevantis: the output could not be written\n");
+    // The system's reason (a full disk, a closed pipe), as every save names it.
+    const int code = errno;
+    std::fprintf(stderr, "brevantis: the output could not be written%s%s\n", code ? ": " : "",
+                 code ? std::generic_category().message(code).c_str() : "");
     return ToolReadError;
   }
   return status;

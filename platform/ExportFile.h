@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
+#include <string>
 #include <string_view>
 
 class TExportFile {
@@ -20,9 +21,13 @@ public:
   void Write(std::string_view Bytes);
   // Renames the temporary file over the target; raises on any earlier or present failure.
   void Commit();
+  // For a writer on Device() that failed (errno cleared before it): raises with the system's
+  // reason where a write failed, else "Cannot write NAME as Writing". The target stays as it was.
+  [[noreturn]] void Failed(const std::string& Writing);
 
 private:
-  [[noreturn]] void Fail() const;
+  // Raises with the reason of errno Code, or Qt's where Code is 0; the target stays as it was.
+  [[noreturn]] void Fail(int Code);
   QSaveFile FFile;
 };
 

@@ -255,6 +255,13 @@ for path, message in [
               "%s %s: status %d, stdout %r, stderr %r" % (option, path, result.returncode, result.stdout[:80], err))
         check(sorted(os.listdir(bad)) == before, "%s %s wrote nothing" % (option, path))
 
+# Output that cannot be written names the system's reason.
+with open("/dev/full", "wb") as full_out:
+    for option in ("--summary", "--json", "--csv"):
+        result = subprocess.run([binary, option, source], stdout=full_out, stderr=subprocess.PIPE, env=env, timeout=60)
+        check(result.returncode == 1 and b"the output could not be written: No space left on device" in result.stderr,
+              "%s onto a full device: %d %r" % (option, result.returncode, result.stderr))
+
 # Bad options: the usage on standard error, status 2.
 for args in (["--summary"], ["--summary", "--fps", "0", cap_file], ["--csv", "--summary", cap_file],
              ["--summary", "--bogus", cap_file], ["--bogus", cap_file], ["-x", cap_file]):

@@ -4,10 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -24,6 +21,7 @@
 #include <optional>
 
 #include "platform/Registry.h"
+#include "tests/tools/SmallFileSystem.h"
 
 namespace {
 
@@ -177,40 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // ---- A real file system with one free page ----
-
-constexpr int NoFileSystemHere = 77;
-
-// A small file system over Folder, seen by this process alone: a mount namespace of its own
-// (with a user namespace of its own when not privileged), so it goes when the process ends.
-bool MountSmallFileSystem(const QByteArray& Folder) {
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    const auto put = [](const char* file, const QByteArray& text) {
-      QFile f(QString::fromLatin1(file));
-      return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-    };
-    if (!put("/proc/self/setgroups", "deny") ||
-        !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
-        !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-      return false;
-  }
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("tmpfs", Folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0;
-}
-
-// Fills the file system of Folder up to one free page.
-bool FillToOnePage(const QString& Folder) {
-  QFile filler(Folder + QStringLiteral("/filler"));
-  if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  const QByteArray page(4096, 'f');
-  while (filler.write(page) == page.size()) {
-  }
-  if (!filler.resize(filler.size() / 4096 * 4096 - 4096)) return false;
-  struct statvfs info {};
-  return ::statvfs(QFile::encodeName(Folder).constData(), &info) == 0 && info.f_bavail == 1;
-}
 
 // The second process of the full-disk test: it saves on the full file system, then again after
 // space was freed, prints what it found and ends before any test runs.
