@@ -17,7 +17,7 @@ struct TStatsReadError;
 class TGraphForm;
 class TStatisticsForm;
 class TVideoPlayerForm;
-class TRegistry;
+class TSettingsStore;
 class TStatusBar;
 class QAction;
 class QColor;
@@ -103,8 +103,8 @@ public:
   // Settings store.
   void SaveSettings();
   void LoadSettings();
-  void WriteSettings(TRegistry& Registry);
-  void ReadSettings(TRegistry& Registry);
+  void WriteSettings(TSettingsStore& Store);
+  void ReadSettings(TSettingsStore& Store);
 
   int32_t FMaxRecentFiles = 4;
   QStringList FRecentFiles;

@@ -10,7 +10,7 @@
 #include "graph/GraphModel.h"
 #include "graph/GraphPainter.h"
 #include "options/GraphColors.h"
-#include "platform/Registry.h"
+#include "settings/SettingsStore.h"
 #include "core/Numbers.h"
 #include "media/MediaSource.h"
 #include "platform/ExportFile.h"
@@ -54,14 +54,10 @@ int RunGraphTool(const TToolOptions& Options) {
   } catch (const std::exception& e) {
     return Failed(Options.File, e);
   }
+  // A reader never touches the file.
+  TSettingsStore store(TSettingsStore::TAccess::Read);
   TGraphColors colors;
-  {
-    // Read only: an object that may query values never touches the file.
-    TRegistry registry(KEY_QUERY_VALUE);
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKey(QStringLiteral("\\Software\\Tamberlow\\Brevantis\\Graph"), false))
-      colors.LoadFromRegistry(registry);
-  }
+  colors.Load(store);
   // --fps wins over everything; otherwise the stored rate, unless the file states its own.
   if (Options.Fps)
     model.OverrideFps(*Options.Fps);

@@ -7,7 +7,7 @@
 #include <exception>
 #include <system_error>
 
-#include "platform/Registry.h"
+#include "settings/SettingsStore.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
@@ -16,8 +16,6 @@
 
 namespace {
 
-// The graph's own default when nothing is stored.
-constexpr double DefaultFps = 23.976;
 
 // Writes everything or reports that it could not (a full disk, a closed pipe).
 bool WriteOut(std::string_view Text) { return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size(); }
@@ -27,18 +25,9 @@ bool WriteOut(std::string_view Text) { return std::fwrite(Text.data(), 1, Text.s
 double ToolFrameRate(const TToolOptions& Options, std::optional<double> StatedFps) {
   if (Options.Fps) return *Options.Fps;
   if (StatedFps) return *StatedFps;
-  // Read only: an object that may query values never touches the file.
-  TRegistry registry(KEY_QUERY_VALUE);
-  registry.SetRootKey(HKEY_CURRENT_USER);
-  if (registry.OpenKey(QStringLiteral("\\Software\\Tamberlow\\Brevantis\\Graph"), false)) {
-    try {
-      const double fps = registry.ReadFloat(QStringLiteral("FPS"));
-      if (std::isfinite(fps)) return fps;
-    } catch (const std::exception&) {
-      // A missing or unreadable value leaves the default.
-    }
-  }
-  return DefaultFps;
+  // A reader never touches the file.
+  TSettingsStore store(TSettingsStore::TAccess::Read);
+  return static_cast<double>(store.ReadOr(Settings::Fps));
 }
 
 TRateSource ToolRateSource(const TToolOptions& Options, std::optional<double> StatedFps) {

@@ -22,7 +22,7 @@
 struct TStatsText;
 class TCanvas;
 class TPaintScrollBox;
-class TRegistry;
+class TSettingsStore;
 namespace Ui {
 class GraphForm;
 }
@@ -126,8 +126,8 @@ public:
   void OptionsButtonClick(QObject* Sender);
 
   // Settings store, on the open Graph key.
-  void SaveSettings(TRegistry& Registry);
-  void LoadSettings(TRegistry& Registry);
+  void SaveSettings(TSettingsStore& Store);
+  void LoadSettings(TSettingsStore& Store);
 
   // Fields.
   const TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/Numbers.h"
+#include "settings/SettingsSchema.h"
 
 struct TGraphGeometry {
   int32_t ViewWidth = 0;     // columns of the plot surface
@@ -16,7 +17,7 @@ struct TGraphGeometry {
   int32_t ScrollRange = 0;   // columns of the whole file
   int32_t Zoom = 1;          // frames per column, at least 1
   int32_t MaxFrameSize = 1;  // the value that spans the plot height, at least 1
-  Extended Fps = 23.976L;
+  Extended Fps = Settings::Fps.Default;
 
   // y of value 0, and the pixels MaxFrameSize spans; the plot top is 50.
   int32_t BaselineY() const { return StripHeight - 50; }

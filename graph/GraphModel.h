@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "settings/SettingsSchema.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 #include "stats/RangeReport.h"
@@ -168,7 +169,7 @@ private:
   int64_t FTotalSize = 0;
   int32_t FAverageSize = 0;
   int32_t FThreshold = 0;
-  Extended FFps = 23.976L;
+  Extended FFps = Settings::Fps.Default;
   Extended FVideoFps = 0;
   bool FFpsOverridden = false;
   TStatsLayout FLayout;

@@ -8,11 +8,11 @@
 void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
   // Freed on every way out, also when Execute raises.
   const auto dialog = std::make_unique<TGraphOptionsForm>(this);
-  dialog->FColors->Assign(FColors.get());
+  *dialog->FColors = *FColors;
   dialog->FThreshold = FModel->Threshold();
   dialog->FFps = FModel->Fps();
   if (!dialog->Execute()) return;
-  FColors->Assign(dialog->FColors.get());
+  *FColors = *dialog->FColors;
   FModel->SetThreshold(dialog->FThreshold);
   // The dialog shows the rate in use; a rate changed there becomes the stored one and holds
   // for the file shown, also over the rate the file or the video brought.

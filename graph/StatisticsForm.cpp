@@ -223,6 +223,6 @@ void TStatisticsForm::hideEvent(QHideEvent* Event) {
   if (!Event->spontaneous()) Guard([this] { Fire(OnHide, this); });
 }
 
-void TStatisticsForm::SaveSettings(TRegistry& Registry) { WriteBounds(Registry, *this); }
+void TStatisticsForm::SaveSettings(TSettingsStore& Store) { WriteBounds(Store, Settings::StatisticsBounds, *this); }
 
-void TStatisticsForm::LoadSettings(TRegistry& Registry) { ReadBounds(Registry, *this); }
+void TStatisticsForm::LoadSettings(TSettingsStore& Store) { ReadBounds(Store, Settings::StatisticsBounds, *this); }

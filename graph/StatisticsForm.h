@@ -16,7 +16,7 @@
 
 class QLabel;
 class TGraphModel;
-class TRegistry;
+class TSettingsStore;
 
 class TStatisticsForm : public QWidget {
   Q_OBJECT
@@ -47,8 +47,8 @@ public:
 
   // Whether the window has been shown in this run: only then has it bounds to keep.
   bool WasShown() const { return FWasShown; }
-  void SaveSettings(TRegistry& Registry);
-  void LoadSettings(TRegistry& Registry);
+  void SaveSettings(TSettingsStore& Store);
+  void LoadSettings(TSettingsStore& Store);
 
 protected:
   void showEvent(QShowEvent* Event) override;

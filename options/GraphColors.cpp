@@ -1,28 +1,61 @@
 #include "options/GraphColors.h"
 
-#include "core/Exceptions.h"
+#include <array>
 
-void TGraphColors::Assign(const TPersistent* Source) {
-  if (!Source) {
-    TPersistent::Assign(Source);
-    return;
+#include "settings/SettingsStore.h"
+
+namespace {
+
+TGraphColorsField Color(const TSetting<TColor>& Setting, TColor TGraphColors::*Member, const char* Control) {
+  return {&Setting, Member, nullptr, nullptr, Control};
+}
+
+TGraphColorsField Switch(const TSetting<bool>& Setting, bool TGraphColors::*Member, const char* Control) {
+  return {nullptr, nullptr, &Setting, Member, Control};
+}
+
+const std::array<TGraphColorsField, 16> Fields = {
+    Color(Settings::AxesColor, &TGraphColors::Axes, "AxesColorBox"),
+    Color(Settings::BackgroundColor, &TGraphColors::Background, "BackgroundColorBox"),
+    Color(Settings::TextColor, &TGraphColors::Text, "TextColorBox"),
+    Color(Settings::GridlinesColor, &TGraphColors::Gridlines, "GridlinesColorBox"),
+    Color(Settings::ThresholdColor, &TGraphColors::Threshold, "ThresholdColorBox"),
+    Color(Settings::AverageColor, &TGraphColors::Average, "AverageColorBox"),
+    Color(Settings::DataColor, &TGraphColors::Data, "DataColorBox"),
+    Color(Settings::FilteredColor, &TGraphColors::Filtered, "FilteredColorBox"),
+    Switch(Settings::ClassColors, &TGraphColors::ClassColors, "ClassColorsCheck"),
+    Switch(Settings::QuantLane, &TGraphColors::QuantLane, "QuantLaneCheck"),
+    Switch(Settings::BitrateLine, &TGraphColors::BitrateLine, "BitrateLineCheck"),
+    Switch(Settings::IntervalBars, &TGraphColors::IntervalBars, "IntervalBarsCheck"),
+    Color(Settings::IFrameColor, &TGraphColors::IFrameColor, "IFrameColorBox"),
+    Color(Settings::PFrameColor, &TGraphColors::PFrameColor, "PFrameColorBox"),
+    Color(Settings::BFrameColor, &TGraphColors::BFrameColor, "BFrameColorBox"),
+    Color(Settings::OtherFrameColor, &TGraphColors::OtherFrameColor, "OtherFrameColorBox"),
+};
+
+}  // namespace
+
+std::span<const TGraphColorsField> GraphColorsFields() { return Fields; }
+
+TGraphColors::TGraphColors() {
+  for (const TGraphColorsField& f : Fields) {
+    if (f.Color) this->*f.ColorMember = f.Color->Default;
+    if (f.Switch) this->*f.SwitchMember = f.Switch->Default;
   }
-  const auto* colors = dynamic_cast<const TGraphColors*>(Source);
-  if (!colors) throw EInvalidCast("Invalid class typecast");
-  Axes = colors->Axes;
-  Background = colors->Background;
-  Text = colors->Text;
-  Gridlines = colors->Gridlines;
-  Threshold = colors->Threshold;
-  Data = colors->Data;
-  Filtered = colors->Filtered;
-  Average = colors->Average;
-  ClassColors = colors->ClassColors;
-  IFrameColor = colors->IFrameColor;
-  PFrameColor = colors->PFrameColor;
-  BFrameColor = colors->BFrameColor;
-  OtherFrameColor = colors->OtherFrameColor;
-  QuantLane = colors->QuantLane;
-  BitrateLine = colors->BitrateLine;
-  IntervalBars = colors->IntervalBars;
+}
+
+void TGraphColors::Save(TSettingsStore& Store) const {
+  for (const TGraphColorsField& f : Fields) {
+    if (f.Color) Store.Write(*f.Color, this->*f.ColorMember);
+    if (f.Switch) Store.Write(*f.Switch, this->*f.SwitchMember);
+  }
+}
+
+void TGraphColors::Load(TSettingsStore& Store) {
+  for (const TGraphColorsField& f : Fields) {
+    if (f.Color)
+      if (const std::optional<TColor> value = Store.Read(*f.Color)) this->*f.ColorMember = *value;
+    if (f.Switch)
+      if (const std::optional<bool> value = Store.Read(*f.Switch)) this->*f.SwitchMember = *value;
+  }
 }

@@ -3,11 +3,11 @@
 #include <QFont>
 #include <cmath>
 
+#include "core/Exceptions.h"
+#include "options/GraphPaintingForm.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FloatText.h"
-#include "core/Exceptions.h"
-#include "options/GraphPaintingForm.h"
 #include "ui_GraphOptionsForm.h"
 
 TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
@@ -36,7 +36,8 @@ TGraphOptionsForm::TGraphOptionsForm(QWidget* Owner)
   connect(FUi->OKButton, &QPushButton::clicked, this,
           Guarded([this](bool) { OKButtonClick(FUi->OKButton); }));
   connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(FUi->PaintingButton, &QPushButton::clicked, this, Guarded([this](bool) { PaintingButtonClick(FUi->PaintingButton); }));
+  connect(FUi->PaintingButton, &QPushButton::clicked, this,
+          Guarded([this](bool) { PaintingButtonClick(FUi->PaintingButton); }));
   // Only a choice of the user changes the unit; setting the box back after a failure does not.
   connect(FUi->BitrateUnitComboBox, &QComboBox::activated, this,
           Guarded([this](int) { BitrateUnitComboBoxChange(FUi->BitrateUnitComboBox); }));
@@ -46,38 +47,27 @@ TGraphOptionsForm::~TGraphOptionsForm() = default;
 
 bool TGraphOptionsForm::Execute() {
   Ui::GraphOptionsForm& ui = *FUi;
-  ui.AxesColorBox->SetSelected(FColors->Axes);
-  ui.BackgroundColorBox->SetSelected(FColors->Background);
-  ui.TextColorBox->SetSelected(FColors->Text);
-  ui.GridlinesColorBox->SetSelected(FColors->Gridlines);
-  ui.ThresholdColorBox->SetSelected(FColors->Threshold);
-  ui.DataColorBox->SetSelected(FColors->Data);
-  ui.FilteredColorBox->SetSelected(FColors->Filtered);
-  ui.AverageColorBox->SetSelected(FColors->Average);
+  ShowGraphColors(*this, *FColors);
   // The threshold is shown in bytes, and the unit box says so.
   FBitrateUnit = UnitBytes;
   ui.BitrateUnitComboBox->setCurrentIndex(UnitBytes);
   ui.BitrateThresholdEdit->setText(FloatToStr(FThreshold));
-  ui.FpsComboBox->setCurrentText(FloatToStr(FFps));
+  const QString fpsText = FloatToStr(FFps);
+  ui.FpsComboBox->setCurrentText(fpsText);
 
   // The painting page edits the colour set in place; a cancel of this dialog undoes it.
-  TGraphColors before;
-  before.Assign(FColors.get());
+  const TGraphColors before = *FColors;
   if (Dialogs().ShowModal(this) != QDialog::Accepted) {
-    FColors->Assign(&before);
+    *FColors = before;
     return false;
   }
 
-  FColors->Axes = ui.AxesColorBox->Selected();
-  FColors->Background = ui.BackgroundColorBox->Selected();
-  FColors->Text = ui.TextColorBox->Selected();
-  FColors->Gridlines = ui.GridlinesColorBox->Selected();
-  FColors->Threshold = ui.ThresholdColorBox->Selected();
-  FColors->Data = ui.DataColorBox->Selected();
-  FColors->Filtered = ui.FilteredColorBox->Selected();
-  FColors->Average = ui.AverageColorBox->Selected();
+  // The eight colours; the Painting page, closed by now, has stored its own fields.
+  TakeGraphColors(*this, *FColors);
   FThreshold = ThresholdInBytes();
-  FFps = StrToFloat(ui.FpsComboBox->currentText());
+  // The rate as given stays unless its text was changed: the text holds 15 digits, and read
+  // back it would differ from a rate such as 30000/1001 and set that as the user's.
+  if (ui.FpsComboBox->currentText() != fpsText) FFps = StrToFloat(ui.FpsComboBox->currentText());
   return true;
 }
 

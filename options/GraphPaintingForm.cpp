@@ -31,13 +31,34 @@ TColorBox* AddColor(QWidget* Parent, QFormLayout* Layout, const QString& Text, c
 
 }  // namespace
 
+void ShowGraphColors(QWidget& Page, const TGraphColors& Colors) {
+  for (const TGraphColorsField& f : GraphColorsFields()) {
+    const QString name = QString::fromLatin1(f.Control);
+    if (f.Color)
+      if (auto* box = Page.findChild<TColorBox*>(name)) box->SetSelected(Colors.*f.ColorMember);
+    if (f.Switch)
+      if (auto* check = Page.findChild<QCheckBox*>(name)) check->setChecked(Colors.*f.SwitchMember);
+  }
+}
+
+void TakeGraphColors(const QWidget& Page, TGraphColors& Colors) {
+  for (const TGraphColorsField& f : GraphColorsFields()) {
+    const QString name = QString::fromLatin1(f.Control);
+    if (f.Color)
+      if (const auto* box = Page.findChild<TColorBox*>(name)) Colors.*f.ColorMember = box->Selected();
+    if (f.Switch)
+      if (const auto* check = Page.findChild<QCheckBox*>(name)) Colors.*f.SwitchMember = check->isChecked();
+  }
+}
+
 TGraphPaintingForm::TGraphPaintingForm(QWidget* Owner) : QDialog(Owner) {
   setObjectName(QStringLiteral("GraphPaintingForm"));
   setWindowTitle(QStringLiteral("Graph Painting"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
-  ClassColorsCheck = AddCheck(this, layout, QStringLiteral("&Bars in the colour of their frame type"), "ClassColorsCheck");
+  ClassColorsCheck =
+      AddCheck(this, layout, QStringLiteral("&Bars in the colour of their frame type"), "ClassColorsCheck");
   auto* colors = new QFormLayout;
   colors->setContentsMargins(20, 0, 0, 0);
   IFrameColorBox = AddColor(this, colors, QStringLiteral("&I-frames:"), "IFrameColorBox");
@@ -45,9 +66,12 @@ TGraphPaintingForm::TGraphPaintingForm(QWidget* Owner) : QDialog(Owner) {
   BFrameColorBox = AddColor(this, colors, QStringLiteral("B-&frames:"), "BFrameColorBox");
   OtherFrameColorBox = AddColor(this, colors, QStringLiteral("&Other frames:"), "OtherFrameColorBox");
   layout->addLayout(colors);
-  QuantLaneCheck = AddCheck(this, layout, QStringLiteral("&Quantizer and block mix under the plot"), "QuantLaneCheck");
-  BitrateLineCheck = AddCheck(this, layout, QStringLiteral("Bitrate of the &surrounding second"), "BitrateLineCheck");
-  IntervalBarsCheck = AddCheck(this, layout, QStringLiteral("&Keyframe intervals as flat bars"), "IntervalBarsCheck");
+  QuantLaneCheck =
+      AddCheck(this, layout, QStringLiteral("&Quantizer and block mix under the plot"), "QuantLaneCheck");
+  BitrateLineCheck =
+      AddCheck(this, layout, QStringLiteral("Bitrate of the &surrounding second"), "BitrateLineCheck");
+  IntervalBarsCheck =
+      AddCheck(this, layout, QStringLiteral("&Keyframe intervals as flat bars"), "IntervalBarsCheck");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKButton"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
@@ -58,22 +82,8 @@ TGraphPaintingForm::TGraphPaintingForm(QWidget* Owner) : QDialog(Owner) {
 }
 
 bool TGraphPaintingForm::Execute(TGraphColors& Colors) {
-  ClassColorsCheck->setChecked(Colors.ClassColors);
-  IFrameColorBox->SetSelected(Colors.IFrameColor);
-  PFrameColorBox->SetSelected(Colors.PFrameColor);
-  BFrameColorBox->SetSelected(Colors.BFrameColor);
-  OtherFrameColorBox->SetSelected(Colors.OtherFrameColor);
-  QuantLaneCheck->setChecked(Colors.QuantLane);
-  BitrateLineCheck->setChecked(Colors.BitrateLine);
-  IntervalBarsCheck->setChecked(Colors.IntervalBars);
+  ShowGraphColors(*this, Colors);
   if (Dialogs().ShowModal(this) != QDialog::Accepted) return false;
-  Colors.ClassColors = ClassColorsCheck->isChecked();
-  Colors.IFrameColor = IFrameColorBox->Selected();
-  Colors.PFrameColor = PFrameColorBox->Selected();
-  Colors.BFrameColor = BFrameColorBox->Selected();
-  Colors.OtherFrameColor = OtherFrameColorBox->Selected();
-  Colors.QuantLane = QuantLaneCheck->isChecked();
-  Colors.BitrateLine = BitrateLineCheck->isChecked();
-  Colors.IntervalBars = IntervalBarsCheck->isChecked();
+  TakeGraphColors(*this, Colors);
   return true;
 }

@@ -8,6 +8,11 @@ class QCheckBox;
 class TColorBox;
 class TGraphColors;
 
+// The fields of Colors (GraphColorsFields) that have their control on Page: shown in them, or
+// taken from them. Fields whose control is elsewhere are left alone.
+void ShowGraphColors(QWidget& Page, const TGraphColors& Colors);
+void TakeGraphColors(const QWidget& Page, TGraphColors& Colors);
+
 class TGraphPaintingForm : public QDialog {
   Q_OBJECT
 public:

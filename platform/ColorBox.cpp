@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "platform/Application.h"
-#include "platform/ColorText.h"
+#include "settings/ColorText.h"
 #include "platform/Dialogs.h"
 
 namespace {

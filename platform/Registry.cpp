@@ -209,6 +209,12 @@ void TRegistry::SetStoreNotice(TStoreNotice Notice) {
 }
 
 void TRegistry::Apply(TRegStore& Store, const TPendingWrite& Write) {
+  if (Write.UpdateOnly) {
+    TRegKey* stored = Store.FindKey(Write.KeyPath);
+    if (stored && stored->FindValue(Write.Value.Name))
+      stored->SetValue(Write.Value.Name, Write.Value.Type, Write.Value.Data);
+    return;
+  }
   TRegKey& key = Store.CreateKey(Write.KeyPath);
   if (!Write.CreateOnly) key.SetValue(Write.Value.Name, Write.Value.Type, Write.Value.Data);
 }
@@ -228,11 +234,11 @@ bool TRegistry::OpenKey(const QString& Key, bool CanCreate) {
     const bool mayCreate = CanCreate && (FAccess & KEY_CREATE_SUB_KEY);
     if (mayCreate && !FLoaded) {
       // A writer need not read the file: the save makes the key if it is missing.
-      FPending.push_back({full, true, {}});
+      FPending.push_back({full, true, false, {}});
     } else if (!Store().KeyExists(full)) {
       if (!mayCreate) return false;
       Store().CreateKey(full);
-      FPending.push_back({full, true, {}});
+      FPending.push_back({full, true, false, {}});
     }
   }
   FKeyOpen = true;
@@ -292,7 +298,7 @@ void TRegistry::PutData(const QString& Name, uint32_t Type, const QByteArray& Da
     throw ERegistryException(Quoted("Failed to set data for", Name));
   const QString full =
       FCurrentPath.isEmpty() ? RootName(FRootKey) : RootName(FRootKey) + u'\\' + FCurrentPath;
-  FPending.push_back({full, false, {Name, Type, Data}});
+  FPending.push_back({full, false, FUpdateOnly, {Name, Type, Data}});
   if (FLoaded) Apply(FStore, FPending.back());
 }
 

@@ -156,6 +156,11 @@ public:
   void WriteExpandString(const QString& Name, const QString& Value);
   void WriteFloat(const QString& Name, double Value);
 
+  // While set, a write replaces a value only where the key holds it already, and a value not
+  // stored stays absent. The check is made where the writes meet the file's contents (at the
+  // save for an object that has not read the file), so a writer need not read it first.
+  void SetUpdateOnly(bool Value) { FUpdateOnly = Value; }
+
   void SetSaveFault(TSaveFault Fault) { FSaveFault = std::move(Fault); }
   // A store that is no regular file (a link, a FIFO, a device), larger than 256 MiB or
   // unreadable is read as empty, and the first such store of a run is told once through Notice
@@ -166,6 +171,7 @@ private:
   struct TPendingWrite {
     QString KeyPath;
     bool CreateOnly = false;
+    bool UpdateOnly = false;
     TRegValue Value;
   };
 
@@ -185,4 +191,5 @@ private:
   TRegStore FStore;
   std::vector<TPendingWrite> FPending;
   TSaveFault FSaveFault;
+  bool FUpdateOnly = false;
 };

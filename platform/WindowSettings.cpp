@@ -2,31 +2,32 @@
 
 #include <QWidget>
 
-#include "platform/Registry.h"
 #include "platform/WindowPlacement.h"
+#include "settings/SettingsStore.h"
 
-void WriteBounds(TRegistry& Registry, const QWidget& Window) {
+void WriteBounds(TSettingsStore& Store, const TBoundsSettings& Bounds, const QWidget& Window) {
   const TBounds bounds = WindowBounds(Window);
-  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Left"), bounds.Left); });
-  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Top"), bounds.Top); });
-  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Width"), bounds.Width); });
-  SettingsStep([&] { Registry.WriteInteger(QStringLiteral("Height"), bounds.Height); });
+  Store.Write(Bounds.Left, bounds.Left);
+  Store.Write(Bounds.Top, bounds.Top);
+  Store.Write(Bounds.Width, bounds.Width);
+  Store.Write(Bounds.Height, bounds.Height);
 }
 
-void ReadBounds(TRegistry& Registry, QWidget& Window) {
-  const auto read = [&](const char* Name, int32_t TBounds::*Field, bool Position) {
+void ReadBounds(TSettingsStore& Store, const TBoundsSettings& Bounds, QWidget& Window) {
+  const auto read = [&](const TSetting<int32_t>& Setting, int32_t TBounds::*Field, bool Position) {
+    const std::optional<int32_t> value = Store.Read(Setting);
+    if (!value) return;
     SettingsStep([&] {
-      const int32_t value = Registry.ReadInteger(QString::fromLatin1(Name));
       TBounds bounds = WindowBounds(Window);
-      bounds.*Field = value;
+      bounds.*Field = *value;
       if (Position || HasWindowPosition(Window))
         SetWindowBounds(Window, bounds);
       else
         SetWindowOuterSize(Window, bounds.Width, bounds.Height);
     });
   };
-  read("Left", &TBounds::Left, true);
-  read("Top", &TBounds::Top, true);
-  read("Width", &TBounds::Width, false);
-  read("Height", &TBounds::Height, false);
+  read(Bounds.Left, &TBounds::Left, true);
+  read(Bounds.Top, &TBounds::Top, true);
+  read(Bounds.Width, &TBounds::Width, false);
+  read(Bounds.Height, &TBounds::Height, false);
 }

@@ -1,13 +1,12 @@
 #pragma once
-// Steps of reading and writing the settings store. Every value is read or written in its own
-// step whose failure is ignored: a missing, mistyped or unwritable value never stops the
-// others, and no settings failure is ever shown.
+// A window's outer frame in the settings store: "Left", "Top", "Width" and "Height" on its key.
 
-#include <QString>
+#include "settings/SettingsSchema.h"
 
 class QWidget;
-class TRegistry;
+class TSettingsStore;
 
+// Steps of reading and writing the settings that a failure of one leaves the others to run.
 template <class F>
 void SettingsStep(F&& Step) noexcept {
   try {
@@ -17,10 +16,9 @@ void SettingsStep(F&& Step) noexcept {
   }
 }
 
-// "Left", "Top", "Width" and "Height" of the window's outer frame (WindowBounds), each its own
-// step.
-void WriteBounds(TRegistry& Registry, const QWidget& Window);
+// The four values of the window's outer frame (WindowBounds), each its own step.
+void WriteBounds(TSettingsStore& Store, const TBoundsSettings& Bounds, const QWidget& Window);
 // The same four values, each applied at once when it could be read, so that the outer frame
 // takes the stored edge or size and keeps the others; the window is fitted to the screens, and
 // the values are written back as read until the user moves or resizes the window.
-void ReadBounds(TRegistry& Registry, QWidget& Window);
+void ReadBounds(TSettingsStore& Store, const TBoundsSettings& Bounds, QWidget& Window);

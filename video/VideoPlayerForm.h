@@ -11,7 +11,7 @@
 #include "platform/Keys.h"
 
 class TMediaPlayer;
-class TRegistry;
+class TSettingsStore;
 class QTimer;
 namespace Ui {
 class VideoPlayerForm;
@@ -49,8 +49,8 @@ public:
   void EnableTimer();
 
   // Settings store, on the open Video key.
-  void SaveSettings(TRegistry& Registry);
-  void LoadSettings(TRegistry& Registry);
+  void SaveSettings(TSettingsStore& Store);
+  void LoadSettings(TSettingsStore& Store);
 
   bool FOpened = false;
   int32_t FPlayStart = 0;

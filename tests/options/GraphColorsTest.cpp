@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "options/GraphColors.h"
-#include "core/Exceptions.h"
 
 namespace {
 
@@ -35,38 +34,13 @@ TEST(GraphColors, StartWithTheDefaults) {
   EXPECT_EQ(colors.Data, clBlack);
 }
 
-TEST(GraphColors, AssignCopiesEveryColourOnce) {
+TEST(GraphColors, ACopyTakesEveryColourOnce) {
   TGraphColors source = Distinct();
   TGraphColors target;
-  target.Assign(&source);
+  target = source;
   ExpectSame(target, Distinct());
   source.Background = clRed;
   source.Data = clBlue;
-  ExpectSame(target, Distinct());
-}
-
-class NotColors : public TPersistent {
-public:
-  std::string ClassName() const override { return "TFont"; }
-};
-
-TEST(GraphColors, AssignFromAnythingElseFailsAndCopiesNothing) {
-  TGraphColors target = Distinct();
-  try {
-    target.Assign(nullptr);
-    ADD_FAILURE() << "nil assigned";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message, "Cannot assign a nil to a TGraphColors");
-  }
-  ExpectSame(target, Distinct());
-
-  const NotColors other;
-  try {
-    target.Assign(&other);
-    ADD_FAILURE() << "another class assigned";
-  } catch (const EInvalidCast& e) {
-    EXPECT_EQ(e.Message, "Invalid class typecast");
-  }
   ExpectSame(target, Distinct());
 }
 

@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"BlanksAndExponent", 15000, 23.976L, {Type(" 1.5E3 "), Rate("2.5e1"), kOk}, true, 1500, 25},
         RunCase{"LargestThreshold", 15000, 23.976L, {Type("2147483647.4"), kOk}, true, 2147483647, 23.976L},
         RunCase{"EnterIsOk", 15000, 23.976L, {Type("100"), kEnter}, true, 100, 23.976L},
+        // The text holds 15 digits of the rate; read back it would be another rate.
+        RunCase{"UntouchedRateKeepsEveryDigit", 15000, 30000.0L / 1001, {kOk}, true, 15000, 30000.0L / 1001},
+        RunCase{"UntouchedRateInKbps", 15000, 30000.0L / 1001, {Unit(1), kOk}, true, 15000, 30000.0L / 1001},
         RunCase{"Cancel", 15000, 23.976L, {Unit(1), Rate("30"), Type("1"), kCancel}, false, 15000, 23.976L},
         RunCase{"Esc", 15000, 23.976L, {Unit(1), Rate("30"), kEsc}, false, 15000, 23.976L},
         RunCase{"CloseBox", 15000, 23.976L, {Type("7"), Rate("30"), kClose}, false, 15000, 23.976L}),
@@ -411,7 +414,7 @@ TEST_F(GraphOptionsTest, ColoursComeBackUnchanged) {
   colors.Average = 0x00FFFFFE;
   colors.Data = clWindowText;
   colors.Filtered = clDefault;
-  dialog->FColors->Assign(&colors);
+  *dialog->FColors = colors;
   Script({kOk});
   ASSERT_TRUE(dialog->Execute());
   const TGraphColors& back = *dialog->FColors;

@@ -11,6 +11,7 @@
 #include "options/GraphPaintingForm.h"
 #include "platform/ColorBox.h"
 #include "platform/Registry.h"
+#include "settings/SettingsStore.h"
 #include "tests/tools/ScriptedDialogs.h"
 #include "ui_GraphOptionsForm.h"
 
@@ -42,25 +43,23 @@ void ExpectOptions(const TGraphColors& Colors, const TGraphColors& Expected) {
 
 class PaintingStore : public testing::Test {
 protected:
+  // As the main window's close writes: a writer that has not read the file.
   void Save(const TGraphColors& Colors) {
-    TRegistry registry(KEY_ALL_ACCESS, FFile);
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), true));
-    Colors.SaveToRegistry(registry);
-    registry.CloseKey();
+    TSettingsStore store(TSettingsStore::TAccess::Write, FFile);
+    Colors.Save(store);
+    store.Save();
   }
   TGraphColors Load() {
     TGraphColors colors;
-    TRegistry registry(KEY_QUERY_VALUE, FFile);
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), false)) colors.LoadFromRegistry(registry);
+    TSettingsStore store(TSettingsStore::TAccess::Read, FFile);
+    colors.Load(store);
     return colors;
   }
   std::vector<std::string> Stored() {
     std::vector<std::string> names;
     TRegistry registry(KEY_QUERY_VALUE, FFile);
     registry.SetRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKey(QStringLiteral("\\Software\\Test\\Graph"), false))
+    if (registry.OpenKey(SettingsKeyPath(TSettingsKey::Graph), false))
       for (const char* name : OptionNames)
         if (registry.ValueExists(QString::fromLatin1(name))) names.push_back(name);
     return names;
@@ -88,10 +87,10 @@ TEST_F(PaintingStore, OptionsComeBackAndTurnOffAgain) {
   ExpectOptions(Load(), TGraphColors());
 }
 
-TEST_F(PaintingStore, AssignCopiesTheOptions) {
+TEST_F(PaintingStore, ACopyTakesTheOptions) {
   const TGraphColors source = AllOn();
   TGraphColors target;
-  target.Assign(&source);
+  target = source;
   ExpectOptions(target, AllOn());
 }
 
@@ -113,7 +112,7 @@ void ScriptPage(const std::function<int(TGraphPaintingForm&)>& Page, bool Accept
 TEST_F(PaintingPage, ShowsAndStoresEveryOption) {
   TGraphOptionsForm dialog(nullptr);
   const TGraphColors on = AllOn();
-  dialog.FColors->Assign(&on);
+  *dialog.FColors = on;
   const TGraphColors expected = [] {
     TGraphColors c;
     c.QuantLane = true;

@@ -189,6 +189,18 @@ TEST_F(OptionsButtonTest, AFailureInExecuteKeepsTheGraphsSettingsAndFreesTheDial
   EXPECT_EQ(PaintCount(), paintsBefore);
 }
 
+// A stored rate that its 15-digit text does not give back, confirmed untouched: it stays the
+// stored rate, and a video's rate still wins over it.
+TEST_F(OptionsButtonTest, OkWithTheRateUntouchedSetsNoRateOfTheUsers) {
+  const Extended stored = static_cast<double>(30000.0L / 1001);
+  FGraph.Model().SetFps(stored);
+  Answer([](TGraphOptionsForm&) {}, true);
+  FGraph.OptionsButtonClick(nullptr);
+  EXPECT_EQ(FGraph.Model().StoredFps(), stored);
+  FGraph.SetVideoFps(25);
+  EXPECT_EQ(FGraph.Model().Fps(), 25);
+}
+
 // The button of the tool bar runs the handler, and a failure reaches the default error handler.
 TEST_F(OptionsButtonTest, TheToolBarButtonRunsTheDialog) {
   Answer([](TGraphOptionsForm& dialog) { dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("30")); },

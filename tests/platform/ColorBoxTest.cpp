@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "platform/ColorBox.h"
-#include "platform/ColorText.h"
+#include "settings/ColorText.h"
 #include "tests/tools/ScriptedDialogs.h"
 
 namespace {

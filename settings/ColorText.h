@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "platform/Colors.h"
+#include "core/ColorValues.h"
 
 struct TColorName {
   TColor Value;

@@ -1,4 +1,4 @@
-#include "platform/ColorText.h"
+#include "settings/ColorText.h"
 
 #include "core/Exceptions.h"
 #include "core/Numbers.h"

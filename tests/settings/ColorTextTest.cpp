@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/ColorText.h"
+#include "settings/ColorText.h"
 #include "core/Exceptions.h"
 
 namespace {
