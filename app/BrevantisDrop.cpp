@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/BrevantisForm.h"
+#include "core/Busy.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
 
@@ -43,8 +44,9 @@ bool ChooseDropAction(QDropEvent* event) {
 
 // A load pumps the event loop, so a drop could arrive in the middle of one; it is refused then
 // rather than starting a second load inside the first.
-bool CanTake(const TBrevantisForm& form, QDropEvent* event) {
-  return !form.FLoading && !DroppedFileNames(event->mimeData()).isEmpty() && ChooseDropAction(event);
+bool CanTake(QDropEvent* event) {
+  return !TBusy::Running(TWork::StatsLoad) && !DroppedFileNames(event->mimeData()).isEmpty() &&
+         ChooseDropAction(event);
 }
 
 }  // namespace
@@ -57,24 +59,24 @@ void TBrevantisForm::showEvent(QShowEvent* event) {
 
 void TBrevantisForm::dragEnterEvent(QDragEnterEvent* event) {
   event->ignore();
-  Guard([&] { event->setAccepted(CanTake(*this, event)); });
+  Guard([&] { event->setAccepted(CanTake(event)); });
 }
 
 // Asked again on every move, since a load may have started since the drag entered.
 void TBrevantisForm::dragMoveEvent(QDragMoveEvent* event) {
   event->ignore();
-  Guard([&] { event->setAccepted(CanTake(*this, event)); });
+  Guard([&] { event->setAccepted(CanTake(event)); });
 }
 
 void TBrevantisForm::dropEvent(QDropEvent* event) {
   event->ignore();
   Guard([&] {
-    if (!CanTake(*this, event)) return;
+    if (!CanTake(event)) return;
     event->accept();
     // The files are opened once the drop is over: the source waits for the drop to finish, and
     // a load or the "Error" box would keep it waiting.
     QMetaObject::invokeMethod(this, Guarded([this, names = DroppedFileNames(event->mimeData())] {
-                                if (!FLoading) ProcessCommandLine(names);
+                                if (!TBusy::Running(TWork::StatsLoad)) ProcessCommandLine(names);
                               }),
                               Qt::QueuedConnection);
   });

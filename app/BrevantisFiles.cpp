@@ -9,6 +9,7 @@
 #include <new>
 
 #include "app/BrevantisForm.h"
+#include "core/Busy.h"
 #include "app/StatusBar.h"
 #include "graph/GraphForm.h"
 #include "media/MediaPlayer.h"
@@ -76,7 +77,6 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   const QByteArray bytes = ReadStatsFileBytes(FileName, readError);
   FUi->StatsMemo->SetText(bytes);
   FStatsFileName = FileName;
-  FLoading = true;
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);
   try {
@@ -93,11 +93,10 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
 }
 
 void TBrevantisForm::RefuseWhileLoading() const {
-  if (FLoading) throw Exception("Another statistics file is still loading");
+  if (TBusy::Running(TWork::StatsLoad)) throw Exception("Another statistics file is still loading");
 }
 
 void TBrevantisForm::LoadFinished() {
-  FLoading = false;
   SetOpenCommandsEnabled(true);
   FUi->StatusBar->Panel(0)->update();
   if (FCloseWhenLoaded) {
@@ -167,7 +166,7 @@ void TBrevantisForm::StatusBarDrawPanel(TStatusBar* StatusBar, int Panel, const 
   if (Panel != 0) return;
   TCanvas& canvas = StatusBar->Canvas();
   canvas.Brush.Style = bsSolid;
-  if (FLoading) {
+  if (TBusy::Running(TWork::StatsLoad)) {
     canvas.Brush.Color = clHighlight;
     canvas.FillRect(
         {Rect.Left, Rect.Top, Rect.Left + (Rect.Right - Rect.Left) * FLoadProgress / 100, Rect.Bottom});

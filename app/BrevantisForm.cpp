@@ -1,6 +1,7 @@
 // The main window's life: construction and wiring, the View menu, the About box and closing.
 
 #include "app/BrevantisForm.h"
+#include "core/Busy.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -209,7 +210,7 @@ void TBrevantisForm::FormClose(QObject*) {
 }
 
 void TBrevantisForm::closeEvent(QCloseEvent* event) {
-  if (FLoading) {
+  if (TBusy::Running(TWork::StatsLoad)) {
     // The load runs below this event on the stack; its windows must outlive it.
     FCloseWhenLoaded = true;
     event->ignore();

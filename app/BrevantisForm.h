@@ -108,7 +108,6 @@ public:
 
   int32_t FMaxRecentFiles = 4;
   QStringList FRecentFiles;
-  bool FLoading = false;
   int32_t FLoadProgress = 0;
   QString FVideoFileName;
   bool FAutoStats = false;

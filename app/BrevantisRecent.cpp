@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/BrevantisForm.h"
+#include "core/Busy.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
 #include "core/Exceptions.h"
@@ -47,7 +48,7 @@ void TBrevantisForm::UpdateRecentFilesMenu() {
   for (qsizetype i = 0; i < FRecentFiles.size(); ++i) {
     auto* item = new QAction(RecentCaption(static_cast<int>(i), FRecentFiles[i]), this);
     item->setData(static_cast<int>(i));
-    item->setEnabled(!FLoading);
+    item->setEnabled(!TBusy::Running(TWork::StatsLoad));
     connect(item, &QAction::triggered, this, [this, item] { Guard([&] { RecentFileClick(item); }); });
     menu->insertAction(FUi->FileSeparator2, item);
   }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 #include "graph/DisplayModes.h"
 #include "graph/GraphPainter.h"
@@ -188,7 +189,7 @@ int32_t TGraphForm::SelStart() const { return FModel->SelStart(); }
 int32_t TGraphForm::SelEnd() const { return FModel->SelEnd(); }
 
 void TGraphForm::LoadStats(const QString& FileName) {
-  if (FModel->Loading()) throw Exception("A statistics file is being loaded");
+  TBusy::RefuseWhile(TWork::StatsLoad);
   QByteArray bytes;
   const TStatsReadError readError = ReadStatsFile(EncodeFileName(FileName).toStdString(), bytes);
   LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError});

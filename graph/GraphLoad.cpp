@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <algorithm>
 
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 #include "graph/GraphModel.h"
 #include "stats/StatsFile.h"
@@ -11,7 +12,7 @@
 #include "stats/StatsSource.h"
 
 void TGraphModel::LoadStats(const std::string& FileName, const std::function<void(int)>& Progress) {
-  if (FLoading) throw Exception("A statistics file is being loaded");
+  TBusy::RefuseWhile(TWork::StatsLoad);
   QByteArray bytes;
   const TStatsReadError readError = ReadStatsFile(FileName, bytes);
   LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError}, Progress);
@@ -20,12 +21,8 @@ void TGraphModel::LoadStats(const std::string& FileName, const std::function<voi
 void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int)>& Progress) {
   // The progress handler processes pending messages, so a command may ask for another load
   // while this one runs; the list it would replace is the one being smoothed.
-  if (FLoading) throw Exception("A statistics file is being loaded");
-  FLoading = true;
-  struct TLoadingFlag {
-    bool& Flag;
-    ~TLoadingFlag() { Flag = false; }
-  } loadingFlag{FLoading};
+  TBusy::RefuseWhile(TWork::StatsLoad);
+  const TBusyScope loading(TWork::StatsLoad);
 
   // A failing line leaves the records before it, and totals and a layout that cover exactly
   // those; the rate the file states holds for them as well.

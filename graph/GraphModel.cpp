@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 
 namespace {
@@ -26,7 +27,7 @@ const TFrameInfo& TGraphModel::Frame(int32_t Index) const {
 
 void TGraphModel::AddFrame(const TFrameInfo& Info) {
   // The smoothing pass walks the list while progress handlers run; it must not move.
-  if (FLoading) throw Exception("A statistics file is being loaded");
+  TBusy::RefuseWhile(TWork::StatsLoad);
   const bool sums = HasPrefixSums();
   FFrames.push_back(Info);
   FRevision = NextRevision();
@@ -40,7 +41,7 @@ void TGraphModel::AddFrame(const TFrameInfo& Info) {
 
 void TGraphModel::Assign(std::vector<TFrameInfo> Frames, int32_t MaxFrameSize, int64_t TotalSize,
                          int32_t AverageSize) {
-  if (FLoading) throw Exception("A statistics file is being loaded");
+  TBusy::RefuseWhile(TWork::StatsLoad);
   FFrames = std::move(Frames);
   FMaxFrameSize = std::max(1, MaxFrameSize);
   FTotalSize = TotalSize;
@@ -51,7 +52,7 @@ void TGraphModel::Assign(std::vector<TFrameInfo> Frames, int32_t MaxFrameSize, i
 }
 
 void TGraphModel::Truncate(int32_t Count) {
-  if (FLoading) throw Exception("A statistics file is being loaded");
+  TBusy::RefuseWhile(TWork::StatsLoad);
   if (Count < 0 || Count >= FrameCount()) return;
   FFrames.resize(static_cast<size_t>(Count));
   FRevision = NextRevision();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Busy.h"
 #include "core/Numbers.h"
 #include "settings/SettingsSchema.h"
 #include "stats/EncoderLogs.h"
@@ -48,7 +49,6 @@ public:
   void LoadStats(const std::string& FileName, const std::function<void(int)>& Progress);
   // The same from the bytes of one read of the file, with the read's error after them.
   void LoadStats(const TStatsText& Text, const std::function<void(int)>& Progress);
-  bool Loading() const { return FLoading; }
 
   // Derived values.
   int32_t MaxFrameSize() const { return FMaxFrameSize; }
@@ -177,7 +177,6 @@ private:
   int32_t FSelStart = 0;
   int32_t FSelEnd = 0;
   int32_t FZoom = 1;
-  bool FLoading = false;
   mutable TRangeIndex FRanges;
   mutable bool FRangesStale = true;
   uint64_t FRevision = 0;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 #include "media/AudioOutput.h"
 #include "media/FrameCache.h"
@@ -63,17 +64,13 @@ void TMediaPlayer::SetDisplay(QWidget* Display) {
 }
 
 void TMediaPlayer::Open() {
-  if (FOpening) throw EMCIDeviceError("Another video is still being opened");
+  TBusy::RefuseWhile(TWork::VideoOpen);
   Close();
-  FOpening = true;
   TOpenResult result;
-  try {
+  {
+    const TBusyScope opening(TWork::VideoOpen);
     result = FWorker->Open(FileName);
-  } catch (...) {
-    FOpening = false;
-    throw;
   }
-  FOpening = false;
   if (!result.Error.isEmpty()) throw EMCIDeviceError(result.Error.toStdString());
   FInfo = std::make_unique<TMediaInfo>(result.Info);
   FMode = mpStopped;

@@ -122,7 +122,6 @@ private:
   QImage FPicture;
   int32_t FPictureFrame = -1;
   quint64 FSerial = 0;
-  bool FOpening = false;
 
   // Playing: the range, the steady clock that times it and the pictures decoded ahead.
   struct TQueued {

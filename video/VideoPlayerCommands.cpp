@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 
 #include "media/MediaPlayer.h"
@@ -49,18 +50,15 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   MediaPlayer->FileName = FileName;
   // A video whose frames are read first shows how far that has come in the caption; the poll
   // of the video closed meanwhile must not read the player, yet a running poll goes on.
-  FOpening = true;
   const QMetaObject::Connection progress =
       connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this](int percent) {
                 setWindowTitle(QStringLiteral("Video (reading the frames: %1%)").arg(percent));
               }));
   try {
     MediaPlayer->Open();
-    FOpening = false;
     disconnect(progress);
     setWindowTitle(QStringLiteral("Video"));
   } catch (...) {
-    FOpening = false;
     disconnect(progress);
     setWindowTitle(QStringLiteral("Video"));
     // The player has already closed the earlier video: the window shows nothing and its
@@ -160,7 +158,7 @@ void TVideoPlayerForm::NextButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrent
 void TVideoPlayerForm::Next10ButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame + 10); }
 
 void TVideoPlayerForm::TimerTimer(QObject* /*Sender*/) {
-  if (FOpening) return;
+  if (TBusy::Running(TWork::VideoOpen)) return;
   FCurrentFrame = MediaPlayer->Position();
   if (FCurrentFrame != FReportedFrame) {
     DoPositionChange();

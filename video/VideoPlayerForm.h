@@ -75,5 +75,4 @@ private:
   static const TKeyBinding<TVideoPlayerForm> FWindowKeys[];
   bool FDoubleClicked = false;
   // A video is being opened (its frames may be read meanwhile): the poll leaves the player be.
-  bool FOpening = false;
 };

@@ -1,3 +1,4 @@
+#include "core/Busy.h"
 #include "platform/Application.h"
 #include "core/Exceptions.h"
 #include "tests/app/MainWindowFixture.h"
@@ -50,7 +51,7 @@ TEST_P(CommandLine, OpensEveryArgumentInOrderAndCollectsTheFailures) {
   QStringList recent;
   for (const char* entry : c.Recent) recent << Expand(entry);
   EXPECT_EQ(Form->FRecentFiles, recent);
-  EXPECT_FALSE(Form->FLoading);
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/Busy.h"
 #include "app/AboutForm.h"
 #include "stats/FileKinds.h"
 #include "tests/app/MainWindowFixture.h"
@@ -153,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DropTest, RefusedWhileALoadRuns) {
   const QString stats = FixturePath(QStringLiteral("small.pass"));
   TBrevantisForm& form = Start();
-  form.FLoading = true;
-  const TDropResult result = Drop(form, Urls({stats}));
-  form.FLoading = false;
+  const TDropResult result = [&] {
+    const TBusyScope loading(TWork::StatsLoad);
+    return Drop(form, Urls({stats}));
+  }();
 
   EXPECT_FALSE(result.EnterAccepted);
   EXPECT_FALSE(result.DropAccepted);

@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "core/Busy.h"
 #include "app/StatusBar.h"
 #include "platform/Application.h"
 #include "platform/Colors.h"
@@ -225,7 +226,7 @@ TEST_F(MainWindowTest, GrowsTheProgressBarInSteps) {
   }
   const QImage after = panel->grab().toImage();
   EXPECT_EQ(CountPixels(after, after.height() / 2, clBtnFace), 100);
-  EXPECT_FALSE(Form->FLoading);
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_TRUE(Form->Graph()->isVisible());
   EXPECT_TRUE(Ui().ViewGraphCommand->isChecked());
 }
@@ -284,7 +285,7 @@ TEST_F(MainWindowTest, AStatisticsFileThatFailsHalfwayKeepsItsTextAndIsNotRecord
   EXPECT_EQ(Scripted().Messages[0].Text, TApplication::ErrorText(QString::fromStdString(reason)));
   EXPECT_EQ(Scripted().Messages[0].Caption, QStringLiteral("Brevantis"));
   EXPECT_EQ(Memo().Text(), bytes);
-  EXPECT_FALSE(Form->FLoading);
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
   const QImage panel = Ui().StatusBar->Panel(0)->grab().toImage();
@@ -415,7 +416,7 @@ TEST_F(MainWindowTest, ClosingDuringACommandLineLoadStopsTheCommandLine) {
     // among the top-level windows.
     for (QWidget* window : QApplication::topLevelWidgets()) {
       auto* main = qobject_cast<TBrevantisForm*>(window);
-      if (main && main->FLoading && !closed) {
+      if (main && TBusy::Running(TWork::StatsLoad) && !closed) {
         closed = true;
         main->close();
       }

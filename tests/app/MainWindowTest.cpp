@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "core/Busy.h"
 #include "app/AboutForm.h"
 #include "app/StatusBar.h"
 #include "platform/Application.h"
@@ -99,7 +100,7 @@ TEST_F(MainWindowTest, OwnsTheGraphAndVideoWindowsHidden) {
   EXPECT_FALSE(Ui().ViewVideoCommand->isChecked());
   EXPECT_EQ(Form->FMaxRecentFiles, 4);
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
-  EXPECT_FALSE(Form->FLoading);
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_TRUE(Form->FVideoFileName.isEmpty());
 }
 

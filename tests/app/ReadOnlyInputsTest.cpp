@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/Busy.h"
 #include "graph/GraphForm.h"
 #include "platform/PaintScrollBox.h"
 #include "core/Exceptions.h"
@@ -183,7 +184,7 @@ TEST_F(MainWindowTest, AStatisticsFileGrowingWhileItLoadsGivesTheRecordsReadOrAC
       ASSERT_EQ(Form->Graph()->Frame(i).FrameType, final[i].Type) << "frame " << i;
       ASSERT_EQ(Form->Graph()->Frame(i).Length, final[i].Length) << "frame " << i;
     }
-    EXPECT_FALSE(Form->FLoading);
+    EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
     EXPECT_TRUE(Scripted().Messages.empty());
   }
 }

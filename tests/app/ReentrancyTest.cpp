@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "core/Busy.h"
 #include "graph/GraphForm.h"
 #include "options/GraphOptionsForm.h"
 #include "platform/Application.h"
@@ -92,8 +93,8 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
   QCoreApplication::processEvents();
 
   EXPECT_EQ(MessageTexts(), GetParam().Messages);
-  EXPECT_FALSE(Form->FLoading);
-  EXPECT_FALSE(Form->Graph()->Model().Loading());
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_EQ(Memo().Text(), Bytes(first));
   EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));
   ExpectConsistent();

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <numeric>
 
+#include "core/Busy.h"
 #include "graph/GraphGeometry.h"
 #include "graph/GraphModel.h"
 #include "graph/GraphPainter.h"
@@ -182,7 +183,7 @@ TEST(GraphModel, FrameOutsideTheListFailsAndAnAddDuringALoadIsRefused) {
     }
   });
   EXPECT_TRUE(refused);
-  EXPECT_FALSE(model.Loading());
+  EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_THROW(model.Frame(model.FrameCount()), EListError);
 }
 
