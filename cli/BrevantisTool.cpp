@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Writes everything or reports that it could not (a full disk, a closed pipe).
 bool WriteOut(std::string_view Text) { return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size(); }
 
