@@ -27,7 +27,7 @@
 #include "app/BrevantisForm.h"
 #include "bench/BenchPairs.h"
 #include "platform/Application.h"
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "settings/SettingsSchema.h"
 
 class TSettingsStore {

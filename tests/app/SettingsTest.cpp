@@ -16,7 +16,7 @@
 
 #include "app/BrevantisForm.h"
 #include "graph/GraphForm.h"
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "platform/TextView.h"
 #include "platform/WindowPlacement.h"
 #include "tests/tools/Fixtures.h"

@@ -8,7 +8,7 @@
 
 #include "graph/StatisticsForm.h"
 #include "platform/PaintScrollBox.h"
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 

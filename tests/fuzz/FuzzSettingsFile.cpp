@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 namespace {
 

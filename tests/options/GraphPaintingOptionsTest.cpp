@@ -10,7 +10,7 @@
 #include "options/GraphOptionsForm.h"
 #include "options/GraphPaintingForm.h"
 #include "platform/ColorBox.h"
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "settings/SettingsStore.h"
 #include "tests/tools/ScriptedDialogs.h"
 #include "ui_GraphOptionsForm.h"

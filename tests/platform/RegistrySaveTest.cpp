@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "tests/tools/SmallFileSystem.h"
 
 namespace {

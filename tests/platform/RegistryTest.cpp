@@ -12,7 +12,7 @@
 #include <functional>
 #include <random>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the rename, so that another program's values and keys survive, and a full disk or a killed
 // process never leaves half a file behind.
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

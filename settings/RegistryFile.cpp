@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 
 namespace {
 
