@@ -22,6 +22,9 @@ struct TPacketFree {
 struct TFrameFree {
   void operator()(AVFrame* p) const { av_frame_free(&p); }
 };
+struct TParserFree {
+  void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+};
 struct TSwsContextFree {
   void operator()(SwsContext* p) const { sws_freeContext(p); }
 };
@@ -33,5 +36,6 @@ using TFormatContextPtr = std::unique_ptr<AVFormatContext, TFormatContextFree>;
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
+using TParserPtr = std::unique_ptr<AVCodecParserContext, TParserFree>;
 using TSwsContextPtr = std::unique_ptr<SwsContext, TSwsContextFree>;
 using TSwrContextPtr = std::unique_ptr<SwrContext, TSwrContextFree>;

@@ -30,6 +30,11 @@ TMediaPlayer::TMediaPlayer(QObject* Owner)
             OnSeekPicture(serial, frame, picture);
           }),
           Qt::QueuedConnection);
+  connect(FWorker.get(), &TMediaWorker::SeekFailed, this,
+          Guarded([this](quint64 serial, int frame, const QString& message) {
+            OnSeekFailed(serial, frame, message);
+          }),
+          Qt::QueuedConnection);
   connect(FWorker.get(), &TMediaWorker::PlayPicture, this,
           Guarded([this](quint64 serial, int frame, const QImage& picture) {
             OnPlayPicture(serial, frame, picture);
@@ -213,6 +218,15 @@ void TMediaPlayer::EndPlaying(TMPModes Mode) {
 void TMediaPlayer::OnSeekPicture(quint64 Serial, int Frame, const QImage& Image) {
   if (Serial != FSerial || !FInfo || Frame != FPosition) return;
   if (FPictureFrame != Frame) ShowPicture(Frame, Image);
+}
+
+void TMediaPlayer::OnSeekFailed(quint64 Serial, int Frame, const QString& Message) {
+  if (Serial != FSerial || !FInfo || Frame != FPosition) return;
+  // Another frame's picture would pass for this one's.
+  FPicture = QImage();
+  FPictureFrame = -1;
+  if (FDisplay != nullptr) FDisplay->update();
+  emit PictureFailed(Frame, Message);
 }
 
 void TMediaPlayer::OnPlayPicture(quint64 Serial, int Frame, const QImage& Image) {

@@ -77,6 +77,9 @@ public:
 signals:
   // A picture has been put on the display; Frame is its frame number.
   void PictureShown(int Frame);
+  // The position's picture cannot be shown (Message names the frame and the reason): the
+  // display shows no picture.
+  void PictureFailed(int Frame, const QString& Message);
   // Playing ended at the end of its range (the mode is stopped).
   void PlayFinished();
   // The packet scan of the video being opened has come this far (0 to 100).
@@ -93,6 +96,7 @@ private:
   // Asks for the picture of the position (from the cache at once when it is there).
   void RequestPicture();
   void OnSeekPicture(quint64 Serial, int Frame, const QImage& Image);
+  void OnSeekFailed(quint64 Serial, int Frame, const QString& Message);
   void OnPlayPicture(quint64 Serial, int Frame, const QImage& Image);
   void OnPlayEnded(quint64 Serial, int End);
   void OnSoundData(quint64 Serial, const QByteArray& Data);

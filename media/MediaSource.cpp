@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <thread>
 
 #include "core/Exceptions.h"
 #include "platform/FileNames.h"
@@ -64,32 +65,44 @@ void TMediaSource::OpenStream(const QString& FileName, AVMediaType Type, int Thr
   if (int r = avformat_find_stream_info(format, nullptr); r < 0) fail(r);
   Stream = av_find_best_stream(format, Type, -1, -1, nullptr, 0);
   if (Stream < 0) fail(Stream);
-  AVStream* stream = format->streams[Stream];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  OpenDecoder(format->streams[Stream], ThreadCount, Codec);
+}
+
+int TMediaSource::DecodeThreads() {
+  // Beyond 16 frame threads each adds a picture of delay and memory and no speed.
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+void TMediaSource::OpenDecoder(const AVStream* Stream, int ThreadCount, TCodecContextPtr& Codec) {
+  auto fail = [](int code) { throw EMCIDeviceError(ErrorText(code).toStdString()); };
+  const AVMediaType type = Stream->codecpar->codec_type;
+  const AVCodec* codec = avcodec_find_decoder(Stream->codecpar->codec_id);
   if (codec == nullptr) fail(AVERROR_DECODER_NOT_FOUND);
   Codec.reset(avcodec_alloc_context3(codec));
   if (!Codec) fail(AVERROR(ENOMEM));
-  if (int r = avcodec_parameters_to_context(Codec.get(), stream->codecpar); r < 0) fail(r);
-  if (Type == AVMEDIA_TYPE_VIDEO) {
+  if (int r = avcodec_parameters_to_context(Codec.get(), Stream->codecpar); r < 0) fail(r);
+  if (type == AVMEDIA_TYPE_VIDEO) {
     // The decoder refuses any picture beyond the bound, also one a later keyframe brings.
     Codec->max_pixels = MaxPicturePixels;
     if (Codec->width > 0 && Codec->height > 0 && !PictureSizeAccepted(Codec->width, Codec->height))
       PictureTooLarge(Codec->width, Codec->height);
   }
-  if (Type == AVMEDIA_TYPE_AUDIO && !SoundAccepted(Codec->sample_rate, Codec->ch_layout.nb_channels))
+  if (type == AVMEDIA_TYPE_AUDIO && !SoundAccepted(Codec->sample_rate, Codec->ch_layout.nb_channels))
     throw EMCIDeviceError(QStringLiteral("The sound format is not supported (%1 Hz, %2 channels)")
                               .arg(Codec->sample_rate)
                               .arg(Codec->ch_layout.nb_channels)
                               .toStdString());
-  Codec->pkt_timebase = stream->time_base;
-  if (ThreadCount < 0) ThreadCount = FrameThreadsPay(stream->codecpar->codec_id) ? 0 : 1;
+  Codec->pkt_timebase = Stream->time_base;
+  if (ThreadCount < 0) ThreadCount = FrameThreadsPay(Stream->codecpar->codec_id) ? DecodeThreads() : 1;
   if (ThreadCount > 0) Codec->thread_count = ThreadCount;
+  Codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (int r = avcodec_open2(Codec.get(), codec, nullptr); r < 0) fail(r);
 }
 
 void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) {
   FInfo = TMediaInfo();
   FTable.Clear();
+  FFirstPicture.clear();
   FRecentPeak = 0;
   FInfo.FileName = FileName;
   // FFmpeg's file protocol opens a folder and then fails to read it as "invalid data"; a FIFO
@@ -102,7 +115,9 @@ void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) 
 
   // An AVI decodes on one thread: frame threads add delay and slow its B-frame files down.
   FScanned = Demuxer(FileName) == nullptr;
-  OpenStream(FileName, AVMEDIA_TYPE_VIDEO, FScanned ? -1 : 1, FFormat, FCodec, FStream);
+  FThreadCount = FScanned ? -1 : 1;
+  OpenStream(FileName, AVMEDIA_TYPE_VIDEO, FThreadCount, FFormat, FCodec, FStream);
+  FDecoderUsed = false;
   AVFormatContext* format = FFormat.get();
   AVStream* stream = format->streams[FStream];
   if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) Fail(AVERROR_INVALIDDATA);
@@ -165,16 +180,33 @@ void TMediaSource::SeekToKey(int32_t Key) {
     const int64_t timestamp = FTable.Count() > 0 ? FTable.Timestamp(Key) : 0;
     av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
   }
-  avcodec_flush_buffers(FCodec.get());
+  FreshDecoder();
   FDraining = false;
   FCurrent.Number = -1;
   FCurrent.Image = QImage();
   FPrevious.Number = -1;
   FPrevious.Image = QImage();
   FRecent.clear();
+  FRefusals.clear();
   FRecentBytes = 0;
   FRecentLeftOut = false;
   FRecentKey = Key;
+}
+
+int32_t TMediaSource::NumberOf(const AVFrame* Frame) {
+  const int64_t timestamp = Frame->best_effort_timestamp;
+  return FScanned                      ? ScannedNumber(Frame)
+         : timestamp == AV_NOPTS_VALUE ? FCurrent.Number + 1
+                                       : FTable.FrameOfTimestamp(timestamp) - FInfo.DecoderDelay;
+}
+
+void TMediaSource::FreshDecoder() {
+  // A flush leaves state behind (parameter sets, error concealment references), so on a damaged
+  // stream the picture of a seek would depend on what was decoded before it: every seek starts
+  // on a decoder as new as the first.
+  if (!FDecoderUsed) return;
+  OpenDecoder(FFormat->streams[FStream], FThreadCount, FCodec);
+  FDecoderUsed = false;
 }
 
 bool TMediaSource::DecodePicture() {
@@ -184,7 +216,8 @@ bool TMediaSource::DecodePicture() {
     const int r = avcodec_receive_frame(codec, FScratch.get());
     if (r == 0) {
       if (PictureSizeAccepted(FScratch->width, FScratch->height)) break;
-      // Beyond the bound: its frame keeps the picture before, like a frame coded without one.
+      // Beyond the bound: its frames fail rather than show the picture before.
+      NoteTooLarge(NumberOf(FScratch.get()), FScratch->width, FScratch->height);
       av_frame_unref(FScratch.get());
       continue;
     }
@@ -196,15 +229,15 @@ bool TMediaSource::DecodePicture() {
       continue;
     }
     // An empty packet would start draining the decoder; a corrupt one is skipped.
-    if (packet->stream_index == FStream && packet->size > 0 && (!FScanned || Admit(packet)))
-      avcodec_send_packet(codec, packet);
+    if (packet->stream_index == FStream && packet->size > 0 && (!FScanned || Admit(packet))) {
+      FDecoderUsed = true;
+      if (const int sent = avcodec_send_packet(codec, packet); sent < 0) NoteRefusal(sent, packet);
+    }
     av_packet_unref(packet);
   }
-  const int64_t timestamp = FScratch->best_effort_timestamp;
-  int32_t number = FScanned                      ? ScannedNumber(FScratch.get())
-                   : timestamp == AV_NOPTS_VALUE ? FCurrent.Number + 1
-                                                 : FTable.FrameOfTimestamp(timestamp) - FInfo.DecoderDelay;
+  int32_t number = NumberOf(FScratch.get());
   if (FCurrent.Number >= 0) number = std::max(number, FCurrent.Number + 1);
+  if (FCurrent.Number < 0 && FPrevious.Number < 0) FFirstPicture[FRecentKey] = number;
   std::swap(FPrevious, FCurrent);
   std::swap(FCurrent.Frame, FScratch);
   FCurrent.Number = number;
@@ -242,10 +275,22 @@ void TMediaSource::DropOldestRecent() {
   FRecent.erase(FRecent.begin());
 }
 
+int32_t TMediaSource::StartKey(int32_t f) const {
+  int32_t key = FTable.KeyAtOrBefore(f);
+  for (auto it = FFirstPicture.find(key); key > 0 && it != FFirstPicture.end() && it->second > f;
+       it = FFirstPicture.find(key))
+    key = FTable.KeyBefore(key);
+  return key;
+}
+
 const AVFrame* TMediaSource::Recent(int32_t f) const {
   if (FRecent.empty() || f < FRecent.begin()->first || f > FCurrent.Number) return nullptr;
-  auto it = FRecent.upper_bound(f);
-  return std::prev(it)->second.get();
+  if (StartKey(f) != FRecentKey) return nullptr;
+  const auto next = FRecent.upper_bound(f);
+  const auto it = std::prev(next);
+  if (it->first < f && Refused(it->first, next == FRecent.end() ? FCurrent.Number + 1 : next->first))
+    return nullptr;
+  return it->second.get();
 }
 
 int32_t TMediaSource::RecentFromOf(int32_t f, int32_t RecentFrom) const {
@@ -259,11 +304,12 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
     int32_t& From;
     ~TRecentFromReset() { From = INT32_MIN; }
   } reset{FRecentFrom};
-  int32_t key = FTable.KeyAtOrBefore(f);
-  // Decoding on from the picture in hand is no more work than seeking when no keyframe lies
-  // between it and f.
-  const bool onward = FCurrent.Number >= 0 && f >= FCurrent.Number && key <= FCurrent.Number + 1;
-  const bool standing = FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number;
+  int32_t key = StartKey(f);
+  // The pictures in hand are f's as a seek would decode them only when their decode started
+  // on f's keyframe: on a damaged stream, one decoded on across a keyframe may differ.
+  const bool sameRun = key == FRecentKey;
+  const bool onward = sameRun && FCurrent.Number >= 0 && f >= FCurrent.Number;
+  const bool standing = sameRun && FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number;
   if (!onward && !standing) {
     if (const AVFrame* recent = Recent(f)) {
       FLastFrame = f;
@@ -279,11 +325,12 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       const int32_t before = FCurrent.Number;
       if (!DecodePicture()) break;
       // The frames up to this picture that were coded without one show the picture before.
-      if (Sink && before >= 0) {
+      // Only the pictures of this decode's own keyframe interval are those a seek to them gives.
+      if (Sink && before >= 0 && !Refused(before, FCurrent.Number)) {
         for (int32_t j = std::max(KeepFrom, before + 1); j < std::min(FCurrent.Number, f); ++j)
-          Sink(j, ImageOf(FPrevious));
+          if (StartKey(j) == FRecentKey) Sink(j, ImageOf(FPrevious));
       }
-      if (Sink && FCurrent.Number < f && FCurrent.Number >= KeepFrom)
+      if (Sink && FCurrent.Number < f && FCurrent.Number >= KeepFrom && StartKey(FCurrent.Number) == FRecentKey)
         Sink(FCurrent.Number, ImageOf(FCurrent));
     }
     TPicture* picture = nullptr;
@@ -291,7 +338,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       picture = &FCurrent;  // f itself, or past the last picture of the file
     else if (FPrevious.Number >= 0 && FPrevious.Number <= f)
       picture = &FPrevious;  // f was coded without a picture
-    else if ((FCurrent.Number > f || FCurrent.Number < 0) && key > 0) {
+    else if ((FCurrent.Number > f || (FCurrent.Number < 0 && FRefusals.empty())) && key > 0) {
       // The first picture after the keyframe is already past f, or none decodes from it on
       // (pictures refused as too large): f shows the pictures before it.
       key = FTable.KeyBefore(key);
@@ -301,11 +348,59 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
     } else if (FCurrent.Number > f) {
       picture = &FCurrent;
     }
+    if (picture == nullptr || picture->Number > f)
+      FailIfRefused(INT32_MIN, picture != nullptr ? picture->Number : INT32_MAX, f);
+    else if (picture->Number < f)
+      FailIfRefused(picture->Number, picture == &FPrevious ? FCurrent.Number : INT32_MAX, f);
     if (picture == nullptr) return {};
     FLastFrame = f;
     FLastImage = ImageOf(*picture);
     return FLastImage;
   }
+}
+
+void TMediaSource::NoteTooLarge(int32_t Frame, int64_t Width, int64_t Height) {
+  FRefusals.emplace(Frame,
+                    QStringLiteral("Frame %3: the picture is too large to show (%1\u00d7%2)").arg(Width).arg(Height));
+}
+
+void TMediaSource::NoteRefusal(int Code, const AVPacket* Packet) {
+  // The frame of the refused packet: by its stamp (scanned videos), by its chunk otherwise.
+  int32_t frame = FCurrent.Number + 1;
+  if (FScanned && Packet->pts >= 0 && Packet->pts < static_cast<int64_t>(FTable.Packets().size()))
+    frame = FTable.FrameOfDecodeIndex(static_cast<int32_t>(Packet->pts));
+  else if (!FScanned && Packet->dts != AV_NOPTS_VALUE)
+    frame = FTable.FrameOfTimestamp(Packet->dts) - FInfo.DecoderDelay;
+  // A decoder refusing a picture size says so in its log alone and forgets the size: the
+  // packet's own header tells it.
+  if (Code == AVERROR(EINVAL) && FCodec->width == 0) {
+    if (!FSizeParser) {
+      FSizeParser.reset(av_parser_init(FFormat->streams[FStream]->codecpar->codec_id));
+      FSizeCodec.reset(avcodec_alloc_context3(nullptr));
+    }
+    if (FSizeParser && FSizeCodec) {
+      FSizeParser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+      uint8_t* data = nullptr;
+      int size = 0;
+      av_parser_parse2(FSizeParser.get(), FSizeCodec.get(), &data, &size, Packet->data, Packet->size,
+                       AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      const int width = std::max(FSizeParser->width, FSizeCodec->width);
+      const int height = std::max(FSizeParser->height, FSizeCodec->height);
+      if (width > 0 && height > 0 && !PictureSizeAccepted(width, height)) return NoteTooLarge(frame, width, height);
+    }
+  }
+  FRefusals.emplace(frame, QStringLiteral("Frame %2 could not be decoded (%1)").arg(ErrorText(Code)));
+}
+
+bool TMediaSource::Refused(int32_t From, int32_t To) const {
+  const auto it = FRefusals.lower_bound(From);
+  return it != FRefusals.end() && it->first < To;
+}
+
+void TMediaSource::FailIfRefused(int32_t From, int32_t To, int32_t f) const {
+  // The picture of a refused frame may come out of the decoder's reordering a frame early or
+  // late: any refusal from the standing picture on up to the next one fails the frames between.
+  if (Refused(From, To)) throw EMCIDeviceError(FRefusals.lower_bound(From)->second.arg(f).toStdString());
 }
 
 bool TMediaSource::KeepRecent(int32_t f, const TCancelled& Cancelled) {

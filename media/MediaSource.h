@@ -39,11 +39,15 @@ public:
   // Whether FFmpeg's frame and slice threads speed a codec's decoding up (H.264, HEVC, VP9, AV1).
   static bool FrameThreadsPay(AVCodecID Codec);
   // Opens a video read-only (see Demuxer), finds its best stream of the given type and opens a
-  // decoder for it (ThreadCount 0 leaves FFmpeg's choice, a negative count leaves it where frame
-  // threads pay and takes one thread elsewhere); fails with EMCIDeviceError carrying FFmpeg's
-  // text.
-  static void OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount, TFormatContextPtr& Format,
-                         TCodecContextPtr& Codec, int& Stream);
+  // decoder for it (see OpenDecoder); fails with EMCIDeviceError carrying FFmpeg's text.
+  static void OpenStream(const QString& FileName, AVMediaType Type, int ThreadCount,
+                         TFormatContextPtr& Format, TCodecContextPtr& Codec, int& Stream);
+  // Opens a fresh decoder for a stream: ThreadCount 0 leaves FFmpeg's default, a negative count
+  // decodes with frame and slice threads on every core (DecodeThreads) where they pay and on
+  // one thread elsewhere.
+  static void OpenDecoder(const AVStream* Stream, int ThreadCount, TCodecContextPtr& Codec);
+  // The threads a decode takes where frame threads pay: the cores, at most 16.
+  static int DecodeThreads();
 
   // Told the share of a packet scan done (0 to 100); answers false to cancel the open.
   using TScanProgress = std::function<bool(int Percent)>;
@@ -59,7 +63,9 @@ public:
   using TPictureSink = std::function<void(int32_t Frame, const QImage& Picture)>;
   using TCancelled = std::function<bool()>;
 
-  // The exact picture of frame f (null when cancelled, or when f is not a frame). Pictures
+  // The exact picture of frame f (null when cancelled, or when f is not a frame). A frame whose
+  // picture the decoder refused (beyond the size bound, undecodable) fails with EMCIDeviceError
+  // naming the frame and the reason, never showing a picture before it. Pictures
   // from KeepFrom up to f that the decode passes go to Sink first. A decode that has to start
   // from a keyframe keeps among the recent pictures those from RecentFrom on and as many before
   // them as were ever held at once: a picture held beyond those makes the decoder take fresh
@@ -110,6 +116,18 @@ private:
   bool Admit(AVPacket* Packet);
   int32_t ScannedNumber(const AVFrame* Frame);
   void SeekToKey(int32_t Key);
+  // Replaces a decoder that has had packets since its open with a fresh one.
+  void FreshDecoder();
+  // The frame number of a decoded picture.
+  int32_t NumberOf(const AVFrame* Frame);
+  // A picture the decoder refused, by its frame: the frames without a picture of their own
+  // around it fail.
+  void NoteTooLarge(int32_t Frame, int64_t Width, int64_t Height);
+  void NoteRefusal(int Code, const AVPacket* Packet);
+  // Whether a frame from From up to To (exclusive) was refused; f (shown by the picture From,
+  // or by none) fails when one was.
+  bool Refused(int32_t From, int32_t To) const;
+  void FailIfRefused(int32_t From, int32_t To, int32_t f) const;
   // The next picture out of the decoder, numbered by the frame table; false at the end.
   bool DecodePicture();
   QImage& ImageOf(TPicture& Picture);
@@ -118,6 +136,9 @@ private:
   const AVFrame* Recent(int32_t f) const;
   void Fail(int Code) const;
   void DropOldestRecent();
+  // The keyframe a seek to f decodes from: f's own, or the one before where the first picture
+  // decoded from f's comes after f (frames coded after the keyframe, shown before it).
+  int32_t StartKey(int32_t f) const;
   // The first picture a decode from a keyframe to f keeps (see Seek).
   int32_t RecentFromOf(int32_t f, int32_t RecentFrom) const;
 
@@ -128,6 +149,9 @@ private:
   TPacketPtr FPacket;
   TPictureConverter FConverter;
   int FStream = -1;
+  int FThreadCount = 1;
+  // Whether the decoder has had a packet since it was opened.
+  bool FDecoderUsed = false;
   bool FDraining = false;
   bool FScanned = false;
   // Scanned videos: seeking by byte positions (where the demuxer has no index of its own).
@@ -144,6 +168,13 @@ private:
   // The picture last decoded and the one before it.
   TPicture FCurrent;
   TPicture FPrevious;
+  // The refusals since the last seek, by frame, with their messages; and the parser that reads
+  // a refused picture's size from its packet.
+  std::map<int32_t, QString> FRefusals;
+  // The number of the first picture decoded from a keyframe, by keyframe, as far as learnt.
+  std::map<int32_t, int32_t> FFirstPicture;
+  TParserPtr FSizeParser;
+  TCodecContextPtr FSizeCodec;
   // The latest pictures decoded since the last seek, by number: one unbroken run.
   std::map<int32_t, TFramePtr> FRecent;
   int64_t FRecentBudget = 0;

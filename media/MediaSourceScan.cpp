@@ -92,7 +92,8 @@ void TMediaSource::OrderByDecoding(const TScanProgress& Progress) {
   std::vector<int32_t> order(count, -1);
   int32_t shown = 0;
   Rewind();
-  avcodec_flush_buffers(FCodec.get());
+  FreshDecoder();
+  FDecoderUsed = true;
   AVCodecContext* codec = FCodec.get();
   AVPacket* packet = FPacket.get();
   auto receive = [&] {
@@ -115,7 +116,6 @@ void TMediaSource::OrderByDecoding(const TScanProgress& Progress) {
   }
   avcodec_send_packet(codec, nullptr);
   receive();
-  avcodec_flush_buffers(codec);
   // A stream the decoder made nothing of keeps its decode order.
   if (shown > 0) FTable.SetPictureOrder(order);
 }

@@ -200,7 +200,12 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
   if (picture.isNull()) {
     // Only the pictures next to f, or as many as the decoder has buffers for, are held on the
     // way; the rest follow once f is shown.
-    picture = FSource->Seek(f, f, keep, cancelled, f - 2);
+    try {
+      picture = FSource->Seek(f, f, keep, cancelled, f - 2);
+    } catch (const EMCIDeviceError& e) {
+      if (!Superseded(serial)) emit SeekFailed(serial, f, QString::fromUtf8(e.what()));
+      return;
+    }
     if (picture.isNull()) return;
     FCache->Put(f, picture);
   }

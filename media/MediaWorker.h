@@ -60,6 +60,8 @@ public:
 
 signals:
   void SeekPicture(quint64 Serial, int Frame, const QImage& Picture);
+  // Frame f of a seek has no picture to show: the decoder refused it (Message says why).
+  void SeekFailed(quint64 Serial, int Frame, const QString& Message);
   void PlayPicture(quint64 Serial, int Frame, const QImage& Picture);
   void PlayEnded(quint64 Serial, int End);
   void SoundData(quint64 Serial, const QByteArray& Data);

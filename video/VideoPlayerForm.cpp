@@ -56,6 +56,15 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
                 : QStringLiteral("Video"));
       }));
 
+  // A frame without a picture to show says why in the caption until the next picture.
+  connect(MediaPlayer, &TMediaPlayer::PictureFailed, this, Guarded([this](int, const QString& message) {
+            setWindowTitle(QStringLiteral("Video (%1)").arg(message));
+          }));
+  connect(MediaPlayer, &TMediaPlayer::PictureShown, this, Guarded([this](int) {
+            if (windowTitle().startsWith(QLatin1String("Video (Frame ")))
+              setWindowTitle(QStringLiteral("Video"));
+          }));
+
   Timer = new QTimer(this);
   Timer->setInterval(100);
   Timer->setTimerType(Qt::PreciseTimer);

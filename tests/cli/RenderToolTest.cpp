@@ -75,6 +75,9 @@ TEST(PictureOfFrame, FailuresLeaveTheTargetAlone) {
        "No such file or directory"},
       {{QStringLiteral("--frame"), QStringLiteral("0"), QStringLiteral("--png"), out, FixturePath(QStringLiteral("video_not_avi.avi"))},
        "Invalid data"},
+      {{QStringLiteral("--frame"), QStringLiteral("100"), QStringLiteral("--png"), out,
+        TestDataPath(QStringLiteral("recent_blowup.avi"))},
+       "Frame 100: the picture is too large to show (8176\u00d78176)"},
   };
   for (const TCase& c : cases) {
     const TRun run = RunProgram(c.Arguments);

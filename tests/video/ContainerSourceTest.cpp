@@ -213,7 +213,15 @@ TEST_P(TBrokenContainerTest, ClearErrorOrClampedSeeks) {
   ASSERT_EQ(c.Error, nullptr) << "opened";
   const int32_t length = source.Info().Length;
   EXPECT_LE(length, 200);
-  for (int32_t f = length - 1; f >= 0; f -= 5) (void)source.Seek(f);
+  for (int32_t f = length - 1; f >= 0; f -= 5) {
+    // A frame whose picture the damage took fails with a message naming it.
+    try {
+      (void)source.Seek(f);
+    } catch (const EMCIDeviceError& e) {
+      const std::string frame = "Frame " + std::to_string(f);
+      EXPECT_TRUE(e.Message.rfind(frame + " ", 0) == 0 || e.Message.rfind(frame + ":", 0) == 0) << e.Message;
+    }
+  }
   EXPECT_TRUE(source.Seek(length).isNull());
   if (c.Base == nullptr) return;
   // The frames well before the cut are whole.

@@ -224,7 +224,7 @@ TEST(PictureBoundsTest, RecentPicturesStayWithinTheirBytesWhenPicturesGrow) {
 }
 
 // Pictures over the bound are refused: at open with a clear error; at a later keyframe the
-// decoder refuses them and their frames show the last picture it accepted.
+// decoder refuses them and their frames fail with a message, never showing an earlier picture.
 TEST(PictureBoundsTest, PicturesOverTheBoundAreRefused) {
   TMediaSource huge;
   try {
@@ -237,9 +237,18 @@ TEST(PictureBoundsTest, PicturesOverTheBoundAreRefused) {
   source.Open(FixturePath(QStringLiteral("bounds_grow_huge.avi")));
   ASSERT_EQ(source.Info().Length, 28);
   for (int32_t f : {27, 25, 24, 26, 0}) {
-    const QImage picture = source.Seek(f);
-    ASSERT_FALSE(picture.isNull()) << f;
-    EXPECT_EQ(picture.size(), QSize(160, 120)) << f;
+    if (f < 25) {
+      const QImage picture = source.Seek(f);
+      ASSERT_FALSE(picture.isNull()) << f;
+      EXPECT_EQ(picture.size(), QSize(160, 120)) << f;
+      continue;
+    }
+    try {
+      (void)source.Seek(f);
+      ADD_FAILURE() << "frame " << f << " showed a picture";
+    } catch (const EMCIDeviceError& e) {
+      EXPECT_EQ(e.Message, "Frame " + std::to_string(f) + ": the picture is too large to show (4112\u00d74112)");
+    }
   }
 }
 
