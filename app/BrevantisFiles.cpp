@@ -11,6 +11,7 @@
 #include "app/BrevantisForm.h"
 #include "core/Busy.h"
 #include "app/StatusBar.h"
+#include "core/Exceptions.h"
 #include "graph/GraphForm.h"
 #include "media/MediaPlayer.h"
 #include "platform/Application.h"
@@ -18,15 +19,17 @@
 #include "platform/FileNames.h"
 #include "platform/TextView.h"
 #include "platform/WindowPlacement.h"
-#include "core/Exceptions.h"
 #include "stats/FileKinds.h"
+#include "stats/FrameSeries.h"
 #include "stats/StatsSource.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {
 
-QString FromTable(std::string_view Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+QString FromTable(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
 
 // The kind of a file by its extension; extensions compare in ASCII (a Turkish locale's lower
 // case of ".AVI" is ".avı").
@@ -77,11 +80,12 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   const QByteArray bytes = ReadStatsFileBytes(FileName, readError);
   FUi->StatsMemo->SetText(bytes);
   FStatsFileName = FileName;
+  FGraph->Model().SetFirstSeries(ExtractFileName(FileName).toStdString(), TSeriesSource::Statistics);
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);
   try {
-    FGraph->LoadStats(
-        TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), std::move(readError)});
+    FGraph->LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                 std::move(readError)});
   } catch (...) {
     LoadFinished();
     throw;
@@ -108,6 +112,7 @@ void TBrevantisForm::LoadFinished() {
 void TBrevantisForm::SetOpenCommandsEnabled(bool Enabled) {
   FUi->FileOpenStatsCommand->setEnabled(Enabled);
   FUi->FileOpenVideoCommand->setEnabled(Enabled);
+  FUi->FileCompareCommand->setEnabled(Enabled);
   const QList<QAction*> items = FUi->FileMenu->actions();
   const qsizetype first = items.indexOf(FUi->FileSeparator1), last = items.indexOf(FUi->FileSeparator2);
   for (qsizetype i = first + 1; i < last; ++i) items[i]->setEnabled(Enabled);
@@ -257,4 +262,30 @@ void TBrevantisForm::FontDialogApply(const QFont& Font, const QColor& Color) {
   TTextView* memo = FUi->StatsMemo;
   memo->setFont(Font);
   if (Color != ColorToQColor(memo->FontColor())) memo->SetFontColor(QColorToColor(Color));
+}
+
+// Comparing: a second statistics file as a further series of the graph.
+void TBrevantisForm::CompareWithFile(const QString& FileName, int32_t Offset) {
+  RefuseWhileLoading();
+  // Read whole before the model sees it: a refused file leaves every series as it was.
+  TFrameSeries series =
+      ReadStatsSeries(EncodeFileName(FileName).toStdString(), ExtractFileName(FileName).toStdString());
+  TGraphModel& model = FGraph->Model();
+  const int32_t index = model.AddSeries(std::move(series), Offset);
+  model.SetSeriesView(model.SeriesView(), model.Aggregation(), index);
+  FGraph->show();
+}
+
+void TBrevantisForm::FileCompareCommandClick(QObject*) {
+  RefuseWhileLoading();
+  const std::optional<QString> name = Dialogs().OpenFile(this, OpenOptions(TFileRole::Statistics));
+  if (!name) return;
+  CompareWithFile(*name);
+}
+
+void TBrevantisForm::FileStopComparingCommandClick(QObject*) {
+  TGraphModel& model = FGraph->Model();
+  for (int32_t index = model.FindSeries(TSeriesSource::Statistics); index > 0;
+       index = model.FindSeries(TSeriesSource::Statistics))
+    model.RemoveSeries(index);
 }

@@ -55,6 +55,8 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   SetCommandKeys();
   Wire(FUi->FileOpenStatsCommand, this, &TBrevantisForm::FileOpenStatsCommandClick);
   Wire(FUi->FileOpenVideoCommand, this, &TBrevantisForm::FileOpenVideoCommandClick);
+  Wire(FUi->FileCompareCommand, this, &TBrevantisForm::FileCompareCommandClick);
+  Wire(FUi->FileStopComparingCommand, this, &TBrevantisForm::FileStopComparingCommandClick);
   Wire(FUi->FileExitCommand, this, &TBrevantisForm::FileExitCommandClick);
   WireToggle(FUi->ViewGraphCommand, this, &TBrevantisForm::ViewGraphCommandClick);
   WireToggle(FUi->ViewVideoCommand, this, &TBrevantisForm::ViewVideoCommandClick);
@@ -110,6 +112,11 @@ void TBrevantisForm::WireWindows() {
   FVideo->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
   FVideo->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
   FVideo->OnHide = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+
+  // Stop Comparing has something to stop only while a file is compared.
+  connect(&FGraph->Model(), &TGraphModel::SeriesChanged, this, Guarded([this] {
+    FUi->FileStopComparingCommand->setEnabled(FGraph->Model().FindSeries(TSeriesSource::Statistics) > 0);
+  }));
 
   // The statistics window follows the graph's model.
   TStatisticsForm* statistics = FStatisticsForm;

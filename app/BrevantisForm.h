@@ -42,11 +42,18 @@ public:
   bool IsVideoFile(const QString& FileName) const;
   void LoadStatsFile(const QString& FileName);
   void OpenVideoFile(const QString& FileName);
+  // Shows a statistics file as a further series of the graph, its frame k at frame k + Offset;
+  // a file already compared is read again in its place. A file that cannot be read as a whole
+  // is refused with the reader's message and the graph keeps what it shows.
+  void CompareWithFile(const QString& FileName, int32_t Offset = 0);
   QString FindStatsForVideo(const QString& FileName) const;
 
   // Menu commands.
   void FileOpenStatsCommandClick(QObject* Sender);
   void FileOpenVideoCommandClick(QObject* Sender);
+  void FileCompareCommandClick(QObject* Sender);
+  // Removes every statistics file shown as a further series.
+  void FileStopComparingCommandClick(QObject* Sender);
   void FileExitCommandClick(QObject* Sender);
   void ViewGraphCommandClick(QObject* Sender);
   void ViewVideoCommandClick(QObject* Sender);
@@ -144,10 +151,10 @@ private:
   void LoadFinished();
   // The name to export to, asked with a save dialog offering files of DefaultExt (Description)
   // and all files; nothing when cancelled or when the user declines to replace the file that has it.
-  std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description, const QString& DefaultExt,
-                                          const QString& Suggested);
+  std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description,
+                                          const QString& DefaultExt, const QString& Suggested);
 
-  QString FStatsFileName;                       // the statistics file shown, for exports
+  QString FStatsFileName;                      // the statistics file shown, for exports
   TStatisticsForm* FStatisticsForm = nullptr;  // owned as a child window
 };
 
@@ -162,4 +169,3 @@ QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadErro
 struct TToolOptions;
 QStringList CommandLineArguments(const TToolOptions& Options);
 QStringList CommandLineArguments(int argc, char** argv);
-

@@ -17,6 +17,7 @@
 #include "core/Exceptions.h"
 #include "graph/DisplayModes.h"
 #include "graph/GraphPainter.h"
+#include "graph/SeriesBar.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
 #include "platform/PaintScrollBox.h"
@@ -93,11 +94,9 @@ TGraphForm::TGraphForm(QWidget* Owner)
   // The average bitrate is shown as soon as a load knows the file's totals.
   connect(FModel, &TGraphModel::TotalsChanged, this,
           Guarded([this](int64_t, int32_t) { UpdateAverageBitrateText(); }));
-  // A series added, moved or shown another way changes the plot and the status bar.
-  connect(FModel, &TGraphModel::SeriesChanged, this, Guarded([this] {
-            FPaintBox->Invalidate();
-            ShowFrameInfo(Cursor());
-          }));
+  // A series added, moved or shown another way changes the plot.
+  connect(FModel, &TGraphModel::SeriesChanged, this, Guarded([this] { FPaintBox->Invalidate(); }));
+  new TSeriesBar(*FModel, *FUi->ToolBarLayout, *FUi->StatusBarLayout, this);
 
   FUi->GraphPanel->installEventFilter(this);
   FUi->AxisImage->installEventFilter(this);

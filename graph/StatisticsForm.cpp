@@ -18,6 +18,9 @@
 namespace {
 
 const char* const ClassColumns[] = {"Count", "Share", "Mean", "Min", "Max", "Quant"};
+const char* const CompareValues[] = {
+    "Series",       "Frames compared", "Bytes",           "Difference",           "Ratio",
+    "Second ratio", "Classes differ",  "Keyframes moved", "Quantizer difference", "Every series"};
 // Shown for a figure that the range or the frame rate leaves undefined.
 const QString Undefined = QStringLiteral("\u2014");
 
@@ -47,8 +50,8 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   grid->setHorizontalSpacing(14);
   int row = 0;
   grid->addWidget(Heading(QStringLiteral("Range")), row++, 0, 1, 7);
-  const char* const rangeValues[] = {"Frames",        "First frame",     "Last frame",   "Frame rate",
-                                     "Duration",      "Total bytes",     "Average bitrate", "Peak bitrate",
+  const char* const rangeValues[] = {"Frames",        "First frame",   "Last frame",      "Frame rate",
+                                     "Duration",      "Total bytes",   "Average bitrate", "Peak bitrate",
                                      "Largest frame", "Smallest frame"};
   for (const char* name : rangeValues) {
     grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
@@ -57,13 +60,17 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
     AddValue(QString::fromLatin1(name), row++, 1, text.find("frame") != text.npos || text == "Peak bitrate");
   }
   grid->addWidget(Heading(QStringLiteral("Frame classes")), row++, 0, 1, 7);
-  const char* const headings[] = {"Class", "Frames", "Share of bytes", "Mean size", "Smallest", "Largest", "Mean quantizer"};
-  for (int c = 0; c < 7; ++c) grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), row, c, c ? Qt::AlignRight : Qt::AlignLeft);
+  const char* const headings[] = {"Class",    "Frames",  "Share of bytes", "Mean size",
+                                  "Smallest", "Largest", "Mean quantizer"};
+  for (int c = 0; c < 7; ++c)
+    grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), row, c, c ? Qt::AlignRight : Qt::AlignLeft);
   ++row;
   for (int k = 0; k < FrameClassCount; ++k) {
     grid->addWidget(new QLabel(QString::fromLatin1(FrameClassName(static_cast<TFrameClass>(k)))), row, 0);
     for (int c = 0; c < 6; ++c)
-      AddValue(QStringLiteral("%1.%2").arg(QLatin1String(FrameClassName(static_cast<TFrameClass>(k))), QLatin1String(ClassColumns[c])), row, c + 1);
+      AddValue(QStringLiteral("%1.%2").arg(QLatin1String(FrameClassName(static_cast<TFrameClass>(k))),
+                                           QLatin1String(ClassColumns[c])),
+               row, c + 1);
     ++row;
   }
   grid->addWidget(Heading(QStringLiteral("Keyframe intervals")), row++, 0, 1, 7);
@@ -76,6 +83,15 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
     grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
     AddValue(QStringLiteral("Blocks.") + QLatin1String(name), row++, 1);
   }
+  // The comparison with further series: shown only while there is one.
+  FCompareFirstRow = row;
+  grid->addWidget(Heading(QStringLiteral("Comparison")), row++, 0, 1, 7);
+  for (const char* name : CompareValues) {
+    grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+    AddValue(QStringLiteral("Compare.") + QLatin1String(name), row++, 1);
+  }
+  FCompareLastRow = row - 1;
+  ShowComparisonRows(false);
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(7, 1);
   // The placement until a stored one applies, as an outer frame: beside the graph's default
@@ -103,7 +119,8 @@ void TStatisticsForm::AddValue(const QString& Name, int Row, int Column, bool Li
   }
   auto* grid = static_cast<QGridLayout*>(layout());
   const bool number = Column > 1 || Name.contains(QLatin1Char('.'));
-  grid->addWidget(label, Row, Column, 1, Link || !number ? 6 : 1, number && !Link ? Qt::AlignRight : Qt::AlignLeft);
+  grid->addWidget(label, Row, Column, 1, Link || !number ? 6 : 1,
+                  number && !Link ? Qt::AlignRight : Qt::AlignLeft);
   FValues[Name] = label;
 }
 
@@ -113,13 +130,15 @@ void TStatisticsForm::SetValue(const QString& Name, const QString& Text) {
   if (label->text() != Text) label->setText(Text);
 }
 
-void TStatisticsForm::SetFrameLink(const QString& Name, const QString& Before, int32_t Frame, const QString& After) {
+void TStatisticsForm::SetFrameLink(const QString& Name, const QString& Before, int32_t Frame,
+                                   const QString& After) {
   if (Frame < 0) {
     SetValue(Name, Undefined);
     return;
   }
-  SetValue(Name, QStringLiteral("%1<a href=\"%2\">%3</a>%4")
-                     .arg(Before.toHtmlEscaped(), QString::number(Frame), Whole(Frame), After.toHtmlEscaped()));
+  SetValue(Name,
+           QStringLiteral("%1<a href=\"%2\">%3</a>%4")
+               .arg(Before.toHtmlEscaped(), QString::number(Frame), Whole(Frame), After.toHtmlEscaped()));
 }
 
 void TStatisticsForm::SetModel(const TGraphModel* Model) {
@@ -129,6 +148,7 @@ void TStatisticsForm::SetModel(const TGraphModel* Model) {
     connect(FModel, &TGraphModel::FramesChanged, this, [this] { Guard([this] { Changed(); }); });
     connect(FModel, &TGraphModel::SelectionChanged, this, [this] { Guard([this] { Changed(); }); });
     connect(FModel, &TGraphModel::FpsChanged, this, [this] { Guard([this] { Changed(); }); });
+    connect(FModel, &TGraphModel::SeriesChanged, this, [this] { Guard([this] { Changed(); }); });
     connect(FModel, &QObject::destroyed, this, [this] { FModel = nullptr; });
   }
   Changed();
@@ -136,7 +156,9 @@ void TStatisticsForm::SetModel(const TGraphModel* Model) {
 
 double TStatisticsForm::FrameRate() const { return FModel ? static_cast<double>(FModel->Fps()) : 0; }
 
-TRateSource TStatisticsForm::FrameRateSource() const { return FModel ? FModel->FpsSource() : TRateSource::Settings; }
+TRateSource TStatisticsForm::FrameRateSource() const {
+  return FModel ? FModel->FpsSource() : TRateSource::Settings;
+}
 
 void TStatisticsForm::Changed() {
   FStale = FLabelsStale = true;
@@ -186,11 +208,14 @@ void TStatisticsForm::Refresh() {
   SetValue(QStringLiteral("Average bitrate"), Fixed(AverageKbps(s, fps), 2, QStringLiteral(" kbps")));
   const std::optional<double> peak = PeakKbps(s, fps);
   if (peak)
-    SetFrameLink(QStringLiteral("Peak bitrate"), Fixed(peak, 2, QStringLiteral(" kbps from frame ")), s.PeakStart, {});
+    SetFrameLink(QStringLiteral("Peak bitrate"), Fixed(peak, 2, QStringLiteral(" kbps from frame ")),
+                 s.PeakStart, {});
   else
     SetValue(QStringLiteral("Peak bitrate"), Undefined);
-  SetFrameLink(QStringLiteral("Largest frame"), Whole(s.LargestSize) + QStringLiteral(" bytes, frame "), s.LargestFrame, {});
-  SetFrameLink(QStringLiteral("Smallest frame"), Whole(s.SmallestSize) + QStringLiteral(" bytes, frame "), s.SmallestFrame, {});
+  SetFrameLink(QStringLiteral("Largest frame"), Whole(s.LargestSize) + QStringLiteral(" bytes, frame "),
+               s.LargestFrame, {});
+  SetFrameLink(QStringLiteral("Smallest frame"), Whole(s.SmallestSize) + QStringLiteral(" bytes, frame "),
+               s.SmallestFrame, {});
   for (int k = 0; k < FrameClassCount; ++k) {
     const TClassStats& c = s.Classes[k];
     const QString prefix = QLatin1String(FrameClassName(static_cast<TFrameClass>(k))) + QLatin1Char('.');
@@ -203,12 +228,71 @@ void TStatisticsForm::Refresh() {
   }
   SetValue(QStringLiteral("Intervals"), Whole(s.Intervals));
   SetValue(QStringLiteral("Mean interval"), Fixed(MeanInterval(s), 1, QStringLiteral(" frames")));
-  SetValue(QStringLiteral("Shortest interval"), s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
-  SetValue(QStringLiteral("Longest interval"), s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
+  SetValue(QStringLiteral("Shortest interval"),
+           s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
+  SetValue(QStringLiteral("Longest interval"),
+           s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
   const auto blocks = BlockShares(s);
   SetValue(QStringLiteral("Blocks.Intra"), blocks ? Percent((*blocks)[0]) : Undefined);
   SetValue(QStringLiteral("Blocks.Inter"), blocks ? Percent((*blocks)[1]) : Undefined);
   SetValue(QStringLiteral("Blocks.Skipped"), blocks ? Percent((*blocks)[2]) : Undefined);
+  RefreshComparison(s);
+}
+
+void TStatisticsForm::ShowComparisonRows(bool Shown) {
+  auto* grid = static_cast<QGridLayout*>(layout());
+  for (int row = FCompareFirstRow; row <= FCompareLastRow; ++row)
+    for (int column = 0; column < grid->columnCount(); ++column)
+      if (QLayoutItem* item = grid->itemAtPosition(row, column); item && item->widget())
+        item->widget()->setVisible(Shown);
+}
+
+// The compared series against the first over the range shown, and the bytes of every series.
+void TStatisticsForm::RefreshComparison(const TRangeStats& Range) {
+  const bool shown = FModel && FModel->SeriesCount() > 1;
+  ShowComparisonRows(shown);
+  if (!shown) return;
+  const int32_t index = FModel->ComparedSeries();
+  const TFrameSeries& b = FModel->Series(index);
+  const TSeriesAlignment alignment = FModel->Alignment(index);
+  const int32_t first = Range.Frames ? Range.First : 0, last = Range.Frames ? Range.Last : -1;
+  const TSeriesComparison c = CompareSeries(FModel->Series(0), b, alignment, FrameRate(), first, last);
+  const auto name = [&](int32_t i) { return QString::fromStdString(FModel->Series(i).Name()); };
+  SetValue(QStringLiteral("Compare.Series"),
+           QStringLiteral("%1 against %2 (offset %3)").arg(name(index), name(0), Whole(alignment.Offset)));
+  SetValue(
+      QStringLiteral("Compare.Frames compared"),
+      QStringLiteral("%1 of %2 (%3 frames, %4 frames)")
+          .arg(Whole(c.Frames), Whole(Range.Frames), Whole(FModel->FrameCount()), Whole(b.FrameCount())));
+  SetValue(QStringLiteral("Compare.Bytes"),
+           c.Frames ? Whole(c.BytesA) + QStringLiteral(" and ") + Whole(c.BytesB) : Undefined);
+  SetValue(QStringLiteral("Compare.Difference"), c.Frames ? Whole(c.BytesB - c.BytesA) : Undefined);
+  SetValue(
+      QStringLiteral("Compare.Ratio"),
+      c.BytesA > 0
+          ? Fixed(std::optional<double>(static_cast<double>(c.BytesB) / static_cast<double>(c.BytesA)), 3)
+          : Undefined);
+  SetValue(QStringLiteral("Compare.Second ratio"),
+           c.MedianSecondRatio ? QStringLiteral("%1 / %2 / %3 (least / median / most of %4 seconds)")
+                                     .arg(Fixed(c.MinSecondRatio, 3), Fixed(c.MedianSecondRatio, 3),
+                                          Fixed(c.MaxSecondRatio, 3), Whole(c.Seconds))
+                               : Undefined);
+  SetValue(QStringLiteral("Compare.Classes differ"), Whole(c.ClassesDiffer));
+  SetValue(QStringLiteral("Compare.Keyframes moved"), Whole(c.KeyframesMoved));
+  SetValue(QStringLiteral("Compare.Quantizer difference"),
+           c.MeanQuantDiff
+               ? QStringLiteral("%1 (%2 ... %3)")
+                     .arg(Fixed(c.MeanQuantDiff, 2), Fixed(c.MinQuantDiff, 2), Fixed(c.MaxQuantDiff, 2))
+               : Undefined);
+  QStringList every;
+  for (int32_t i = 0; i < FModel->SeriesCount(); ++i) {
+    const TSeriesAlignment a = FModel->Alignment(i);
+    int64_t frames = 0;
+    const int64_t bytes =
+        i == 0 ? Range.TotalBytes : AlignedSum(FModel->Series(i), a, first, int64_t{last} + 1, frames);
+    every << QStringLiteral("%1 %2").arg(name(i), Whole(bytes));
+  }
+  SetValue(QStringLiteral("Compare.Every series"), every.join(QStringLiteral(", ")));
 }
 
 void TStatisticsForm::showEvent(QShowEvent* Event) {

@@ -61,6 +61,8 @@ private:
   // Queries the range and sets every label; only while the window is shown.
   void Refresh();
 
+  void RefreshComparison(const TRangeStats& Range);
+  void ShowComparisonRows(bool Shown);
   // Marks the figures out of date and shows them anew where the window is visible.
   void Changed();
 
@@ -70,4 +72,6 @@ private:
   bool FLabelsStale = true;  // the labels are to be set again
   TRangeStats FStats;
   std::map<QString, QLabel*> FValues;
+  int FCompareFirstRow = 0;
+  int FCompareLastRow = -1;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/Exceptions.h"
+
 const char* SeriesSourceName(TSeriesSource Source) {
   switch (Source) {
     case TSeriesSource::Statistics:
@@ -58,6 +60,18 @@ TFrameSeries TFrameSeries::FromStats(std::string Name, const std::vector<TFrameI
   }
   series.Finish();
   return series;
+}
+
+const char* const NoFramesToCompareMessage = "The file holds no frames of a statistics file to compare";
+
+TFrameSeries ReadStatsSeries(const std::string& FileName, std::string Name) {
+  std::vector<TFrameInfo> frames;
+  TStatsTotals totals;
+  TStatsLayout layout;
+  ReadStatsFrames(FileName, frames, totals, layout);
+  // An empty file, or one of another kind that the XviD reader takes for one without rows.
+  if (frames.empty()) throw Exception(NoFramesToCompareMessage);
+  return TFrameSeries::FromStats(std::move(Name), frames, layout);
 }
 
 TFrameSeries TFrameSeries::FromFrames(std::string Name, TSeriesSource Source,

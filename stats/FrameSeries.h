@@ -28,6 +28,15 @@ struct TSeriesFrame {
 };
 static_assert(sizeof(TSeriesFrame) == 8, "a series frame is 8 bytes");
 
+class TFrameSeries;
+// A statistics file of any format the reader understands as a series named Name. Its errors
+// are the reader's (a file that cannot be opened, of no known format, a row that fails); a
+// file that fails part way is refused whole, so a damaged file never stands as a comparison.
+// A file without a frame (an empty one, one of another kind) is refused with
+// NoFramesToCompareMessage.
+TFrameSeries ReadStatsSeries(const std::string& FileName, std::string Name);
+extern const char* const NoFramesToCompareMessage;
+
 class TFrameSeries {
 public:
   TFrameSeries() = default;
