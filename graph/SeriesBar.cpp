@@ -59,6 +59,8 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
     widget->setFixedHeight(21);
     widget->setFocusPolicy(Qt::ClickFocus);
   }
+  // Its width never sets the window's least width: showing it must not widen the window.
+  FBar->setMinimumWidth(1);
   // Before the tool bar's closing spacer.
   ToolBar.insertWidget(std::max(0, ToolBar.count() - 1), FBar);
   FStatus = new QLabel(Owner);

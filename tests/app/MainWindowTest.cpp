@@ -67,6 +67,8 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
                                        {"FileOpenVideoCommand", "&Video...", "Ctrl+P", false},
                                        {"FileSeparator1", "-", "", false},
                                        {"FileSeparator2", "-", "", false},
+                                       {"FileCompareCommand", "&Compare With...", "", false},
+                                       {"FileStopComparingCommand", "Stop Compa&ring", "", false},
                                        {"", "&Export", "", false},
                                        {"FileExitCommand", "E&xit", "", false}});
   ExpectRows(MenuRows(Ui().FileExportMenu), {{"ExportFramesCommand", "&Frames as CSV...", "", false},
