@@ -12,12 +12,16 @@
 #include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
+#include "stats/SecondPass.h"
 #include "stats/StatsFile.h"
+#include "stats/StatsSource.h"
 
 namespace {
 
 // Writes everything or reports that it could not (a full disk, a closed pipe).
-bool WriteOut(std::string_view Text) { return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size(); }
+bool WriteOut(std::string_view Text) {
+  return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size();
+}
 
 }  // namespace
 
@@ -78,12 +82,22 @@ int RunStatsTool(const TToolOptions& Options) {
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
   TStatsLayout layout;
+  std::optional<TSecondPassPlan> plan;
   try {
-    ReadStatsFrames(Options.File, frames, totals, layout);
+    // The plan reads the log's rows itself: the file's one read serves both.
+    std::string bytes;
+    const TStatsReadError error = ReadStatsFile(Options.File, bytes);
+    ReadStatsFrames(TStatsText{bytes, error}, frames, totals, layout);
+    if (Options.PredictKbps) plan = PlanSecondPass(bytes, *Options.PredictKbps);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
     return ToolReadError;
   }
+  if (plan)
+    for (const std::string& warning : plan->Warnings)
+      std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), warning.c_str());
+  // With --predict the figures of a cap are those of the planned second pass.
+  const std::vector<TFrameInfo> planned = plan ? PlannedFrames(frames, *plan) : std::vector<TFrameInfo>();
   const std::string format = StatsFormatName(layout.Format);
   const std::optional<double> stated =
       layout.FrameRate > 0 ? std::optional<double>(static_cast<double>(layout.FrameRate)) : std::nullopt;
@@ -93,15 +107,43 @@ int RunStatsTool(const TToolOptions& Options) {
   bool written = true;
   if (Options.Csv) {
     SmoothFrameLengths(frames, nullptr);
-    WriteFramesCsv(frames, layout, 0, last, fps, [&](std::string_view text) { written = written && WriteOut(text); });
+    std::vector<TCsvColumn> extra;
+    if (plan) {
+      extra.push_back({"predicted_quantizer", [&](int32_t frame, std::string& cell) {
+                         cell = Fixed(plan->Frames[static_cast<size_t>(frame)].Quantizer, 2);
+                       }});
+      extra.push_back({"predicted_size", [&](int32_t frame, std::string& cell) {
+                         cell = std::to_string(plan->Size(static_cast<size_t>(frame)));
+                       }});
+      extra.push_back({"confidence", [&](int32_t frame, std::string& cell) {
+                         cell = plan->Frames[static_cast<size_t>(frame)].LowConfidence ? "low" : "high";
+                       }});
+    }
+    WriteFramesCsv(
+        frames, layout, 0, last, fps, [&](std::string_view text) { written = written && WriteOut(text); },
+        extra);
   }
   if (Options.Summary || Options.Json) {
     TRangeIndex index;
     index.Build(frames, TRangeIndex::WindowForRate(fps));
     const TRangeStats stats = index.Query(0, last);
     const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated)};
-    if (Options.Summary && !Options.Json) written = WriteOut(RangeReportText(source, stats));
-    if (Options.Json) written = WriteOut(RangeReportJson(source, stats));
+    std::string text = Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats);
+    if (plan) {
+      TRangeIndex plannedIndex;
+      plannedIndex.Build(planned, TRangeIndex::WindowForRate(fps));
+      TPlanSummary summary{plan->TargetKbps, 0, plan->Warnings};
+      for (const TPlannedFrame& f : plan->Frames) summary.LowConfidenceFrames += f.LowConfidence;
+      const TRangeStats predicted = plannedIndex.Query(0, last);
+      if (Options.Json) {
+        // The object gains a member: its closing brace and line end make way for it.
+        text.resize(text.size() - 2);
+        text += ",\"predicted\":" + PlanReportJson(summary, predicted, fps) + "}\n";
+      } else {
+        text += PlanReportText(summary, predicted, fps);
+      }
+    }
+    written = WriteOut(text);
   }
   int status = ToolOk;
   if (Options.MaxKbps) {
@@ -113,17 +155,19 @@ int RunStatsTool(const TToolOptions& Options) {
       std::fprintf(stderr, "brevantis: %s\n", refusal->c_str());
       return ToolUsageError;
     }
-    const TCapResult cap = CheckCap(frames, fps, Options.WindowSeconds, *Options.MaxKbps);
-    std::string line = Options.File + ": ";
+    const TCapResult cap = CheckCap(plan ? planned : frames, fps, Options.WindowSeconds, *Options.MaxKbps);
+    std::string line =
+        Options.File +
+        (plan ? " (the second pass predicted at " + Fixed(plan->TargetKbps, 0) + " kbps)" : "") + ": ";
     if (cap.Exceeded) {
-      line += "the window of " + std::to_string(cap.Frames) + " frames from frame " + std::to_string(cap.Start) +
-              " (at " + Fixed(cap.Start / fps, 3) + " s) reaches " + Fixed(cap.Kbps, 2) + " kbps, above " +
-              Fixed(*Options.MaxKbps, 2) + " kbps\n";
+      line += "the window of " + std::to_string(cap.Frames) + " frames from frame " +
+              std::to_string(cap.Start) + " (at " + Fixed(cap.Start / fps, 3) + " s) reaches " +
+              Fixed(cap.Kbps, 2) + " kbps, above " + Fixed(*Options.MaxKbps, 2) + " kbps\n";
       status = ToolCapExceeded;
     } else if (cap.Start >= 0) {
-      line += "no window of " + std::to_string(cap.Frames) + " frames is above " + Fixed(*Options.MaxKbps, 2) +
-              " kbps; the highest, from frame " + std::to_string(cap.Start) + ", reaches " + Fixed(cap.Kbps, 2) +
-              " kbps\n";
+      line += "no window of " + std::to_string(cap.Frames) + " frames is above " +
+              Fixed(*Options.MaxKbps, 2) + " kbps; the highest, from frame " + std::to_string(cap.Start) +
+              ", reaches " + Fixed(cap.Kbps, 2) + " kbps\n";
     } else {
       line += "no frames\n";
     }

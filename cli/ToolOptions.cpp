@@ -67,6 +67,11 @@ const TToolOption Options[] = {
        o.WindowGiven = true;
      },
      "the window of --max-kbps in seconds (default 1): at least one frame and at most the file's duration"},
+    {"--predict", "KBPS", Modifier,
+     [](TToolOptions& o, const std::string& v) { o.PredictKbps = ParseNumber("--predict", v, Unbounded); },
+     "plan the second pass of an x264 or x265 log at KBPS kbps: --csv adds predicted_quantizer, "
+     "predicted_size and confidence, --summary and --json add its peak one-second bitrate and mean quantizer "
+     "per class, and --max-kbps checks the predicted second pass instead of the first"},
     {"--size", "WxH", Modifier,
      [](TToolOptions& o, const std::string& v) {
        const size_t x = v.find('x');
@@ -126,7 +131,7 @@ std::string RoleNames(TOptionRole Role, const char* Last) {
 // Which commands and modifiers go together, and the kind of run they make.
 void CheckCombination(TToolOptions& o, bool AnyCommand) {
   if (!AnyCommand) {
-    if (o.Fps || o.Width || o.Zoom || o.KbpsMode || o.WindowGiven)
+    if (o.Fps || o.Width || o.Zoom || o.KbpsMode || o.WindowGiven || o.PredictKbps)
       throw TUsageError{RoleNames(Modifier, "and") + " go with " + RoleNames(Command, "or")};
     return;
   }
@@ -134,6 +139,8 @@ void CheckCombination(TToolOptions& o, bool AnyCommand) {
   o.File = o.Files.front();
   const bool stats = o.Summary || o.Json || o.Csv || o.MaxKbps;
   if (o.WindowGiven && !o.MaxKbps) throw TUsageError{"--window goes with --max-kbps"};
+  if (o.PredictKbps && !stats)
+    throw TUsageError{"--predict goes with --summary, --json, --csv or --max-kbps"};
   if (o.Frame) {
     if (!o.Png) throw TUsageError{"--frame needs --png OUT"};
     if (stats || o.Width || o.Zoom || o.KbpsMode) throw TUsageError{"--frame goes with --png and --fps only"};

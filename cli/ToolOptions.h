@@ -29,6 +29,7 @@ struct TToolOptions {
   std::optional<int64_t> Frame;
   std::optional<double> Fps;
   std::optional<double> MaxKbps;
+  std::optional<double> PredictKbps;  // --predict: the second pass planned at this target
   double WindowSeconds = 1;
   bool WindowGiven = false;
   std::string File;

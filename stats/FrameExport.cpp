@@ -9,7 +9,10 @@
 #include "stats/RangeStats.h"
 
 TSurroundingSecond::TSurroundingSecond(const std::vector<TFrameInfo>& Frames, double Fps)
-    : FFrames(Frames), FFps(Fps), FDefined(Fps > 0 && std::isfinite(Fps)), FWindow(TRangeIndex::WindowForRate(Fps)) {}
+    : FFrames(Frames),
+      FFps(Fps),
+      FDefined(Fps > 0 && std::isfinite(Fps)),
+      FWindow(TRangeIndex::WindowForRate(Fps)) {}
 
 TFrameWindow SurroundingWindow(int64_t Frame, int64_t Count, int32_t Window) {
   const int64_t from = std::clamp<int64_t>(Frame - Window / 2, 0, std::max<int64_t>(0, Count - Window));
@@ -25,7 +28,8 @@ double TSurroundingSecond::KbpsAt(int32_t Frame) {
 }
 
 const char* const FrameCsvHeader =
-    "frame,type,class,quantizer,intra_blocks,inter_blocks,skipped_blocks,size,header_size,smoothed_size,kbps_1s";
+    "frame,type,class,quantizer,intra_blocks,inter_blocks,skipped_blocks,size,header_size,smoothed_size,kbps_"
+    "1s";
 
 namespace {
 
@@ -33,14 +37,27 @@ namespace {
 // full: a million rows take a few tens of milliseconds.
 class TCsvBuffer {
 public:
-  explicit TCsvBuffer(const std::function<void(std::string_view)>& Write) : FWrite(Write), FText(Capacity + RowRoom) {}
+  explicit TCsvBuffer(const std::function<void(std::string_view)>& Write)
+      : FWrite(Write), FText(Capacity + RowRoom) {}
 
   void Text(std::string_view Value) {
     std::memcpy(FText.data() + FSize, Value.data(), Value.size());
     FSize += Value.size();
   }
   void Char(char Value) { FText[FSize++] = Value; }
-  void Integer(int64_t Value) { FSize = std::to_chars(FText.data() + FSize, FText.data() + FText.size(), Value).ptr - FText.data(); }
+  // Text of any length, as an added column's cell may be: the block is handed on first where
+  // the text would not fit in it, and a text longer than the block goes on by itself.
+  void Unbounded(std::string_view Value) {
+    if (FSize + Value.size() + RowRoom > FText.size()) Flush();
+    if (Value.size() + RowRoom > FText.size()) {
+      FWrite(Value);
+      return;
+    }
+    Text(Value);
+  }
+  void Integer(int64_t Value) {
+    FSize = std::to_chars(FText.data() + FSize, FText.data() + FText.size(), Value).ptr - FText.data();
+  }
   // Two decimals, rounded to nearest; beyond what a bitrate can be, as many digits as it takes.
   void Fixed2(double Value) {
     if (std::fabs(Value) < 1e15) {
@@ -93,11 +110,17 @@ private:
 
 }  // namespace
 
-void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First, int32_t Last,
-                    double Fps, const std::function<void(std::string_view)>& Write) {
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
+                    int32_t Last, double Fps, const std::function<void(std::string_view)>& Write,
+                    std::span<const TCsvColumn> Extra) {
   TCsvBuffer out(Write);
   out.Text(FrameCsvHeader);
+  for (const TCsvColumn& column : Extra) {
+    out.Char(',');
+    out.Unbounded(column.Name);
+  }
   out.EndRow();
+  std::string cell;
   First = std::max<int32_t>(First, 0);
   Last = std::min<int32_t>(Last, static_cast<int32_t>(Frames.size()) - 1);
   TSurroundingSecond second(Frames, Fps);
@@ -128,6 +151,12 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
     out.Char(',');
     const double kbps = second.KbpsAt(i);
     if (second.Defined()) out.Fixed2(kbps);
+    for (const TCsvColumn& column : Extra) {
+      cell.clear();
+      column.Value(i, cell);
+      out.Char(',');
+      out.Unbounded(cell);
+    }
     out.EndRow();
   }
   out.Flush();

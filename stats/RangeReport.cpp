@@ -27,7 +27,9 @@ std::string Padded(const std::string& Text, size_t Width, bool Right) {
   return Right ? pad + Text : Text + pad;
 }
 
-std::string Line(const char* Label, const std::string& Value) { return Padded(Label, 20, false) + Value + "\n"; }
+std::string Line(const char* Label, const std::string& Value) {
+  return Padded(Label, 20, false) + Value + "\n";
+}
 
 // JSON has no infinity and no NaN: a figure without a finite value is null.
 std::string JsonNumber(double Value) {
@@ -129,25 +131,26 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
                                        std::to_string(s.Last) + ")"
                                  : "0");
   out += Line("Frame rate", (fps > 0 ? Fixed(fps, 3) + " fps" : std::string(Undefined)) + " (" +
-                               RateSourceText(Source.RateSource) + ")");
+                                RateSourceText(Source.RateSource) + ")");
   out += Line("Duration", FixedOrDash(DurationSeconds(s, fps), 3, " s"));
   out += Line("Total bytes", std::to_string(s.TotalBytes));
   out += Line("Average bitrate", FixedOrDash(AverageKbps(s, fps), 2, " kbps"));
   const std::optional<double> peak = PeakKbps(s, fps);
-  out += Line("Peak bitrate", peak && s.PeakStart >= 0 ? Fixed(*peak, 2) + " kbps over " + std::to_string(s.PeakFrames) +
-                                                             " frames from frame " + std::to_string(s.PeakStart)
-                                                       : std::string(Undefined));
+  out += Line("Peak bitrate", peak && s.PeakStart >= 0
+                                  ? Fixed(*peak, 2) + " kbps over " + std::to_string(s.PeakFrames) +
+                                        " frames from frame " + std::to_string(s.PeakStart)
+                                  : std::string(Undefined));
   out += Line("Largest frame", s.LargestFrame >= 0 ? std::to_string(s.LargestSize) + " bytes, frame " +
                                                          std::to_string(s.LargestFrame)
                                                    : std::string(Undefined));
   out += Line("Smallest frame", s.SmallestFrame >= 0 ? std::to_string(s.SmallestSize) + " bytes, frame " +
                                                            std::to_string(s.SmallestFrame)
                                                      : std::string(Undefined));
-  out += Line("Keyframe intervals",
-              s.Intervals ? std::to_string(s.Intervals) + ", mean " + FixedOrDash(MeanInterval(s), 1) + ", shortest " +
-                                std::to_string(s.ShortestInterval) + ", longest " + std::to_string(s.LongestInterval) +
-                                " frames"
-                          : "0");
+  out += Line("Keyframe intervals", s.Intervals ? std::to_string(s.Intervals) + ", mean " +
+                                                      FixedOrDash(MeanInterval(s), 1) + ", shortest " +
+                                                      std::to_string(s.ShortestInterval) + ", longest " +
+                                                      std::to_string(s.LongestInterval) + " frames"
+                                                : "0");
   const auto blocks = BlockShares(s);
   out += Line("Blocks", blocks ? "intra " + Percent((*blocks)[0]) + ", inter " + Percent((*blocks)[1]) +
                                      ", skipped " + Percent((*blocks)[2])
@@ -212,4 +215,38 @@ std::string RangeReportJson(const TReportSource& Source, const TRangeStats& s) {
   out += ",\"inter\":" + (blocks ? JsonNumber((*blocks)[1]) : std::string("null"));
   out += ",\"skipped\":" + (blocks ? JsonNumber((*blocks)[2]) : std::string("null")) + "}";
   return out + "}\n";
+}
+
+std::string PlanReportText(const TPlanSummary& Plan, const TRangeStats& s, double Fps) {
+  std::string out = "\nPredicted second pass at " + Fixed(Plan.TargetKbps, 0) + " kbps\n";
+  const std::optional<double> peak = PeakKbps(s, Fps);
+  out += Line("Peak bitrate", peak && s.PeakStart >= 0
+                                  ? Fixed(*peak, 2) + " kbps over " + std::to_string(s.PeakFrames) +
+                                        " frames from frame " + std::to_string(s.PeakStart) + " (at " +
+                                        Fixed(s.PeakStart / Fps, 3) + " s)"
+                                  : std::string(Undefined));
+  std::string quant;
+  for (const TFrameClass c : {TFrameClass::I, TFrameClass::P, TFrameClass::B}) {
+    if (!quant.empty()) quant += ", ";
+    quant += std::string(FrameClassName(c)) + " " + FixedOrDash(MeanQuant(s.Classes[static_cast<int>(c)]), 2);
+  }
+  out += Line("Mean quantizer", quant);
+  out += Line("Low confidence", std::to_string(Plan.LowConfidenceFrames) + " frames");
+  for (const std::string& warning : Plan.Warnings) out += Line("Warning", warning);
+  return out;
+}
+
+std::string PlanReportJson(const TPlanSummary& Plan, const TRangeStats& s, double Fps) {
+  std::string out = "{\"target_kbps\":" + JsonNumber(Plan.TargetKbps);
+  out += ",\"peak_kbps\":" + JsonNumber(PeakKbps(s, Fps));
+  out += ",\"peak_start\":" + (s.PeakStart >= 0 ? std::to_string(s.PeakStart) : std::string("null"));
+  out += ",\"peak_frames\":" + std::to_string(s.PeakFrames);
+  out += ",\"mean_quant\":{";
+  for (int c = 0; c < FrameClassCount; ++c)
+    out += std::string(c ? "," : "") + JsonString(FrameClassName(static_cast<TFrameClass>(c))) + ":" +
+           JsonNumber(MeanQuant(s.Classes[c]));
+  out += "},\"low_confidence_frames\":" + std::to_string(Plan.LowConfidenceFrames);
+  out += ",\"warnings\":[";
+  for (size_t i = 0; i < Plan.Warnings.size(); ++i) out += (i ? "," : "") + JsonString(Plan.Warnings[i]);
+  return out + "]}";
 }

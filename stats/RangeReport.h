@@ -3,6 +3,7 @@
 // locale: what the command line prints and what the export writes.
 
 #include <string>
+#include <vector>
 
 #include "stats/RangeStats.h"
 
@@ -24,6 +25,18 @@ struct TReportSource {
 
 std::string RangeReportText(const TReportSource& Source, const TRangeStats& Stats);
 std::string RangeReportJson(const TReportSource& Source, const TRangeStats& Stats);
+
+// The predicted second pass beside the first pass's figures: its target, peak one-second
+// bitrate and place, mean planned quantizer per class, the frames of low confidence and what
+// the plan leaves out. Predicted are the figures of PlannedFrames over the same range.
+struct TPlanSummary {
+  double TargetKbps = 0;
+  int64_t LowConfidenceFrames = 0;
+  std::vector<std::string> Warnings;
+};
+std::string PlanReportText(const TPlanSummary& Plan, const TRangeStats& Predicted, double Fps);
+// A JSON object of the same.
+std::string PlanReportJson(const TPlanSummary& Plan, const TRangeStats& Predicted, double Fps);
 
 // Value with Decimals decimals, in the C locale.
 std::string Fixed(double Value, int Decimals);

@@ -617,7 +617,8 @@ void ApplyX265FirstFrameRule(const std::vector<TEntry>& entries, std::vector<dou
   if (entries.empty() || entries[0].Slice != SliceI) return;
   int64_t next = -1;
   for (size_t i = 1; i < entries.size(); ++i)
-    if (entries[i].Slice == SliceP && (next < 0 || entries[i].Coded < entries[static_cast<size_t>(next)].Coded))
+    if (entries[i].Slice == SliceP &&
+        (next < 0 || entries[i].Coded < entries[static_cast<size_t>(next)].Coded))
       next = static_cast<int64_t>(i);
   if (next > 0) qp[0] = qp[static_cast<size_t>(next)];
 }
@@ -687,4 +688,16 @@ TSecondPassPlan PlanSecondPass(std::string_view Bytes, double TargetKbps) {
     f.LowConfidence = e.IntraHeavy || std::fabs(f.Quantizer - e.FirstQp) >= 6;
   }
   return plan;
+}
+
+std::vector<TFrameInfo> PlannedFrames(const std::vector<TFrameInfo>& FirstPass, const TSecondPassPlan& Plan) {
+  std::vector<TFrameInfo> frames(FirstPass.begin(),
+                                 FirstPass.begin() + std::min(FirstPass.size(), Plan.Frames.size()));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const double hundredths = std::clamp(std::round(Plan.Frames[i].Quantizer * 100), -32767.0, 32767.0);
+    frames[i].QuantHundredths = static_cast<int16_t>(hundredths);
+    frames[i].Quant = static_cast<int32_t>(std::lround(hundredths / 100));
+    frames[i].Length = Plan.Size(i);
+  }
+  return frames;
 }

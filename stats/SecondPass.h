@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/EncoderLogs.h"
+#include "stats/FrameInfo.h"
 
 struct TPlannedFrame {
   double Quantizer = 0;      // the planned quantizer (QP)
@@ -44,3 +45,7 @@ std::string SecondPassUnavailableReason(TStatsFormat Format);
 // a log without a target (rate control by quality or quantizer and no bitrate given), and a
 // target below what the frames' fixed bits need.
 TSecondPassPlan PlanSecondPass(std::string_view Bytes, double TargetKbps);
+
+// The first pass's records with the planned sizes and quantizers in place of theirs, for the
+// figures of the predicted second pass (its peak second, its quantizers per class).
+std::vector<TFrameInfo> PlannedFrames(const std::vector<TFrameInfo>& FirstPass, const TSecondPassPlan& Plan);

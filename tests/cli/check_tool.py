@@ -284,6 +284,36 @@ echo "status $?"
 cat "$1/graph.png"; echo
 ls "$1"
 """
+# --- The second pass predicted from an x264 log: its columns, its peak against the CSV's own
+# sizes, the cap checked on the predicted frames, and a log it cannot plan from.
+log = os.path.join(fixtures, "plan_x264_mbtree-0.log")
+result = run("--csv", "--predict", "300", log, env=env)
+rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"))))
+check(result.returncode == 0 and result.stdout.split(b"\r\n")[0].endswith(b",predicted_quantizer,predicted_size,confidence"),
+      "--csv --predict header: %r" % result.stdout[:300])
+planned = [int(r["predicted_size"]) for r in rows]
+check(len(rows) == 200 and all(r["confidence"] in ("low", "high") for r in rows), "--predict rows")
+check(abs(sum(planned) * 8 / 8.0 / 1000 / 300 - 1) < 0.05, "the predicted sizes spend the target: %d" % sum(planned))
+windows = [sum(planned[i:i + 25]) for i in range(len(planned) - 24)]
+best = windows.index(max(windows))
+result = run("--json", "--predict", "300", log, env=env)
+predicted = json.loads(result.stdout)["predicted"]
+check(predicted["peak_start"] == best and abs(predicted["peak_kbps"] - max(windows) * 8 / 1000) < 1e-6,
+      "predicted peak %r against the CSV's window %d" % (predicted, best))
+for klass_name in ("I", "P", "B"):
+    members = [float(r["predicted_quantizer"]) for r in rows if r["class"] == klass_name]
+    check(abs(predicted["mean_quant"][klass_name] - sum(members) / len(members)) < 0.006, "mean planned quantizer " + klass_name)
+first_peak = max(sum(int(r["size"]) for r in rows[i:i + 25]) for i in range(len(rows) - 24)) * 8 / 1000
+cap = (first_peak + max(windows) * 8 / 1000) / 2
+check(run("--max-kbps", "%.2f" % cap, log, env=env).returncode == (3 if first_peak > cap else 0) and
+      run("--max-kbps", "%.2f" % cap, "--predict", "300", log, env=env).returncode == (3 if max(windows) * 8 / 1000 > cap else 0),
+      "--max-kbps --predict checks the predicted frames (first pass %.2f, predicted %.2f kbps)" % (first_peak, max(windows) * 8 / 1000))
+result = run("--summary", "--predict", "300", source, env=env)
+check(result.returncode == 1 and b"only from an x264 or x265 log; this is an XviD file" in result.stderr,
+      "--predict on an XviD file: %r" % result.stderr)
+result = run("--predict", "300", log, env=env)
+check(result.returncode == 2 and b"go with" in result.stderr, "--predict alone: %r" % result.stderr[:200])
+
 full = tempfile.mkdtemp(prefix="brevantis-full-")
 for unshare in (["unshare", "--mount"], ["unshare", "--user", "--map-root-user", "--mount"]):
     try:
