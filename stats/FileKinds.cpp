@@ -17,9 +17,11 @@ const TFileKind Kinds[] = {
      "text/x-xvid-stats",
      "XviD first-pass statistics",
      {"*.pass", "*.stats"},
+     "",
      ""},
     // Every .log opens as a log, but only the encoders' own names and the content claim the
-    // type: the desktop's *.log is every other program's log too.
+    // type: the desktop's *.log is every other program's log too, and stays so unless the file
+    // starts as a log of x264 or x265 does.
     {Statistics,
      "x264, x265 and FFmpeg first-pass logs",
      {".log"},
@@ -29,17 +31,18 @@ const TFileKind Kinds[] = {
      "text/x-first-pass-log",
      "First-pass log of a two-pass encode",
      {"x264_2pass.log", "x265_2pass.log", "ffmpeg2pass-0.log"},
-     "#options:"},
-    {Video, "AVI", {".avi"}, "Video files", {}, "AVI video", "video/x-msvideo", "", {}, ""},
-    {Video, "Matroska", {".mkv"}, "", {}, "Matroska video", "video/x-matroska", "", {}, ""},
-    {Video, "WebM", {".webm"}, "", {}, "WebM video", "video/webm", "", {}, ""},
-    {Video, "MP4", {".mp4", ".m4v"}, "", {}, "MP4 video", "video/mp4", "", {}, ""},
-    {Video, "QuickTime", {".mov"}, "", {}, "QuickTime video", "video/quicktime", "", {}, ""},
-    {Video, "MPEG-TS", {".ts", ".m2ts"}, "", {}, "MPEG transport stream", "video/mp2t", "", {}, ""},
-    {Video, "H.264 streams", {".264", ".h264"}, "", {}, "H.264 elementary stream", "", "", {}, ""},
-    {Video, "HEVC streams", {".265", ".hevc"}, "", {}, "HEVC elementary stream", "", "", {}, ""},
-    {Video, "IVF", {".ivf"}, "", {}, "IVF (VP8, VP9 or AV1)", "", "", {}, ""},
-    {Video, "AV1 OBU streams", {".obu"}, "", {}, "AV1 stream of OBUs", "", "", {}, ""},
+     "#options:",
+     "*.log"},
+    {Video, "AVI", {".avi"}, "Video files", {}, "AVI video", "video/x-msvideo", "", {}, "", ""},
+    {Video, "Matroska", {".mkv"}, "", {}, "Matroska video", "video/x-matroska", "", {}, "", ""},
+    {Video, "WebM", {".webm"}, "", {}, "WebM video", "video/webm", "", {}, "", ""},
+    {Video, "MP4", {".mp4", ".m4v"}, "", {}, "MP4 video", "video/mp4", "", {}, "", ""},
+    {Video, "QuickTime", {".mov"}, "", {}, "QuickTime video", "video/quicktime", "", {}, "", ""},
+    {Video, "MPEG-TS", {".ts", ".m2ts"}, "", {}, "MPEG transport stream", "video/mp2t", "", {}, "", ""},
+    {Video, "H.264 streams", {".264", ".h264"}, "", {}, "H.264 elementary stream", "", "", {}, "", ""},
+    {Video, "HEVC streams", {".265", ".hevc"}, "", {}, "HEVC elementary stream", "", "", {}, "", ""},
+    {Video, "IVF", {".ivf"}, "", {}, "IVF (VP8, VP9 or AV1)", "", "", {}, "", ""},
+    {Video, "AV1 OBU streams", {".obu"}, "", {}, "AV1 stream of OBUs", "", "", {}, "", ""},
 };
 
 // The role's own entry in its open dialog, after the kinds' own filters; the statistics name

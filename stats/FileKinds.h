@@ -30,6 +30,9 @@ struct TFileKind {
   std::string_view MimeComment;
   std::vector<std::string_view> MimeGlobs;
   std::string_view MimeMagic;
+  // Names the desktop reads the start of to find MimeMagic, below the weight of its own type
+  // for them: such a file is of the kind only when it starts so.
+  std::string_view MimeMagicGlob;
 };
 
 // The statistics kinds first, then the videos; each role's kinds in the order the lookup tries

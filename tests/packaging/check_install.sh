@@ -25,8 +25,11 @@ bin="$prefix/bin/brevantis"
 entry="$prefix/share/applications/brevantis.desktop"
 package="$prefix/share/mime/packages/brevantis.xml"
 icon="$prefix/share/icons/hicolor/scalable/apps/brevantis.svg"
+metainfo="$prefix/share/metainfo/invalid.tamberlow.Brevantis.metainfo.xml"
+manual="$prefix/share/man/man1/brevantis.1.gz"
+docs=("$prefix/share/doc/brevantis/copyright" "$prefix/share/doc/brevantis/changelog.gz")
 [ -x "$bin" ] || fail "no executable $bin"
-for file in "$entry" "$package" "$icon"; do
+for file in "$entry" "$package" "$icon" "$metainfo" "$manual" "${docs[@]}"; do
   [ -f "$file" ] || fail "$file is missing"
 done
 
@@ -40,7 +43,9 @@ exec_line=$(key Exec)
 # A list of files, each passed as an argument, the way the command line takes them.
 case " $exec_line " in *" %F "*) ;; *) fail "Exec does not pass the files (%F): $exec_line" ;; esac
 [ "$(key Icon)" = "$(basename "$icon" .svg)" ] || fail "Icon=$(key Icon) is not the installed icon"
-case ";$(key MimeType)" in *";$type;"*) ;; *) fail "MimeType does not list $type" ;; esac
+for listed in $type text/x-first-pass-log video/x-msvideo; do
+  case ";$(key MimeType)" in *";$listed;"*) ;; *) fail "MimeType does not list $listed" ;; esac
+done
 
 # The caches the install refreshed: a file manager maps *.pass to the type and the type to us.
 for glob in '*.pass' '*.stats'; do
@@ -56,7 +61,7 @@ grep -q "^$type=.*brevantis.desktop" "$prefix/share/applications/mimeinfo.cache"
 xargs -d '\n' rm -f -- <"$manifest"
 update-mime-database "$prefix/share/mime" >/dev/null 2>&1
 update-desktop-database "$prefix/share/applications"
-for file in "$bin" "$entry" "$package" "$icon"; do
+for file in "$bin" "$entry" "$package" "$icon" "$metainfo" "$manual" "${docs[@]}"; do
   [ -e "$file" ] && fail "$file is left after the uninstall"
 done
 grep -qs "$type" "$prefix/share/mime/globs2" && fail "the type is left in the database after the uninstall"

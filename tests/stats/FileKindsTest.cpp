@@ -94,6 +94,10 @@ TEST(FileKinds, MimeTypes) {
     EXPECT_FALSE(kind.MimeGlobs.empty()) << kind.Name;
     // A glob of every .log would claim every other program's log.
     for (const std::string_view glob : kind.MimeGlobs) EXPECT_NE(glob, "*.log");
+    // A glob the desktop reads the content for must have content to find.
+    if (!kind.MimeMagicGlob.empty()) {
+      EXPECT_FALSE(kind.MimeMagic.empty()) << kind.Name;
+    }
   }
   const std::vector<std::string_view> stats = {"text/x-xvid-stats", "text/x-first-pass-log"};
   EXPECT_EQ(RoleMimeTypes(TFileRole::Statistics), stats);
