@@ -33,6 +33,8 @@ void TBrevantisForm::ProcessCommandLine(const QStringList& Arguments) {
   auto attempt = [&errors](auto&& Step) {
     try {
       Step();
+    } catch (const EAbort&) {
+      // Cancelled (the program closing, or a later open): nothing to report.
     } catch (const std::exception& e) {
       errors += QString::fromUtf8(e.what()) + QLatin1Char('\r');
     }

@@ -103,7 +103,11 @@ void TBrevantisForm::RefuseWhileLoading() const {
 void TBrevantisForm::LoadFinished() {
   SetOpenCommandsEnabled(true);
   FUi->StatusBar->Panel(0)->update();
-  if (FCloseWhenLoaded) {
+  CloseWhenAsked();
+}
+
+void TBrevantisForm::CloseWhenAsked() {
+  if (FCloseWhenLoaded && !TBusy::Running(TWork::StatsLoad) && !TBusy::Running(TWork::VideoOpen)) {
     QMetaObject::invokeMethod(
         this, [this] { Guard([this] { close(); }); }, Qt::QueuedConnection);
   }
@@ -124,9 +128,11 @@ void TBrevantisForm::OpenVideoFile(const QString& FileName) {
     FVideo->OpenVideo(FileName);
   } catch (...) {
     FGraph->SetVideoFps(FVideo->VideoFrameRate());
+    CloseWhenAsked();
     throw;
   }
   FGraph->SetVideoFps(FVideo->VideoFrameRate());
+  CloseWhenAsked();
   FVideo->show();
   FVideoFileName = FileName;
 }

@@ -217,9 +217,11 @@ void TBrevantisForm::FormClose(QObject*) {
 }
 
 void TBrevantisForm::closeEvent(QCloseEvent* event) {
-  if (TBusy::Running(TWork::StatsLoad)) {
-    // The load runs below this event on the stack; its windows must outlive it.
+  if (TBusy::Running(TWork::StatsLoad) || TBusy::Running(TWork::VideoOpen)) {
+    // The load or the open runs below this event on the stack; its windows must outlive it. An
+    // open reading a video's frames stops at once; a load goes on to its end.
     FCloseWhenLoaded = true;
+    FVideo->CancelOpen();
     event->ignore();
     return;
   }

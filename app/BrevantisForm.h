@@ -149,6 +149,8 @@ private:
   void SetOpenCommandsEnabled(bool Enabled);
   void RefuseWhileLoading() const;
   void LoadFinished();
+  // Closes the window (queued) when a close was asked for during a load or a video's open.
+  void CloseWhenAsked();
   // The name to export to, asked with a save dialog offering files of DefaultExt (Description)
   // and all files; nothing when cancelled or when the user declines to replace the file that has it.
   std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description,

@@ -23,6 +23,12 @@ class EConvertError : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
 class EInvalidCast : public Exception { using Exception::Exception; };
 class EMCIDeviceError : public Exception { using Exception::Exception; };
+// A silent exception: an operation the user cancelled (or a later one superseded) unwinds with
+// it, and the default error handler shows nothing.
+class EAbort : public Exception {
+public:
+  EAbort() : Exception("Operation aborted") {}
+};
 class EZeroDivide : public Exception { using Exception::Exception; };
 class EInvalidOp : public Exception { using Exception::Exception; };
 

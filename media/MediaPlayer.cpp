@@ -69,13 +69,23 @@ void TMediaPlayer::SetDisplay(QWidget* Display) {
 }
 
 void TMediaPlayer::Open() {
-  TBusy::RefuseWhile(TWork::VideoOpen);
+  // An open under way (its frames being read below this call on the stack) is superseded: the
+  // worker's next request cancels its scan.
+  const quint64 open = ++FOpenSerial;
   Close();
+  FOpening = true;
   TOpenResult result;
   {
     const TBusyScope opening(TWork::VideoOpen);
-    result = FWorker->Open(FileName);
+    try {
+      result = FWorker->Open(FileName);
+    } catch (...) {
+      if (open == FOpenSerial) FOpening = false;
+      throw;
+    }
   }
+  if (open != FOpenSerial) throw EAbort();
+  FOpening = false;
   if (!result.Error.isEmpty()) throw EMCIDeviceError(result.Error.toStdString());
   FInfo = std::make_unique<TMediaInfo>(result.Info);
   FMode = mpStopped;
@@ -88,6 +98,13 @@ void TMediaPlayer::Open() {
     FSound = TAudioOutput::Create();
   }
   if (FInfo->Length > 0) RequestPicture();
+}
+
+void TMediaPlayer::CancelOpen() {
+  if (!FOpening) return;
+  ++FOpenSerial;
+  FOpening = false;
+  FSerial = FWorker->Close();
 }
 
 void TMediaPlayer::Close() {

@@ -42,8 +42,12 @@ public:
   // Closes what is open, then opens FileName. Fails with EMCIDeviceError carrying FFmpeg's
   // text for the error ("No such file or directory", "Stream not found", ...). A video whose
   // frame table needs a scan of its packets runs the event loop without user input meanwhile
-  // (see ScanProgress); an open asked for during that scan is refused.
+  // (see ScanProgress). An open asked for during that scan, or CancelOpen, cancels it: the scan
+  // stops, and the earlier Open fails with EAbort once the later one has returned.
   void Open();
+  // Cancels an open under way (see Open); nothing otherwise.
+  void CancelOpen();
+  bool IsOpening() const { return FOpening; }
   void Close();
   bool IsOpen() const { return FInfo != nullptr; }
 
@@ -126,6 +130,10 @@ private:
   QImage FPicture;
   int32_t FPictureFrame = -1;
   quint64 FSerial = 0;
+  // An open under way that no later open or cancel has superseded, and the count of opens and
+  // cancels: an open that finds it changed was superseded.
+  bool FOpening = false;
+  quint64 FOpenSerial = 0;
 
   // Playing: the range, the steady clock that times it and the pictures decoded ahead.
   struct TQueued {

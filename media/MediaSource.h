@@ -110,6 +110,8 @@ private:
   void BuildScannedTable(const TScanProgress& Progress);
   void ScanPackets(const TScanProgress& Progress);
   void OrderByDecoding(const TScanProgress& Progress);
+  void OrderBySequentialDecoding(const TScanProgress& Progress);
+  bool ByteSeekable() const;
   void SeekScanned(int32_t Key);
   void SeekBefore();
   void Rewind();

@@ -3,11 +3,12 @@
 // of the keyframe, found by its byte position (or its timestamp) among the packets read after
 // the demuxer's seek, and stamps every packet it admits with its position in decode order; a
 // picture is numbered by the stamp the decoder hands back with it, never by a timestamp
-// estimate. Where timestamps cannot order the frames, the scan learns their order from one
-// decode of the whole stream.
+// estimate. Where timestamps cannot order the frames, the scan learns their order from a decode
+// of the whole stream (see PictureOrder.h).
 
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
+#include "media/PictureOrder.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -53,13 +54,16 @@ void TMediaSource::BuildScannedTable(const TScanProgress& Progress) {
     ScanPackets(Progress);
     FrameTableCache::Save(FInfo.FileName, FTable);
   }
+  // (The scan may have opened the file afresh.)
+  FByteSeek = ByteSeekable();
+}
+
+bool TMediaSource::ByteSeekable() const {
   // Demuxers without an index of their own (raw streams, transport streams, IVF) find a packet
   // by its byte position; the others by its timestamp through their index.
-  // (The scan may have opened the file afresh.)
   const int flags = FFormat->iformat->flags;
-  FByteSeek = (flags & AVFMT_NO_BYTE_SEEK) == 0 &&
-              (flags & (AVFMT_NOTIMESTAMPS | AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) != 0 &&
-              FTable.HasPositions();
+  return (flags & AVFMT_NO_BYTE_SEEK) == 0 &&
+         (flags & (AVFMT_NOTIMESTAMPS | AVFMT_TS_DISCONT | AVFMT_GENERIC_INDEX)) != 0 && FTable.HasPositions();
 }
 
 void TMediaSource::ScanPackets(const TScanProgress& Progress) {
@@ -86,8 +90,26 @@ void TMediaSource::ScanPackets(const TScanProgress& Progress) {
 
 void TMediaSource::OrderByDecoding(const TScanProgress& Progress) {
   // Without timestamps the order of the pictures is known only from the decoder itself
-  // (B-pyramids, leading pictures of open GOPs): decode the stream once, every packet stamped
-  // with its place in decode order, and note where each stamp comes out.
+  // (B-pyramids, leading pictures of open GOPs). Where packets are found again by their byte
+  // positions, stretches of the stream decode on every core at once.
+  if (ByteSeekable()) {
+    const AVStream* stream = FFormat->streams[FStream];
+    bool cancelled = false;
+    const std::optional<std::vector<int32_t>> order = LearnPictureOrder(
+        {FInfo.FileName, Demuxer(FInfo.FileName), FStream, stream->codecpar, stream->time_base}, FTable, Progress,
+        cancelled);
+    if (cancelled) Fail(AVERROR_EXIT);
+    if (order) {
+      if (std::any_of(order->begin(), order->end(), [](int32_t o) { return o >= 0; })) FTable.SetPictureOrder(*order);
+      return;
+    }
+  }
+  OrderBySequentialDecoding(Progress);
+}
+
+void TMediaSource::OrderBySequentialDecoding(const TScanProgress& Progress) {
+  // The stream decodes once, every packet stamped with its place in decode order, and each
+  // stamp's place in the output is noted.
   const int32_t count = static_cast<int32_t>(FTable.Packets().size());
   std::vector<int32_t> order(count, -1);
   int32_t shown = 0;

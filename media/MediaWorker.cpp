@@ -78,7 +78,7 @@ TOpenResult TMediaWorker::Open(const QString& FileName) {
   // it on even when the scan was over before this thread looked, then quits on the answer.
   if (!reply->Result || reply->Scanning) {
     lock.unlock();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     lock.lock();
     reply->Changed.wait(lock, [&] { return reply->Result.has_value(); });
   }

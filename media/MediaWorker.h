@@ -39,9 +39,9 @@ public:
 
   // Every request returns its serial; it supersedes all requests before it.
   // Closes what is open and opens FileName; waits for the answer (opening reads no frames).
-  // While a video's packets are scanned for its frame table, the wait runs the event loop
-  // without user input, so that windows keep painting, and ScanProgress reports the scan. Any
-  // request after it cancels the scan, and the open fails.
+  // While a video's packets are scanned for its frame table, the wait runs the event loop, so
+  // that windows keep painting and take a close, and ScanProgress reports the scan. Any request
+  // after it (another open, a close) cancels the scan, and the open fails.
   TOpenResult Open(const QString& FileName);
   quint64 Close();
   // Decodes frame f and sends it as SeekPicture, then decodes a few frames ahead into the

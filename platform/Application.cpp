@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "core/Exceptions.h"
 #include "platform/Dialogs.h"
 
 TApplication& Application() {
@@ -17,6 +18,7 @@ QString TApplication::ErrorText(const QString& message) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e) != nullptr) return;
   Dialogs().MessageBox(nullptr, ErrorText(QString::fromUtf8(e.what())), Title, MB_OK | MB_ICONERROR);
 }
 

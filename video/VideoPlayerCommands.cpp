@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,28 +49,37 @@ void RaiseIfNotOpenable(const QString& FileName) {
 
 void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   MediaPlayer->FileName = FileName;
-  // A video whose frames are read first shows how far that has come in the caption; the poll
-  // of the video closed meanwhile must not read the player, yet a running poll goes on.
+  const quint64 open = ++FOpenSerial;
+  // The player closes the earlier video first: the window's commands do nothing and the poll
+  // leaves the player be until this one is open, yet a running poll goes on.
+  FOpened = false;
+  // A video whose frames are read first shows the window with how far that has come in the
+  // caption, so that the read can be watched and cancelled by closing the window.
   const QMetaObject::Connection progress =
-      connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this](int percent) {
+      connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this, open](int percent) {
+                if (open != FOpenSerial || !MediaPlayer->IsOpening()) return;
                 setWindowTitle(QStringLiteral("Video (reading the frames: %1%)").arg(percent));
+                if (!isVisible()) {
+                  FShownForRead = true;
+                  show();
+                }
               }));
   try {
     MediaPlayer->Open();
-    disconnect(progress);
-    setWindowTitle(QStringLiteral("Video"));
   } catch (...) {
     disconnect(progress);
+    // A later open has taken the window over; otherwise it is left as it was before the read.
+    if (open != FOpenSerial) throw;
     setWindowTitle(QStringLiteral("Video"));
-    // The player has already closed the earlier video: the window shows nothing and its
-    // commands do nothing, rather than polling a closed player.
-    if (FOpened) {
-      FOpened = false;
-      Timer->stop();
-    }
+    // The window shows nothing and its commands do nothing, rather than polling a closed player.
+    Timer->stop();
+    if (std::exchange(FShownForRead, false)) hide();
     RaiseIfNotOpenable(FileName);
     throw;
   }
+  disconnect(progress);
+  FShownForRead = false;
+  setWindowTitle(QStringLiteral("Video"));
   EnableTimer();
   FOpened = true;
   // Fit the window so that the panel's client area takes the video's frame size.
@@ -80,6 +90,12 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   // A hidden window lays out only when shown; the panel takes its size now.
   layout()->invalidate();
   layout()->activate();
+}
+
+bool TVideoPlayerForm::IsOpening() const { return TBusy::Running(TWork::VideoOpen); }
+
+void TVideoPlayerForm::CancelOpen() {
+  MediaPlayer->CancelOpen();
 }
 
 double TVideoPlayerForm::VideoFrameRate() const { return MediaPlayer->IsOpen() ? MediaPlayer->FrameRate() : 0; }

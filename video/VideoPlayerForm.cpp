@@ -89,7 +89,11 @@ void TVideoPlayerForm::showEvent(QShowEvent* event) {
 
 void TVideoPlayerForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (!event->spontaneous()) Guard([this] { Fire(OnHide, this); });
+  // Closing the window while a video's frames are read cancels that open.
+  if (!event->spontaneous()) Guard([this] {
+      CancelOpen();
+      Fire(OnHide, this);
+    });
 }
 
 bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {

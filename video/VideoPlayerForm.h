@@ -24,7 +24,12 @@ public:
   ~TVideoPlayerForm() override;
 
   // Opens a video and fits the window to its picture; failures (EMCIDeviceError) reach the caller.
+  // While its frames are read the window is shown with the share read in its caption; a later
+  // OpenVideo, CancelOpen or hiding the window cancels the read, and this open then fails with
+  // EAbort (the window hidden again unless it was shown before).
   void OpenVideo(const QString& FileName);
+  void CancelOpen();
+  bool IsOpening() const;
   // The open video's frame rate; 0 when no video is open.
   double VideoFrameRate() const;
   void PauseVideo();
@@ -74,5 +79,8 @@ protected:
 private:
   static const TKeyBinding<TVideoPlayerForm> FWindowKeys[];
   bool FDoubleClicked = false;
-  // A video is being opened (its frames may be read meanwhile): the poll leaves the player be.
+  // Counts the opens: an open that finds it changed was superseded by a later one.
+  quint64 FOpenSerial = 0;
+  // The window was shown for the frames being read, not by its owner.
+  bool FShownForRead = false;
 };

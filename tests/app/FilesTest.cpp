@@ -6,6 +6,8 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
 #include "core/Exceptions.h"
+#include "media/FrameTable.h"
+#include "media/FrameTableCache.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 
@@ -431,6 +433,43 @@ TEST_F(MainWindowTest, ClosingDuringACommandLineLoadStopsTheCommandLine) {
   EXPECT_TRUE(Scripted().Messages.empty());
   QCoreApplication::processEvents();
   EXPECT_FALSE(Form->isVisible());
+}
+
+// The program closed while a command-line video's frames are read: the read stops, the program
+// closes once the open has unwound, silently, and the rest of the command line is not opened.
+TEST_F(MainWindowTest, ClosingDuringACommandLineVideoReadCancelsItAndCloses) {
+  QByteArray stream;
+  const QByteArray part = Bytes(FixturePath(QStringLiteral("c_h264.264")));
+  for (int i = 0; i < 30; ++i) stream += part;
+  const QString video = Put(QStringLiteral("long.264"), stream);
+  const QString stats = Copy(QStringLiteral("small.pass"), QStringLiteral("after.pass"));
+  bool closed = false;
+  QTimer closer;
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* main = qobject_cast<TBrevantisForm*>(window);
+      if (main && main->Video()->IsOpening() && !closed) {
+        closed = true;
+        main->close();
+      }
+    }
+  });
+  closer.start();
+  Start({video, stats});
+  closer.stop();
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(Form->Video()->IsOpening());
+  EXPECT_FALSE(Form->Video()->FOpened);
+  EXPECT_TRUE(Form->FVideoFileName.isEmpty());
+  EXPECT_TRUE(Form->FRecentFiles.isEmpty());
+  EXPECT_TRUE(Memo().Text().isEmpty()) << "the command line stopped";
+  EXPECT_TRUE(Scripted().Messages.empty());
+  TFrameTable table;
+  EXPECT_FALSE(FrameTableCache::Load(video, table)) << "no cache entry";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_FALSE(Form->Video()->isVisible());
 }
 
 }  // namespace

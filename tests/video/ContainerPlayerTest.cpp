@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
 #include <numeric>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "media/FrameCache.h"
 #include "media/MediaPlayer.h"
+#include "media/MediaSource.h"
 #include "media/MediaWorker.h"
 #include "tests/video/VideoFixtures.h"
 #include "video/VideoPlayerForm.h"
@@ -82,43 +87,47 @@ INSTANTIATE_TEST_SUITE_P(Containers, TContainerPlayerTest,
                            return name;
                          });
 
-// Every caption the window takes.
+// Every caption the window takes, and whether it was shown.
 struct TCaptionRecorder : QObject {
   explicit TCaptionRecorder(QWidget& Window) : FWindow(Window) { Window.installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* Event) override {
     if (Event->type() == QEvent::WindowTitleChange) Captions.push_back(FWindow.windowTitle());
+    if (Event->type() == QEvent::Show) {
+      Shown = true;
+      if (OnShow) OnShow();
+    }
     return false;
   }
   QWidget& FWindow;
   std::vector<QString> Captions;
+  bool Shown = false;
+  std::function<void()> OnShow;
 };
 
-// While the packets are scanned, the window's caption shows how far, queued work goes on, and
-// another open is refused; afterwards the caption is the window's own again.
+// A fixture copied where no cache entry knows it, so that opening it reads its frames.
+QString Unscanned(const QTemporaryDir& Dir, const char* Name) {
+  const QString path = Dir.filePath(QString::fromLatin1(Name));
+  EXPECT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(Name)), path));
+  return path;
+}
+
+// While the packets are scanned, the window is shown with how far in its caption and queued
+// work goes on; afterwards the caption is the window's own again.
 TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
   TVideoPlayerForm form;
   TCaptionRecorder captions(form);
-  QString nested;
   int progress = 0;
   QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int percent) {
     ++progress;
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
-    if (!nested.isEmpty()) return;
-    try {
-      form.MediaPlayer->FileName = FixturePath(QStringLiteral("video_bf0.avi"));
-      form.MediaPlayer->Open();
-      nested = QStringLiteral("opened");
-    } catch (const EMCIDeviceError& e) {
-      nested = QString::fromStdString(e.Message);
-    }
   });
   form.OpenVideo(FixturePath(QStringLiteral("c_vp9.webm")));
   EXPECT_GE(progress, 1);
+  EXPECT_TRUE(captions.Shown) << "the window shows the read";
   ASSERT_EQ(captions.Captions.size(), 2u);
   EXPECT_TRUE(captions.Captions.front().startsWith(QStringLiteral("Video (reading the frames: ")))
       << captions.Captions.front().toStdString();
-  EXPECT_EQ(nested, QStringLiteral("Another video is still being opened"));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
   EXPECT_TRUE(form.FOpened);
   EXPECT_EQ(form.MediaPlayer->Length(), 150);
@@ -129,6 +138,76 @@ TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
   EXPECT_EQ(progress, 0);
   EXPECT_EQ(form.MediaPlayer->Length(), 150);
 }
+
+// Another open during the read cancels it: the earlier open unwinds silently once the later
+// one has opened its video, and leaves the window to it.
+TEST(ContainerScanTest, ANewOpenCancelsTheRead) {
+  QTemporaryDir dir;
+  const QString first = Unscanned(dir, "c_h264.264");
+  const QString second = FixturePath(QStringLiteral("video_bf0.avi"));
+  TMediaSource expected;
+  expected.Open(second);
+  TVideoPlayerForm form;
+  bool nested = false;
+  QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int) {
+    if (std::exchange(nested, true)) return;
+    form.OpenVideo(second);
+  });
+  EXPECT_THROW(form.OpenVideo(first), EAbort);
+  ASSERT_TRUE(nested);
+  EXPECT_TRUE(form.FOpened);
+  EXPECT_FALSE(form.IsOpening());
+  EXPECT_EQ(form.MediaPlayer->FileName, second);
+  EXPECT_EQ(form.MediaPlayer->Length(), expected.Info().Length);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
+  EXPECT_TRUE(WaitForPicture(*form.MediaPlayer, 0));
+}
+
+// Closing or hiding the window during the read, or cancelling the open once the read has shown
+// the window: the open fails silently, the window is hidden and has no video; the file opens in
+// full afterwards.
+struct TCancelCase {
+  const char* Name;
+  bool ShownBefore;  // the window was open before the read
+  bool OnceShown;    // cancels once the read has shown the window, else at the first report
+  std::function<void(TVideoPlayerForm&)> Cancel;
+};
+void PrintTo(const TCancelCase& c, std::ostream* os) { *os << c.Name; }
+
+class TContainerScanCancelTest : public testing::TestWithParam<TCancelCase> {};
+
+TEST_P(TContainerScanCancelTest, TheOpenFailsSilentlyAndTheWindowIsHidden) {
+  QTemporaryDir dir;
+  const QString path = Unscanned(dir, "c_hevc.265");
+  TVideoPlayerForm form;
+  if (GetParam().ShownBefore) form.show();
+  TCaptionRecorder captions(form);
+  bool cancelled = false;
+  auto cancel = [&] {
+    if (!form.IsOpening() || std::exchange(cancelled, true)) return;
+    GetParam().Cancel(form);
+  };
+  if (GetParam().OnceShown)
+    captions.OnShow = cancel;
+  else
+    QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int) { cancel(); });
+  EXPECT_THROW(form.OpenVideo(path), EAbort);
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.FOpened);
+  EXPECT_FALSE(form.IsOpening());
+  EXPECT_FALSE(form.MediaPlayer->IsOpen());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
+  form.OpenVideo(path);
+  EXPECT_EQ(form.MediaPlayer->Length(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TContainerScanCancelTest,
+    testing::Values(TCancelCase{"CloseTheWindow", true, false, [](TVideoPlayerForm& f) { f.close(); }},
+                    TCancelCase{"HideTheWindow", true, false, [](TVideoPlayerForm& f) { f.hide(); }},
+                    TCancelCase{"CancelOnceShownForTheRead", false, true, [](TVideoPlayerForm& f) { f.CancelOpen(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A play that falls behind its clock leaves pictures out and goes on from the next keyframe
 // after the frame due, with exact pictures on both sides of the gap.

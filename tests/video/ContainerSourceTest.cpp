@@ -190,6 +190,37 @@ TEST_F(TFrameTableCacheTest, ScanIsCancelledByItsProgress) {
   EXPECT_TRUE(QDir(FrameTableCache::Folder()).entryList(QDir::Files).isEmpty());
 }
 
+// Cancelled in the packet scan (the first report) or in the decode that orders a raw stream's
+// pictures (the report after the scan's only one): no cache entry, and the next open scans.
+struct TCancelAt {
+  const char* Name;
+  int Report;  // the report whose answer cancels
+};
+void PrintTo(const TCancelAt& c, std::ostream* os) { *os << c.Name << " at report " << c.Report; }
+
+class TScanCancelTest : public TFrameTableCacheTest, public testing::WithParamInterface<TCancelAt> {};
+
+TEST_P(TScanCancelTest, LeavesNoCacheEntry) {
+  const QString path = Copy(GetParam().Name);
+  int reports = 0;
+  TMediaSource source;
+  EXPECT_THROW(source.Open(path, [&](int) { return ++reports < GetParam().Report; }), EMCIDeviceError);
+  EXPECT_EQ(reports, GetParam().Report);
+  TFrameTable table;
+  EXPECT_FALSE(FrameTableCache::Load(path, table));
+  EXPECT_TRUE(QDir(FrameTableCache::Folder()).entryList(QDir::Files).isEmpty());
+  int32_t length = 0;
+  EXPECT_EQ(Scans(path, length), 1);
+  EXPECT_EQ(length, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, TScanCancelTest,
+                         testing::Values(TCancelAt{"c_h264.264", 1}, TCancelAt{"c_h264.264", 2},
+                                         TCancelAt{"c_hevc.265", 2}, TCancelAt{"c_mpeg4.ts", 1}),
+                         [](const auto& info) {
+                           return CaseName({info.param.Name, 0}) + "_at_" + std::to_string(info.param.Report);
+                         });
+
 // Broken files: each opens with a clear error, or opens clamped and seeks without crash or hang.
 struct TBrokenCase {
   const char* Name;
