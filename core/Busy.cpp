@@ -4,8 +4,8 @@
 
 namespace {
 
-// Counts, not flags: a scope never nests inside one of its kind (each refuses first), but the
-// count keeps the state right should it.
+// Counts, not flags: a load never nests inside a load (it refuses first), but a video open runs
+// inside the earlier open it supersedes.
 int Running[2] = {0, 0};
 
 int& Count(TWork Work) { return Running[static_cast<int>(Work)]; }
