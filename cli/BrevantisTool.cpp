@@ -7,9 +7,12 @@
 #include <exception>
 #include <system_error>
 
+#include "core/Exceptions.h"
 #include "settings/SettingsStore.h"
+#include "stats/CompareReport.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
+#include "stats/FrameSeries.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 #include "stats/SecondPass.h"
@@ -76,6 +79,18 @@ std::optional<std::string> WindowRefusal(const TToolOptions& Options, size_t Fra
   return std::nullopt;
 }
 
+// The status of a run once its output is flushed: a read error where it could not be written.
+int Finished(bool Written, int Status) {
+  if (std::fflush(stdout) != 0 || !Written) {
+    // The system's reason (a full disk, a closed pipe), as every save names it.
+    const int code = errno;
+    std::fprintf(stderr, "brevantis: the output could not be written%s%s\n", code ? ": " : "",
+                 code ? std::generic_category().message(code).c_str() : "");
+    return ToolReadError;
+  }
+  return Status;
+}
+
 }  // namespace
 
 int RunStatsTool(const TToolOptions& Options) {
@@ -105,6 +120,7 @@ int RunStatsTool(const TToolOptions& Options) {
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
 
   bool written = true;
+  if (Options.Compare) return RunCompareTool(Options, frames, layout, fps, stated);
   if (Options.Csv) {
     SmoothFrameLengths(frames, nullptr);
     std::vector<TCsvColumn> extra;
@@ -177,12 +193,64 @@ int RunStatsTool(const TToolOptions& Options) {
     else
       written = written && WriteOut(line);
   }
-  if (std::fflush(stdout) != 0 || !written) {
-    // The system's reason (a full disk, a closed pipe), as every save names it.
-    const int code = errno;
-    std::fprintf(stderr, "brevantis: the output could not be written%s%s\n", code ? ": " : "",
-                 code ? std::generic_category().message(code).c_str() : "");
+  return Finished(written, status);
+}
+
+namespace {
+
+// The figures of one file for --summary and --json with --compare.
+TRangeStats FileStats(const std::vector<TFrameInfo>& Frames, double Fps) {
+  TRangeIndex index;
+  index.Build(Frames, TRangeIndex::WindowForRate(Fps));
+  return index.Query(0, static_cast<int32_t>(Frames.size()) - 1);
+}
+
+// The JSON object of one file without its closing line end.
+std::string JsonObject(const TReportSource& Source, const TRangeStats& Stats) {
+  std::string text = RangeReportJson(Source, Stats);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+int RunCompareTool(const TToolOptions& Options, std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout,
+                   double Fps, std::optional<double> Stated) {
+  std::vector<TFrameInfo> framesB;
+  TStatsTotals totalsB;
+  TStatsLayout layoutB;
+  try {
+    ReadStatsFrames(*Options.Compare, framesB, totalsB, layoutB);
+    if (framesB.empty()) throw Exception(NoFramesToCompareMessage);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "brevantis: %s: %s\n", Options.Compare->c_str(), e.what());
     return ToolReadError;
   }
-  return status;
+  const TFrameSeries a = TFrameSeries::FromStats(Options.File, Frames, Layout);
+  const TFrameSeries b = TFrameSeries::FromStats(*Options.Compare, framesB, layoutB);
+  const TSeriesAlignment alignment{Options.Offset, a.FrameCount(), b.FrameCount()};
+  bool written = true;
+  if (Options.Csv) {
+    SmoothFrameLengths(Frames, nullptr);
+    const std::vector<TCsvColumn> columns = CompareCsvColumns(a, b, alignment);
+    WriteFramesCsv(
+        Frames, Layout, 0, a.FrameCount() - 1, Fps,
+        [&](std::string_view text) { written = written && WriteOut(text); }, columns);
+  }
+  if (Options.Summary || Options.Json) {
+    // Both files' figures at the rate in use for the first, so that their bitrates compare.
+    const TRateSource rateSource = ToolRateSource(Options, Stated);
+    const TReportSource sourceA{Options.File, StatsFormatName(Layout.Format), Fps, rateSource};
+    const TReportSource sourceB{*Options.Compare, StatsFormatName(layoutB.Format), Fps, rateSource};
+    const TRangeStats statsA = FileStats(Frames, Fps), statsB = FileStats(framesB, Fps);
+    const TSeriesComparison c = CompareSeries(a, b, alignment, Fps, 0, a.FrameCount() - 1);
+    const TCompareSource compared{Options.File, *Options.Compare, alignment};
+    if (Options.Json)
+      written = WriteOut("{\"a\":" + JsonObject(sourceA, statsA) + ",\"b\":" + JsonObject(sourceB, statsB) +
+                         ",\"difference\":" + CompareReportJson(compared, c) + "}\n");
+    else
+      written = WriteOut(RangeReportText(sourceA, statsA) + "\n" + RangeReportText(sourceB, statsB) +
+                         CompareReportText(compared, c));
+  }
+  return Finished(written, ToolOk);
 }

@@ -4,13 +4,20 @@
 // that the windowed program carries out.
 
 #include <optional>
+#include <vector>
 
 #include "cli/ToolOptions.h"
+#include "stats/EncoderLogs.h"
 #include "stats/RangeReport.h"
 
 // Runs a Stats command, printing to standard output and errors to standard error; returns the
 // exit status.
 int RunStatsTool(const TToolOptions& Options);
+// The part of a Stats command with --compare, over FILE's frames read already: B read (refused
+// with its message and status 1 when it cannot be read whole), then the CSV with B's columns,
+// or both files' figures and the difference's.
+int RunCompareTool(const TToolOptions& Options, std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout,
+                   double Fps, std::optional<double> Stated);
 
 // The frame rate a tool run uses: --fps, else the rate the file states, else the stored rate
 // of the graph, else the graph's default.

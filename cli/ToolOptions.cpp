@@ -91,6 +91,17 @@ const TToolOption Options[] = {
        o.KbpsMode = v == "kbps";
      },
      "the graph's mode for --png: frame sizes (default) or bitrates"},
+    {"--compare", "B", Modifier, [](TToolOptions& o, const std::string& v) { o.Compare = v; },
+     "with --csv, --summary or --json: compare FILE with the statistics file B frame by frame (display "
+     "frame numbers): --csv adds B's columns to every frame of FILE, --summary and --json print both files' "
+     "figures and those of the difference"},
+    {"--offset", "N", Modifier,
+     [](TToolOptions& o, const std::string& v) {
+       o.Offset = static_cast<int32_t>(ParseWhole("--offset", v, -INT32_MAX, INT32_MAX));
+       o.OffsetGiven = true;
+     },
+     "with --compare: B's frame k stands at frame k + N of FILE (default 0); only the frames both have are "
+     "compared"},
 };
 
 const TExitStatus Statuses[] = {
@@ -131,7 +142,8 @@ std::string RoleNames(TOptionRole Role, const char* Last) {
 // Which commands and modifiers go together, and the kind of run they make.
 void CheckCombination(TToolOptions& o, bool AnyCommand) {
   if (!AnyCommand) {
-    if (o.Fps || o.Width || o.Zoom || o.KbpsMode || o.WindowGiven || o.PredictKbps)
+    if (o.Fps || o.Width || o.Zoom || o.KbpsMode || o.WindowGiven || o.PredictKbps || o.Compare ||
+        o.OffsetGiven)
       throw TUsageError{RoleNames(Modifier, "and") + " go with " + RoleNames(Command, "or")};
     return;
   }
@@ -141,6 +153,10 @@ void CheckCombination(TToolOptions& o, bool AnyCommand) {
   if (o.WindowGiven && !o.MaxKbps) throw TUsageError{"--window goes with --max-kbps"};
   if (o.PredictKbps && !stats)
     throw TUsageError{"--predict goes with --summary, --json, --csv or --max-kbps"};
+  if (o.OffsetGiven && !o.Compare) throw TUsageError{"--offset goes with --compare"};
+  if (o.Compare && o.PredictKbps) throw TUsageError{"--compare does not go with --predict"};
+  if (o.Compare && !(o.Summary || o.Json || o.Csv))
+    throw TUsageError{"--compare goes with --csv, --summary or --json"};
   if (o.Frame) {
     if (!o.Png) throw TUsageError{"--frame needs --png OUT"};
     if (stats || o.Width || o.Zoom || o.KbpsMode) throw TUsageError{"--frame goes with --png and --fps only"};

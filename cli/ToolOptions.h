@@ -30,6 +30,10 @@ struct TToolOptions {
   std::optional<double> Fps;
   std::optional<double> MaxKbps;
   std::optional<double> PredictKbps;  // --predict: the second pass planned at this target
+  // --compare B: a second statistics file compared with FILE, its frame k at frame k + Offset.
+  std::optional<std::string> Compare;
+  int32_t Offset = 0;
+  bool OffsetGiven = false;
   double WindowSeconds = 1;
   bool WindowGiven = false;
   std::string File;

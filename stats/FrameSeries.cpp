@@ -37,6 +37,7 @@ TFrameSeries TFrameSeries::FromStats(std::string Name, const std::vector<TFrameI
   series.FName = std::move(Name);
   series.FSource = Source;
   series.FHasQuant = true;
+  series.FFractionalQuant = Layout.FractionalQuant;
   series.FFrames.resize(Frames.size());
   bool small = true;
   for (size_t i = 0; i < Frames.size(); ++i) {

@@ -58,6 +58,8 @@ public:
   TFrameClass Class(int32_t Frame) const { return FrameClassOf(FFrames[static_cast<size_t>(Frame)].Type); }
   double Quant(int32_t Frame) const { return FFrames[static_cast<size_t>(Frame)].QuantHundredths / 100.0; }
   bool HasQuant() const { return FHasQuant; }
+  // The quantizer is written with two decimals (an encoder log's), else as a whole number.
+  bool FractionalQuant() const { return FFractionalQuant; }
   bool HasBlocks() const { return !FBlocks16.empty() || !FBlocks32.empty(); }
   // Intra, inter and skipped blocks; zeros where the series has none.
   std::array<int32_t, 3> Blocks(int32_t Frame) const;
@@ -76,6 +78,7 @@ private:
   std::string FName;
   TSeriesSource FSource = TSeriesSource::Statistics;
   bool FHasQuant = false;
+  bool FFractionalQuant = false;
   int32_t FMaxSize = 0;
   std::vector<TSeriesFrame> FFrames;
   std::vector<int64_t> FSums{0};  // FSums[i]: bytes of frames 0 ... i - 1

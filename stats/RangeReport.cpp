@@ -31,6 +31,8 @@ std::string Line(const char* Label, const std::string& Value) {
   return Padded(Label, 20, false) + Value + "\n";
 }
 
+}  // namespace
+
 // JSON has no infinity and no NaN: a figure without a finite value is null.
 std::string JsonNumber(double Value) {
   if (!std::isfinite(Value)) return "null";
@@ -40,6 +42,8 @@ std::string JsonNumber(double Value) {
 }
 
 std::string JsonNumber(const std::optional<double>& Value) { return Value ? JsonNumber(*Value) : "null"; }
+
+namespace {
 
 std::string JsonFrame(int32_t Frame, int32_t Size) {
   if (Frame < 0) return "null";

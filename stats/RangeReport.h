@@ -2,6 +2,7 @@
 // The range statistics as plain text with aligned columns and as one JSON object, in the C
 // locale: what the command line prints and what the export writes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ std::string PlanReportJson(const TPlanSummary& Plan, const TRangeStats& Predicte
 
 // Value with Decimals decimals, in the C locale.
 std::string Fixed(double Value, int Decimals);
+
+// A JSON number; null for one that is not finite or absent.
+std::string JsonNumber(double Value);
+std::string JsonNumber(const std::optional<double>& Value);
 
 // Text for JSON: quoted, escaped, bytes that are not UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string& Text);

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TValidCase{"--max-kbps 8000 --window 2 a.pass", TToolKind::Stats, "a.pass"},
                     TValidCase{"--summary --max-kbps 8000 a.pass", TToolKind::Stats, "a.pass"},
                     TValidCase{"--png out.png --size 1920x1000 --zoom 16 --mode kbps a.pass", TToolKind::Graph, "a.pass"},
-                    TValidCase{"--frame 12 --png out.png --fps 25 v.mkv", TToolKind::Picture, "v.mkv"}));
+                    TValidCase{"--frame 12 --png out.png --fps 25 v.mkv", TToolKind::Picture, "v.mkv"},
+                    TValidCase{"--csv a.log --compare b.log --offset -3", TToolKind::Stats, "a.log"},
+                    TValidCase{"--summary --compare b.log a.log", TToolKind::Stats, "a.log"}));
 
 TEST(ToolOptions, ValuesAreKept) {
   const TToolOptions o = ParseToolOptions(Words("--png g.png --size 640x360 --zoom 4 --mode bytes --fps 50 f.pass"));
@@ -85,7 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, InvalidCommands,
                                          "--max-kbps 10 --window inf a.pass",
                                          // Unknown options, with a command or without one.
                                          "--bogus x.log", "-x.pass", "- a.pass", "-h", "--HELP", "-version",
-                                         "--help=x", "a.pass --summary=1", "--summary -- a.pass b.pass"));
+                                         "--help=x", "a.pass --summary=1", "--summary -- a.pass b.pass",
+                                         // A comparison needs its file and goes with --csv, --summary or --json.
+                                         "--compare b.log a.log", "--csv --offset 2 a.log", "--csv --compare a.log",
+                                         "--max-kbps 10 --compare b.log a.log",
+                                         "--png o.png --size 9x9 --compare b.log a.log",
+                                         "--csv --compare b.log --offset 1.5 a.log",
+                                         "--csv --compare b.log --offset 2147483648 a.log"));
+
+TEST(ToolOptions, CompareAndOffsetAreKept) {
+  const TToolOptions o = ParseToolOptions(Words("--json a.log --compare b.log --offset -12"));
+  EXPECT_EQ(o.Compare, "b.log");
+  EXPECT_EQ(o.Offset, -12);
+  EXPECT_EQ(ParseToolOptions(Words("--csv a.log --compare b.log")).Offset, 0);
+}
 
 TEST(ToolOptions, HelpAndVersionComeFirst) {
   char program[] = "brevantis", summary[] = "--summary", help[] = "--help", version[] = "--version";
