@@ -392,9 +392,11 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
       p += negative;
       const char* const digits = p;
       int64_t value = 0;
+      // At most 18 digits are taken: a 19th would overflow before any check could see it; a
+      // longer value stops on a digit and goes to the general reading.
       if (end - p < 8 || !ReadShortDigits(p, value))
-        while (p - digits <= 18 && static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
-      if (p == digits || p - digits > 18 || (*p != ' ' && p != end)) return false;
+        while (p - digits < 18 && static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
+      if (p == digits || (*p != ' ' && p != end)) return false;
       row.Values[token.Key] = negative ? -value : value;
     } else if (token.Kind == HundredthsValue) {
       // The encoders write two decimals.

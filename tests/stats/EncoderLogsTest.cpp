@@ -346,6 +346,9 @@ const TBadLogCase BadLogCases[] = {
     // Twenty digits, in a row after the first, where the learned layout reads them.
     {"NumberTooLong", O + Row(0, 0, 'I', 10) + "in:1 out:1 type:P dur:2 cpbdur:2 q:20.00 aq:18.00 tex:77777777777777777777 mv:0 misc:0 imb:1 pmb:2 smb:3 d:- ref:0 ;\n",
      "Line 3 of the x264 log: the value \"77777777777777777777\" of \"tex\" is not a number", {10}},
+    // Nineteen digits, where the learned layout reads them: once an overflow in the reading.
+    {"NumberOfNineteenDigits", ReadBytes(TestDataPath("log_19_digits.log").toStdString()),
+     "Line 2 of the FFmpeg log: the value \"9999999999999999999\" of \"in\" is not a number", {2}},
     {"DecimalThatDoesNotParse", O + "in:0 out:0 type:I q:2e1 tex:8 mv:0 misc:0 imb:1 pmb:2 smb:3 ;\n",
      "Line 2 of the x264 log: the value \"2e1\" of \"q\" is not a number", {}},
     {"UnknownFrameType", O + Row(0, 0, 'I', 10) + Row(1, 1, 'X', 11),
