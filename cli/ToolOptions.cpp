@@ -1,10 +1,14 @@
 #include "cli/ToolOptions.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/Exceptions.h"
 #include "stats/FileKinds.h"
 
 namespace {
@@ -20,7 +24,7 @@ double ParseNumber(const char* Option, const std::string& Text, double Max) {
       value > Max)
     throw TUsageError{std::string(Option) + " needs a positive number" +
                       (std::isfinite(Max) ? " of at most " + std::to_string(static_cast<int64_t>(Max)) : "") +
-                      ", not \"" + Text + "\""};
+                      ", not \"" + ValueExcerpt(Text) + "\""};
   return value;
 }
 
@@ -30,7 +34,7 @@ int64_t ParseWhole(const char* Option, const std::string& Text, int64_t Min, int
   const auto result = std::from_chars(Text.data(), end, value);
   if (Text.empty() || result.ec != std::errc() || result.ptr != end || value < Min || value > Max)
     throw TUsageError{std::string(Option) + " needs a whole number from " + std::to_string(Min) + " to " +
-                      std::to_string(Max) + ", not \"" + Text + "\""};
+                      std::to_string(Max) + ", not \"" + ValueExcerpt(Text) + "\""};
   return value;
 }
 
@@ -75,7 +79,8 @@ const TToolOption Options[] = {
     {"--size", "WxH", Modifier,
      [](TToolOptions& o, const std::string& v) {
        const size_t x = v.find('x');
-       if (x == std::string::npos) throw TUsageError{"--size needs WIDTHxHEIGHT, not \"" + v + "\""};
+       if (x == std::string::npos)
+         throw TUsageError{"--size needs WIDTHxHEIGHT, not \"" + ValueExcerpt(v) + "\""};
        o.Width = static_cast<int32_t>(ParseWhole("--size", v.substr(0, x), 1, 16384));
        o.Height = static_cast<int32_t>(ParseWhole("--size", v.substr(x + 1), 1, 16384));
      },
@@ -87,7 +92,8 @@ const TToolOption Options[] = {
      "the graph's zoom for --png (default 1)"},
     {"--mode", "bytes|kbps", Modifier,
      [](TToolOptions& o, const std::string& v) {
-       if (v != "bytes" && v != "kbps") throw TUsageError{"--mode is bytes or kbps, not \"" + v + "\""};
+       if (v != "bytes" && v != "kbps")
+         throw TUsageError{"--mode is bytes or kbps, not \"" + ValueExcerpt(v) + "\""};
        o.KbpsMode = v == "kbps";
      },
      "the graph's mode for --png: frame sizes (default) or bitrates"},
@@ -170,6 +176,37 @@ void CheckCombination(TToolOptions& o, bool AnyCommand) {
     if (o.Csv && (o.Summary || o.Json)) throw TUsageError{"--csv does not go with --summary or --json"};
     o.Kind = TToolKind::Stats;
   }
+}
+
+// The name with its folder resolved (links, "..", "."), so that two spellings of one place
+// compare equal even when nothing is there yet; the name as given when its folder is not there.
+std::string ResolvedPath(const std::string& Name) {
+  const size_t slash = Name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? Name : Name.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return Name;
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return Name;
+  const std::string path = resolved;
+  std::free(resolved);
+  return (path == "/" ? "" : path) + "/" + base;
+}
+
+// Whether writing Output would write onto Input: the same file (through a link, a hard link,
+// another spelling), or the same place when they are not both there.
+bool SameFile(const std::string& Output, const std::string& Input) {
+  struct stat out {};
+  struct stat in {};
+  if (::stat(Output.c_str(), &out) == 0 && ::stat(Input.c_str(), &in) == 0)
+    return out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+  return ResolvedPath(Output) == ResolvedPath(Input);
+}
+
+// The program never writes onto a file it reads: refused before anything is read or written.
+void RefuseOutputOntoInput(const TToolOptions& o) {
+  if (o.Png && SameFile(*o.Png, o.File))
+    throw TUsageError{"--png \"" + ValueExcerpt(*o.Png) + "\" is the input file \"" + ValueExcerpt(o.File) +
+                      "\""};
 }
 
 std::string Joined(const std::vector<std::string_view>& Parts, std::string_view Separator) {
@@ -325,7 +362,7 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& Arguments) {
       continue;
     }
     const TToolOption* option = FindOption(a);
-    if (option == nullptr) throw TUsageError{"unknown option " + a};
+    if (option == nullptr) throw TUsageError{"unknown option " + ValueExcerpt(a)};
     if (option->Apply == nullptr) continue;
     std::string value;
     if (!option->Argument.empty()) {
@@ -336,5 +373,6 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& Arguments) {
     anyCommand = anyCommand || option->Role == Command;
   }
   CheckCombination(o, anyCommand);
+  if (anyCommand) RefuseOutputOntoInput(o);
   return o;
 }

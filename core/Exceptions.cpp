@@ -10,3 +10,15 @@ EInOutError MakeInOutError(int code) {
     default: return EInOutError(code, "I/O error " + std::to_string(code));
   }
 }
+
+std::string ValueExcerpt(std::string_view Value) {
+  constexpr int MaxCharacters = 40;
+  size_t end = 0;
+  for (int characters = 0; end < Value.size(); ++characters) {
+    if (characters == MaxCharacters) return std::string(Value.substr(0, end)) + "\u2026";
+    // A character's continuation bytes (10xxxxxx) belong to it.
+    do ++end;
+    while (end < Value.size() && (static_cast<unsigned char>(Value[end]) & 0xC0) == 0x80);
+  }
+  return std::string(Value);
+}

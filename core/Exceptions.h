@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class Exception : public std::exception {
 public:
@@ -34,3 +35,7 @@ class EInvalidOp : public Exception { using Exception::Exception; };
 
 // Builds "I/O error %d", "File not found" ... for a code of the statistics reader.
 EInOutError MakeInOutError(int code);
+
+// An offending value as a message quotes it: its first 40 characters (UTF-8 kept whole), then
+// "…" when there is more, so that a value of any length makes a message of a few lines.
+std::string ValueExcerpt(std::string_view Value);

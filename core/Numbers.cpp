@@ -60,5 +60,5 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
 
 int32_t StrToInt(std::string_view text) {
   if (auto v = TryStrToInt(text)) return *v;
-  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  throw EConvertError("'" + ValueExcerpt(text) + "' is not a valid integer value");
 }

@@ -76,7 +76,7 @@ int32_t TGraphOptionsForm::ThresholdInBytes() {
   const Extended bytes = ConvertBitrate(FBitrateUnit, UnitBytes, StrToFloat(text));
   const Extended rounded = std::nearbyintl(bytes);
   if (!(rounded >= INT32_MIN && rounded <= INT32_MAX))
-    throw EConvertError("'" + text.toStdString() +
+    throw EConvertError("'" + ValueExcerpt(text.toStdString()) +
                         "' is not a valid threshold: it must lie between -2147483648 and 2147483647 bytes "
                         "per frame");
   return static_cast<int32_t>(RoundTiesEven(bytes));

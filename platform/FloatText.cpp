@@ -142,7 +142,7 @@ std::optional<Extended> TryStrToFloat(const QString& text) {
 
 Extended StrToFloat(const QString& text) {
   if (const auto value = TryStrToFloat(text)) return *value;
-  throw EConvertError("'" + text.toStdString() + "' is not a valid floating point value");
+  throw EConvertError("'" + ValueExcerpt(text.toStdString()) + "' is not a valid floating point value");
 }
 
 QString FormatFixed2(Extended value) {

@@ -33,5 +33,6 @@ TColor StringToColor(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   if (const auto value = TryStrToInt(std::string_view(utf8.constData(), utf8.size())))
     return static_cast<TColor>(*value);
-  throw EConvertError("'" + utf8.toStdString() + "' is not a valid integer value");
+  throw EConvertError("'" + ValueExcerpt(std::string_view(utf8.constData(), utf8.size())) +
+                      "' is not a valid integer value");
 }

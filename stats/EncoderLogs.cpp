@@ -433,9 +433,10 @@ void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) 
     if (key == KeyCount || !(FKeys & Bit(key)) || (seen & Bit(key))) continue;
     seen |= Bit(key);
     if (!ParseValue(key, value, p, row))
-      FailAt(FLine, key == KeyType ? "the frame type \"" + std::string(value, p) + "\" is not known"
-                                   : "the value \"" + std::string(value, p) + "\" of \"" + KeyNames[key] +
-                                         "\" is not a number");
+      FailAt(FLine, key == KeyType ? "the frame type \"" + ValueExcerpt(std::string_view(value, p - value)) +
+                                         "\" is not known"
+                                   : "the value \"" + ValueExcerpt(std::string_view(value, p - value)) +
+                                         "\" of \"" + KeyNames[key] + "\" is not a number");
   }
   if (FRows == 0 && (seen & OptionalKeys) != (FKeys & OptionalKeys)) {
     FKeys &= seen | ~OptionalKeys;

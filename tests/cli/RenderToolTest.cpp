@@ -2,14 +2,16 @@
 // exit status.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include "graph/GraphForm.h"
 #include "tests/graph/GraphTestSupport.h"
@@ -23,9 +25,14 @@ struct TRun {
   QByteArray Out, Err;
 };
 
-TRun RunProgram(const QStringList& Arguments) {
+// Home: a folder for the run's own settings and cache, else the test program's.
+TRun RunProgram(const QStringList& Arguments, const QString& Home = {}) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!Home.isEmpty()) {
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), Home + QStringLiteral("/cache"));
+  }
   // No window system may be needed: a platform that does not exist aborts any window's start.
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("brevantis-no-such-platform"));
   env.remove(QStringLiteral("DISPLAY"));
@@ -170,6 +177,154 @@ TEST(GraphPicture, AFileThatCannotBeReadWritesNothing) {
     EXPECT_TRUE(run.Err.contains(file.toUtf8())) << run.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
   }
+}
+
+// ---- Files the program keeps on its own account, and files it must not write ----
+
+QByteArray ReadAll(const QString& Name) {
+  QFile file(Name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An output that is an input, however it is named, is refused before anything is written.
+struct TSameFileCase {
+  const char* Name;
+  const char* Input;                          // a fixture, copied into the test's folder as "in"
+  QStringList (*Arguments)(const QDir& Dir);  // the input is Dir's "in"
+};
+void PrintTo(const TSameFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class OutputOntoInput : public testing::TestWithParam<TSameFileCase> {};
+
+TEST_P(OutputOntoInput, IsRefusedWithStatus2AndTheInputIsWhole) {
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QString input = folder.filePath(QStringLiteral("in"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QString::fromLatin1(GetParam().Input)), input));
+  ASSERT_TRUE(QDir().mkdir(folder.filePath(QStringLiteral("sub"))));
+  ASSERT_TRUE(QFile::link(input, folder.filePath(QStringLiteral("link"))));
+  ASSERT_EQ(::link(QFile::encodeName(input).constData(),
+                   QFile::encodeName(folder.filePath(QStringLiteral("hard"))).constData()),
+            0);
+  const QByteArray before = ReadAll(input);
+  const TRun run = RunProgram(GetParam().Arguments(folder), dir.path());
+  EXPECT_EQ(run.Status, 2) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains("is the input file")) << run.Err.toStdString();
+  EXPECT_EQ(ReadAll(input), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+            (QStringList{QStringLiteral("hard"), QStringLiteral("in"), QStringLiteral("link")}));
+}
+
+QStringList FrameOf(const QString& Out, const QString& Video) {
+  return {QStringLiteral("--frame"), QStringLiteral("3"), QStringLiteral("--png"), Out, Video};
+}
+QStringList GraphOf(const QString& Out, const QString& Stats) {
+  return {QStringLiteral("--png"), Out, QStringLiteral("--size"), QStringLiteral("300x200"), Stats};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputOntoInput,
+    testing::Values(
+        TSameFileCase{"TheVideoItself", "c_h264.mkv",
+                      [](const QDir& d) {
+                        return FrameOf(d.filePath(QStringLiteral("in")), d.filePath(QStringLiteral("in")));
+                      }},
+        TSameFileCase{"TheStatisticsItself", "small.pass",
+                      [](const QDir& d) {
+                        return GraphOf(d.filePath(QStringLiteral("in")), d.filePath(QStringLiteral("in")));
+                      }},
+        TSameFileCase{"AnotherSpelling", "small.pass",
+                      [](const QDir& d) {
+                        return GraphOf(d.filePath(QStringLiteral("sub/../in")),
+                                       d.filePath(QStringLiteral("./in")));
+                      }},
+        TSameFileCase{"ALinkToTheVideo", "c_h264.mkv",
+                      [](const QDir& d) {
+                        return FrameOf(d.filePath(QStringLiteral("link")), d.filePath(QStringLiteral("in")));
+                      }},
+        TSameFileCase{"AHardLinkOfTheStatistics", "small.pass",
+                      [](const QDir& d) {
+                        return GraphOf(d.filePath(QStringLiteral("hard")), d.filePath(QStringLiteral("in")));
+                      }}),
+    [](const testing::TestParamInfo<TSameFileCase>& info) { return std::string(info.param.Name); });
+
+// The picture of a frame saves the video's frame table; a link at the entry's name is replaced
+// and the file it points to stays as it was.
+TEST(OwnFiles, APictureOfAFrameNeverWritesThroughALinkInTheCache) {
+  QTemporaryDir home;
+  const QString video = home.filePath(QStringLiteral("movie.mkv"));
+  ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("c_h264.mkv")), video));
+  const QString decoy = home.filePath(QStringLiteral("decoy"));
+  {
+    QFile file(decoy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the decoy's own bytes");
+  }
+  const QString folder = home.filePath(QStringLiteral("cache/Tamberlow/Brevantis"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString entry =
+      folder + QLatin1Char('/') +
+      QString::fromLatin1(
+          QCryptographicHash::hash(QFile::encodeName(video), QCryptographicHash::Sha1).toHex()) +
+      QStringLiteral(".frames");
+  ASSERT_TRUE(QFile::link(decoy, entry));
+  const QString out = home.filePath(QStringLiteral("frame.png"));
+  const TRun run = RunProgram(FrameOf(out, video), home.path());
+  ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+  EXPECT_EQ(ReadAll(decoy), QByteArray("the decoy's own bytes"));
+  EXPECT_FALSE(QFileInfo(entry).isSymLink());
+  EXPECT_GT(QFileInfo(entry).size(), 200 * 24);
+  EXPECT_EQ(QFile::permissions(entry) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+}
+
+// A store that is a FIFO blocked every run; a link to zeros read until the run aborted. Each
+// run now ends as without a store, with one line saying so.
+class ToolWithAnUnusableStore : public testing::TestWithParam<const char*> {};
+
+TEST_P(ToolWithAnUnusableStore, RunsWithTheDefaultsAndSaysSoOnce) {
+  QTemporaryDir home;
+  const QString store = home.filePath(QStringLiteral("config/Tamberlow/Brevantis.reg"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
+  if (std::string(GetParam()) == "fifo")
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+  else
+    ASSERT_EQ(::symlink(GetParam(), QFile::encodeName(store).constData()), 0);
+  const QString stats = FixturePath(QStringLiteral("small.pass"));
+  for (const QStringList& arguments : {QStringList{QStringLiteral("--summary"), stats},
+                                       GraphOf(home.filePath(QStringLiteral("g.png")), stats)}) {
+    const TRun run = RunProgram(arguments, home.path());
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count("are not used"), 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("the defaults apply")) << run.Err.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToolWithAnUnusableStore, testing::Values("fifo", "/dev/zero", "/dev/urandom"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0   ? "Fifo"
+                                              : info.index == 1 ? "Zeros"
+                                                                : "Random");
+                         });
+
+// A value of a hundred million digits: the message quotes its first 40 characters.
+TEST(LongValues, AreQuotedShortInTheMessage) {
+  QTemporaryDir home;
+  const QString log = home.filePath(QStringLiteral("long.log"));
+  {
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "in:0 out:0 type:1 q:5 itex:5 ptex:0 mv:0 misc:2 icount:3 skipcount:1 hbits:5;\nin:1 out:1 type:2 "
+        "q:5 itex:");
+    file.write(QByteArray(100000000, '7'));
+    file.write(" ptex:0 mv:0 misc:2 icount:3 skipcount:1 hbits:5;\n");
+  }
+  const TRun run = RunProgram({QStringLiteral("--summary"), log}, home.path());
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_LT(run.Err.size(), 400) << run.Err.left(400).toStdString();
+  EXPECT_TRUE(run.Err.contains("the value \"" + QByteArray(40, '7') + "\u2026\" of \"itex\" is not a number"))
+      << run.Err.left(400).toStdString();
 }
 
 }  // namespace

@@ -56,4 +56,49 @@ TEST(InOutErrors, CarryTheirCodeAndMessage) {
   }
 }
 
+// ---- Values quoted in messages ----
+
+struct ExcerptCase {
+  const char* name;
+  std::string value;
+  std::string excerpt;
+};
+
+void PrintTo(const ExcerptCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueExcerptTest : public testing::TestWithParam<ExcerptCase> {};
+
+TEST_P(ValueExcerptTest, KeepsFortyCharactersWholeThenAnEllipsis) {
+  EXPECT_EQ(ValueExcerpt(GetParam().value), GetParam().excerpt);
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueExcerptTest,
+    testing::Values(ExcerptCase{"Empty", "", ""}, ExcerptCase{"Short", "12x", "12x"},
+                    ExcerptCase{"FortyCharacters", std::string(40, '9'), std::string(40, '9')},
+                    ExcerptCase{"FortyOne", std::string(41, '9'), std::string(40, '9') + "\u2026"},
+                    ExcerptCase{"AMillion", std::string(1000000, '7'), std::string(40, '7') + "\u2026"},
+                    // Characters, not bytes: two-byte and four-byte characters stay whole.
+                    ExcerptCase{"FortyTwoByteCharacters", Repeated("\u00e9", 40), Repeated("\u00e9", 40)},
+                    ExcerptCase{"FortyOneTwoByteCharacters", Repeated("\u00e9", 41),
+                                Repeated("\u00e9", 40) + "\u2026"},
+                    ExcerptCase{"AFourByteCharacterLast", std::string(39, 'a') + "\U0001F600" + "b",
+                                std::string(39, 'a') + "\U0001F600" + "\u2026"}),
+    [](const testing::TestParamInfo<ExcerptCase>& info) { return std::string(info.param.name); });
+
+TEST(StrToInt, ALongTextIsQuotedShort) {
+  try {
+    StrToInt(std::string(100000, '1') + "x");
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message, "'" + std::string(40, '1') + "\u2026' is not a valid integer value");
+  }
+}
+
 }  // namespace
