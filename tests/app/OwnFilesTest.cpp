@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 
 #include "media/FrameTableCache.h"
-#include "platform/Registry.h"
+#include "settings/Registry.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 
