@@ -83,15 +83,10 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
 }
 
 TBrevantisForm::~TBrevantisForm() {
-  // The other windows' events point here; they must not fire into a window being destroyed.
-  FGraph->OnSelectionChange = nullptr;
-  FGraph->OnCursorMove = nullptr;
-  FGraph->OnShow = FGraph->OnHide = nullptr;
-  FGraph->OnProgress = nullptr;
-  FStatisticsForm->OnFrameClick = nullptr;
-  FStatisticsForm->OnShow = FStatisticsForm->OnHide = nullptr;
-  FVideo->OnPositionChange = nullptr;
-  FVideo->OnShow = FVideo->OnHide = nullptr;
+  // The other windows' signals reach this window; they must not fire into it while it is being
+  // destroyed (Qt cuts them only once its QObject part goes).
+  for (QObject* window : std::initializer_list<QObject*>{FGraph, FStatisticsForm, FVideo})
+    QObject::disconnect(window, nullptr, this, nullptr);
   FRecentFiles.clear();
   // It reads the graph's frames: it goes first.
   delete FStatisticsForm;
@@ -100,18 +95,22 @@ TBrevantisForm::~TBrevantisForm() {
   delete FVideo;
 }
 
-// Every connection between the windows, each handler inside the guard. The cursor follows the
-// video through FollowVideo, which fires nothing, so a position that came from the video never
-// travels back to it.
+// Every connection between the windows: Qt signals, each handler inside the guard here and
+// nowhere else (the windows emit without one). The cursor follows the video through
+// FollowVideo, which emits nothing, so a position that came from the video never travels back
+// to it.
 void TBrevantisForm::WireWindows() {
-  FGraph->OnSelectionChange = Guarded([this](QObject* Sender) { GraphSelectionChanged(Sender); });
-  FGraph->OnCursorMove = Guarded([this](QObject* Sender) { GraphCursorMoved(Sender); });
-  FGraph->OnShow = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
-  FGraph->OnHide = Guarded([this](QObject* Sender) { GraphVisibilityChanged(Sender); });
-  FGraph->OnProgress = Guarded([this](QObject* Sender, int Percent) { GraphLoadProgress(Sender, Percent); });
-  FVideo->OnPositionChange = Guarded([this](QObject* Sender) { VideoPositionChanged(Sender); });
-  FVideo->OnShow = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
-  FVideo->OnHide = Guarded([this](QObject* Sender) { VideoVisibilityChanged(Sender); });
+  const auto link = [this](auto* Window, auto Signal, auto Handler) {
+    connect(Window, Signal, this, Guarded([this, Handler](auto... Args) { (this->*Handler)(Args...); }));
+  };
+  link(FGraph, &TGraphForm::SelectionChange, &TBrevantisForm::GraphSelectionChanged);
+  link(FGraph, &TGraphForm::CursorMove, &TBrevantisForm::GraphCursorMoved);
+  link(FGraph, &TGraphForm::Shown, &TBrevantisForm::GraphVisibilityChanged);
+  link(FGraph, &TGraphForm::Hidden, &TBrevantisForm::GraphVisibilityChanged);
+  link(FGraph, &TGraphForm::Progress, &TBrevantisForm::GraphLoadProgress);
+  link(FVideo, &TVideoPlayerForm::PositionChange, &TBrevantisForm::VideoPositionChanged);
+  link(FVideo, &TVideoPlayerForm::Shown, &TBrevantisForm::VideoVisibilityChanged);
+  link(FVideo, &TVideoPlayerForm::Hidden, &TBrevantisForm::VideoVisibilityChanged);
 
   // Stop Comparing has something to stop only while a file is compared.
   connect(&FGraph->Model(), &TGraphModel::SeriesChanged, this, Guarded([this] {
@@ -119,11 +118,10 @@ void TBrevantisForm::WireWindows() {
   }));
 
   // The statistics window follows the graph's model.
-  TStatisticsForm* statistics = FStatisticsForm;
-  statistics->SetModel(&FGraph->Model());
-  statistics->OnFrameClick = [this](int32_t Frame) { StatisticsFrameClick(Frame); };
-  statistics->OnShow = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
-  statistics->OnHide = Guarded([this](QObject* Sender) { StatisticsVisibilityChanged(Sender); });
+  FStatisticsForm->SetModel(&FGraph->Model());
+  link(FStatisticsForm, &TStatisticsForm::FrameClick, &TBrevantisForm::StatisticsFrameClick);
+  link(FStatisticsForm, &TStatisticsForm::Shown, &TBrevantisForm::StatisticsVisibilityChanged);
+  link(FStatisticsForm, &TStatisticsForm::Hidden, &TBrevantisForm::StatisticsVisibilityChanged);
 }
 
 void TBrevantisForm::ViewGraphCommandClick(QObject*) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QToolButton>
 #include <algorithm>
@@ -122,12 +123,12 @@ TGraphForm::~TGraphForm() {
 
 void TGraphForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Guard([this] { Fire(OnShow, this); });
+  if (!event->spontaneous()) emit Shown(this);
 }
 
 void TGraphForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (!event->spontaneous()) Guard([this] { Fire(OnHide, this); });
+  if (!event->spontaneous()) emit Hidden(this);
 }
 
 void TGraphForm::GraphPanelResize(QObject* /*Sender*/) { RedrawAxis(); }
@@ -194,14 +195,12 @@ void TGraphForm::LoadStats(const QString& FileName) {
   LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError});
 }
 
-// The window's part of a load: progress through OnProgress, then the axis strip, the scroll
+// The window's part of a load: progress through Progress, then the axis strip, the scroll
 // range and the plot, the cursor on frame 0 and the status bar.
 void TGraphForm::LoadStats(const TStatsText& Text) {
   std::function<void(int)> progress;
-  if (OnProgress)
-    progress = [this](int Percent) {
-      if (OnProgress) OnProgress(this, Percent);
-    };
+  if (isSignalConnected(QMetaMethod::fromSignal(&TGraphForm::Progress)))
+    progress = [this](int Percent) { emit Progress(this, Percent); };
   try {
     FModel->LoadStats(Text, progress);
   } catch (...) {

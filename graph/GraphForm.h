@@ -13,7 +13,6 @@
 #include "graph/GraphGeometry.h"
 #include "graph/GraphModel.h"
 #include "options/GraphColors.h"
-#include "platform/Events.h"
 #include "platform/KeyTable.h"
 #include "platform/Keys.h"
 #include "core/Numbers.h"
@@ -131,18 +130,24 @@ public:
 
   // Fields.
   const TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned
-  TNotifyEvent OnSelectionChange;
-  TNotifyEvent OnCursorMove;
-  TProgressEvent OnProgress;
   TPaintScrollBox* FPaintBox = nullptr;  // owned as a child widget
   std::unique_ptr<TGraphColors> FColors;
   bool FSelecting = false;
-  TNotifyEvent OnShow;
-  TNotifyEvent OnHide;
 
   std::unique_ptr<Ui::GraphForm> FUi;
   // The picture AxisImage shows; RedrawAxis sizes it to the image and repaints it whole.
   QImage FAxisBitmap;
+
+signals:
+  // The user's commits (Home and End even when the selection stays; a drag only at its
+  // release), not every change of the model's values.
+  void SelectionChange(QObject* Sender);
+  void CursorMove(QObject* Sender);
+  // A load's progress, 0 ... 100; a load asks for it only when something listens.
+  void Progress(QObject* Sender, int Percent);
+  // Shown or hidden by the program (not by the window system's own minimising).
+  void Shown(QObject* Sender);
+  void Hidden(QObject* Sender);
 
 protected:
   void showEvent(QShowEvent* event) override;

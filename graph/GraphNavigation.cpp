@@ -67,9 +67,9 @@ void TGraphForm::JumpTo(int32_t Frame) {
   DoCursorMove();
 }
 
-void TGraphForm::DoSelectionChange() { Fire(OnSelectionChange, this); }
+void TGraphForm::DoSelectionChange() { emit SelectionChange(this); }
 
-void TGraphForm::DoCursorMove() { Fire(OnCursorMove, this); }
+void TGraphForm::DoCursorMove() { emit CursorMove(this); }
 
 void TGraphForm::ScrollCursorIntoView() {
   const int32_t x = FrameToPixel(FModel->Cursor());

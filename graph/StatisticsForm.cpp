@@ -108,11 +108,9 @@ void TStatisticsForm::AddValue(const QString& Name, int Row, int Column, bool Li
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(label, &QLabel::linkActivated, this, [this](const QString& Link) {
-      Guard([&] {
-        bool ok = false;
-        const int32_t frame = Link.toInt(&ok);
-        if (ok && OnFrameClick) OnFrameClick(frame);
-      });
+      bool ok = false;
+      const int32_t frame = Link.toInt(&ok);
+      if (ok) emit FrameClick(frame);
     });
   } else {
     label->setTextFormat(Qt::PlainText);
@@ -299,12 +297,12 @@ void TStatisticsForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   FWasShown = true;
   Guard([this] { Refresh(); });
-  if (!Event->spontaneous()) Guard([this] { Fire(OnShow, this); });
+  if (!Event->spontaneous()) emit Shown(this);
 }
 
 void TStatisticsForm::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
-  if (!Event->spontaneous()) Guard([this] { Fire(OnHide, this); });
+  if (!Event->spontaneous()) emit Hidden(this);
 }
 
 void TStatisticsForm::SaveSettings(TSettingsStore& Store) { WriteBounds(Store, Settings::StatisticsBounds, *this); }

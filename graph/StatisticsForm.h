@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 
-#include "platform/Events.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 
@@ -40,15 +39,17 @@ public:
   // The label that shows a value, for clicks in tests.
   QLabel* ValueLabel(const QString& Name) const;
 
-  // Fired with the frame number of a link the user clicked.
-  std::function<void(int32_t Frame)> OnFrameClick;
-  TNotifyEvent OnShow;
-  TNotifyEvent OnHide;
-
   // Whether the window has been shown in this run: only then has it bounds to keep.
   bool WasShown() const { return FWasShown; }
   void SaveSettings(TSettingsStore& Store);
   void LoadSettings(TSettingsStore& Store);
+
+signals:
+  // The frame number of a link the user clicked.
+  void FrameClick(int32_t Frame);
+  // Shown or hidden by the program.
+  void Shown(QObject* Sender);
+  void Hidden(QObject* Sender);
 
 protected:
   void showEvent(QShowEvent* Event) override;

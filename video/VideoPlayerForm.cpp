@@ -84,16 +84,16 @@ TVideoPlayerForm::~TVideoPlayerForm() {
 
 void TVideoPlayerForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Guard([this] { Fire(OnShow, this); });
+  if (!event->spontaneous()) emit Shown(this);
 }
 
 void TVideoPlayerForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // Closing the window while a video's frames are read cancels that open.
-  if (!event->spontaneous()) Guard([this] {
-      CancelOpen();
-      Fire(OnHide, this);
-    });
+  if (!event->spontaneous()) {
+    Guard([this] { CancelOpen(); });
+    emit Hidden(this);
+  }
 }
 
 bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {
@@ -156,4 +156,4 @@ void TVideoPlayerForm::FormKeyDown(QObject* /*Sender*/, uint16_t& Key, TShiftSta
   if (FOpened) RunKey(WindowKeys(), *this, Key, Shift);
 }
 
-void TVideoPlayerForm::DoPositionChange() { Fire(OnPositionChange, this); }
+void TVideoPlayerForm::DoPositionChange() { emit PositionChange(this); }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <span>
 
-#include "platform/Events.h"
 #include "platform/KeyTable.h"
 #include "platform/Keys.h"
 
@@ -62,13 +61,17 @@ public:
   int32_t FPlayEnd = 0;
   int32_t FCurrentFrame = 0;
   int32_t FReportedFrame = 0;
-  TNotifyEvent OnPositionChange;
-  TNotifyEvent OnShow;
-  TNotifyEvent OnHide;
 
   std::unique_ptr<Ui::VideoPlayerForm> FUi;
   TMediaPlayer* MediaPlayer = nullptr;
   QTimer* Timer = nullptr;
+
+signals:
+  // The poll saw the video at another frame.
+  void PositionChange(QObject* Sender);
+  // Shown or hidden by the program.
+  void Shown(QObject* Sender);
+  void Hidden(QObject* Sender);
 
 protected:
   void showEvent(QShowEvent* event) override;

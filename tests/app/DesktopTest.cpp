@@ -173,11 +173,9 @@ TEST_F(DropTest, DropDuringADroppedLoadIsRefused) {
   const QString second = FixturePath(QStringLiteral("bframes.pass"));
   TBrevantisForm& form = Start();
   std::optional<TDropResult> nested;
-  const TProgressEvent progress = Form->Graph()->OnProgress;
-  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
+  QObject::connect(Form->Graph(), &TGraphForm::Progress, [&](QObject*, int) {
     if (!nested) nested = Drop(form, Urls({second}));
-    progress(Sender, Percent);
-  };
+  });
 
   EXPECT_TRUE(Drop(form, Urls({first})).DropAccepted);
 

@@ -212,13 +212,11 @@ TEST_F(MainWindowTest, GrowsTheProgressBarInSteps) {
   std::vector<TStep> steps;
   QWidget* panel = Ui().StatusBar->Panel(0);
   ASSERT_EQ(panel->width(), 100);
-  const TProgressEvent wired = Form->Graph()->OnProgress;
-  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
-    wired(Sender, Percent);
+  QObject::connect(Form->Graph(), &TGraphForm::Progress, [&](QObject*, int Percent) {
     const QImage shot = panel->grab().toImage();
     steps.push_back({Percent, CountPixels(shot, shot.height() / 2, clHighlight),
                      CountPixels(shot, shot.height() - 1, clBtnFace)});
-  };
+  });
   Form->LoadStatsFile(FixturePath(QStringLiteral("small.pass")));
   ASSERT_EQ(steps.size(), 101u);
   for (int i = 0; i <= 100; ++i) {
@@ -376,10 +374,8 @@ TEST_F(MainWindowTest, FontApplyTakesEffectAndCancelKeepsIt) {
 
 TEST_F(MainWindowTest, ClosingDuringALoadWaitsForTheLoad) {
   Start();
-  const TProgressEvent wired = Form->Graph()->OnProgress;
   bool checked = false;
-  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
-    wired(Sender, Percent);
+  QObject::connect(Form->Graph(), &TGraphForm::Progress, [&](QObject*, int Percent) {
     if (Percent != 50) return;
     checked = true;
     // Every way to start another load is closed while this one runs.
@@ -394,7 +390,7 @@ TEST_F(MainWindowTest, ClosingDuringALoadWaitsForTheLoad) {
     }
     Form->close();
     EXPECT_TRUE(Form->isVisible());
-  };
+  });
   Form->AddRecentFile(QStringLiteral("/r/a.pass"));
   Form->LoadStatsFile(FixturePath(QStringLiteral("small.pass")));
   ASSERT_TRUE(checked);

@@ -118,11 +118,8 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   graph.MoveCursor(100);
   EXPECT_EQ(video.FCurrentFrame, 100);
   int cursorMoves = 0;
-  const TNotifyEvent wired = graph.OnCursorMove;
-  graph.OnCursorMove = [&](QObject* Sender) {
-    ++cursorMoves;
-    wired(Sender);
-  };
+  const QMetaObject::Connection counting =
+      QObject::connect(&graph, &TGraphForm::CursorMove, [&](QObject*) { ++cursorMoves; });
   video.SeekFrame(120);
   EXPECT_EQ(graph.Cursor(), 120);
   video.SeekFrame(280);
@@ -130,7 +127,7 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   EXPECT_EQ(video.FCurrentFrame, 249);
   EXPECT_EQ(graph.StatusPanelText(0), QStringLiteral("249"));
   EXPECT_EQ(cursorMoves, 0);
-  graph.OnCursorMove = wired;
+  QObject::disconnect(counting);
 }
 
 TEST_F(MainWindowTest, DestroysItsWindowsWithIt) {

@@ -80,14 +80,13 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
   Form->AddRecentFile(second);
   // A file dialog would answer with the other file.
   Scripted().OpenFileAnswers.push_back([&](const auto&) { return std::optional<QString>(second); });
-  const TProgressEvent wired = Form->Graph()->OnProgress;
   bool done = false;
-  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
-    wired(Sender, Percent);
+  // After the main window's own handler.
+  QObject::connect(Form->Graph(), &TGraphForm::Progress, [&](QObject*, int Percent) {
     if (Percent < 50 || done) return;
     done = true;
     GetParam().Action(*this, *Form);
-  };
+  });
   Form->LoadStatsFile(first);
   ASSERT_TRUE(done);
   QCoreApplication::processEvents();
@@ -161,17 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReentrancyTest, ClosingDuringALoadClosesOnceItHasFinished) {
   const QString first = Copy(QStringLiteral("bframes.pass"), QStringLiteral("first.pass"));
   Start({FixturePath(QStringLiteral("video_bf2.avi"))});
-  const TProgressEvent wired = Form->Graph()->OnProgress;
   int closes = 0;
-  Form->Graph()->OnProgress = [&](QObject* Sender, int Percent) {
-    wired(Sender, Percent);
+  QObject::connect(Form->Graph(), &TGraphForm::Progress, [&](QObject*, int Percent) {
     // The close box, again and again while the load runs, and File > Exit.
     if (Percent % 20 == 0) {
       Form->close();
       ++closes;
     }
     if (Percent == 90) Ui().FileExitCommand->trigger();
-  };
+  });
   Form->LoadStatsFile(first);
   EXPECT_GT(closes, 2);
   EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));

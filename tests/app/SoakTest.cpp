@@ -266,22 +266,10 @@ TEST_F(SoakTest, RandomInputKeepsTheModelConsistent) {
   QCoreApplication::processEvents();
 
   // Which of the cursor (or the video itself) or the selection moved the video last.
-  const TNotifyEvent selectionChanged = Form->Graph()->OnSelectionChange;
-  Form->Graph()->OnSelectionChange = [&](QObject* Sender) {
-    AfterSelection = true;
-    selectionChanged(Sender);
-  };
-  const TNotifyEvent cursorMoved = Form->Graph()->OnCursorMove;
-  Form->Graph()->OnCursorMove = [&](QObject* Sender) {
-    AfterSelection = false;
-    cursorMoved(Sender);
-  };
-
-  const TNotifyEvent videoMoved = Form->Video()->OnPositionChange;
-  Form->Video()->OnPositionChange = [&](QObject* Sender) {
-    AfterSelection = false;
-    videoMoved(Sender);
-  };
+  // Each runs after the main window's own handler, which moves the video synchronously.
+  QObject::connect(Form->Graph(), &TGraphForm::SelectionChange, [&](QObject*) { AfterSelection = true; });
+  QObject::connect(Form->Graph(), &TGraphForm::CursorMove, [&](QObject*) { AfterSelection = false; });
+  QObject::connect(Form->Video(), &TVideoPlayerForm::PositionChange, [&](QObject*) { AfterSelection = false; });
 
   for (int step = 1; step <= Steps; ++step) {
     Step();

@@ -32,10 +32,11 @@ protected:
   }
   void Load(const std::string& path) { Form.LoadStats(QString::fromStdString(path)); }
   void RecordProgress() {
-    Form.OnProgress = [this](QObject* Sender, int Percent) {
+    QObject::disconnect(&Form, &TGraphForm::Progress, nullptr, nullptr);
+    QObject::connect(&Form, &TGraphForm::Progress, [this](QObject* Sender, int Percent) {
       EXPECT_EQ(Sender, &Form);
       Percents.push_back(Percent);
-    };
+    });
   }
 
   TTempFolder Folder;
@@ -273,7 +274,7 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
   const std::string first = WriteFile("first.pass", std::vector<int32_t>(300, 1000));
   const std::string second = WriteFile("second.pass", {5, 6});
   std::vector<std::string> refusals;
-  Form.OnProgress = [&](QObject*, int Percent) {
+  QObject::connect(&Form, &TGraphForm::Progress, [&](QObject*, int Percent) {
     Percents.push_back(Percent);
     if (Percent == 50) {
       for (const auto& attempt : {std::function<void()>([&] { Load(second); }),
@@ -285,7 +286,7 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
         }
       }
     }
-  };
+  });
   Load(first);
   EXPECT_EQ(refusals, (std::vector<std::string>{"A statistics file is being loaded",
                                                 "A statistics file is being loaded"}));
@@ -294,7 +295,7 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
   EXPECT_EQ(Form.Model().TotalSize(), 300000);
   EXPECT_EQ(Percents.back(), 100);
   // Once it has finished, loading works again.
-  Form.OnProgress = nullptr;
+  QObject::disconnect(&Form, &TGraphForm::Progress, nullptr, nullptr);
   Load(second);
   EXPECT_EQ(Form.FrameCount(), 2);
   Form.AddFrame(TFrameInfo{});
@@ -303,12 +304,12 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
 
 // A failing progress handler ends the load with its error, and the next load is not refused.
 TEST_F(GraphLoad, LoadEndsWhenTheProgressHandlerFails) {
-  Form.OnProgress = [](QObject*, int Percent) {
+  QObject::connect(&Form, &TGraphForm::Progress, [](QObject*, int Percent) {
     if (Percent == 10) throw Exception("handler failed");
-  };
+  });
   const std::string path = WriteFile("ten.pass", std::vector<int32_t>(10, 50));
   EXPECT_THROW(Load(path), Exception);
-  Form.OnProgress = nullptr;
+  QObject::disconnect(&Form, &TGraphForm::Progress, nullptr, nullptr);
   Load(path);
   EXPECT_EQ(Form.Frame(9).FilteredLength, 50);
 }

@@ -20,14 +20,14 @@ struct TNavigation {
     for (int i = 0; i < Frames; ++i) frames.push_back({100 + (i * 37) % 900, 500});
     SetFrames(Form, frames);
     Form.SetZoom(Zoom);
-    Form.OnCursorMove = [this](QObject* sender) {
+    QObject::connect(&Form, &TGraphForm::CursorMove, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
       Events.push_back("cursor " + std::to_string(Form.Cursor()));
-    };
-    Form.OnSelectionChange = [this](QObject* sender) {
+    });
+    QObject::connect(&Form, &TGraphForm::SelectionChange, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
       Events.push_back("selection " + std::to_string(Form.SelStart()) + " " + std::to_string(Form.SelEnd()));
-    };
+    });
   }
   // The picture after the paint that is due, if any.
   QImage Shown() { return Picture(Form); }

@@ -96,14 +96,14 @@ TEST(GraphWindow, ToolBarHoldsItsItemsInOrder) {
 TEST(GraphWindow, ShowAndCloseFireTheEventsAndClosingOnlyHides) {
   TGraphForm form;
   std::vector<std::string> events;
-  form.OnShow = [&](QObject* sender) {
+  QObject::connect(&form, &TGraphForm::Shown, [&](QObject* sender) {
     EXPECT_EQ(sender, &form);
     events.push_back("show");
-  };
-  form.OnHide = [&](QObject* sender) {
+  });
+  QObject::connect(&form, &TGraphForm::Hidden, [&](QObject* sender) {
     EXPECT_EQ(sender, &form);
     events.push_back("hide");
-  };
+  });
   form.show();
   EXPECT_TRUE(form.close());
   EXPECT_FALSE(form.isVisible());

@@ -101,7 +101,7 @@ TEST_F(StatisticsFormTest, AnEmptyFile) {
 
 TEST_F(StatisticsFormTest, AFrameLinkNamesItsFrame) {
   std::vector<int32_t> clicked;
-  Form.OnFrameClick = [&](int32_t frame) { clicked.push_back(frame); };
+  QObject::connect(&Form, &TStatisticsForm::FrameClick, [&](int32_t frame) { clicked.push_back(frame); });
   for (const char* name : {"Largest frame", "Smallest frame", "Peak bitrate", "First frame", "Last frame"}) {
     QLabel* label = Form.ValueLabel(QString::fromLatin1(name));
     const QString text = label->text();

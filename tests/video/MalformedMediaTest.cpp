@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, TMalformedPlayerTest, testing::ValuesIn(Cases),
 class TMalformedFormTest : public testing::TestWithParam<TMalformedCase> {
 protected:
   void SetUp() override {
-    Form.OnPositionChange = [this](QObject*) { Reported.push_back(Form.FCurrentFrame); };
+    QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [this](QObject*) { Reported.push_back(Form.FCurrentFrame); });
   }
   bool WaitForPollToEnd() {
     return QTest::qWaitFor([this] { return !Form.Timer->isActive(); }, Patience);

@@ -26,10 +26,10 @@ constexpr int Patience = 20000;  // ms
 class TVideoFormTest : public testing::Test {
 protected:
   void SetUp() override {
-    Form.OnPositionChange = [this](QObject* sender) {
+    QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
       Reported.push_back(Form.FCurrentFrame);
-    };
+    });
   }
   void Open(const char* name = "video_bf2") {
     Form.OpenVideo(FixturePath(QString::fromLatin1(name) + QStringLiteral(".avi")));
@@ -74,11 +74,11 @@ TEST_F(TVideoFormTest, FormHasItsControls) {
 
 TEST_F(TVideoFormTest, ClosingOnlyHidesAndReportsShowAndHide) {
   int shows = 0, hides = 0;
-  Form.OnShow = [&](QObject* sender) {
+  QObject::connect(&Form, &TVideoPlayerForm::Shown, [&](QObject* sender) {
     EXPECT_EQ(sender, &Form);
     ++shows;
-  };
-  Form.OnHide = [&](QObject*) { ++hides; };
+  });
+  QObject::connect(&Form, &TVideoPlayerForm::Hidden, [&](QObject*) { ++hides; });
   Form.show();
   EXPECT_EQ(shows, 1);
   EXPECT_TRUE(Form.close());
@@ -238,10 +238,11 @@ TEST_F(TVideoFormTest, CursorAndVideoLoopEndsAtOnce) {
   Open();
   int events = 0;
   // As the main window and the graph do: the reported frame comes straight back as a seek.
-  Form.OnPositionChange = [&](QObject*) {
+  QObject::disconnect(&Form, &TVideoPlayerForm::PositionChange, nullptr, nullptr);
+  QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [&](QObject*) {
     ++events;
     Form.SeekFrame(Form.FCurrentFrame);
-  };
+  });
   Form.SeekFrame(50);
   EXPECT_EQ(events, 1);
   Form.NextButtonClick(Ui().NextButton);
