@@ -95,7 +95,7 @@ public:
   void SetSelStart(int32_t Frame);
   void SetSelEnd(int32_t Frame);
   void MoveCursor(int32_t Frame);
-  // MoveCursor without OnCursorMove: the cursor follows the video, which already shows the frame.
+  // MoveCursor without CursorMove: the cursor follows the video, which already shows the frame.
   void FollowVideo(int32_t Frame);
   void JumpTo(int32_t Frame);
   void DoSelectionChange();
