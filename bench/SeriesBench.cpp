@@ -4,9 +4,10 @@
 // series alone (the side that goes first alternates), at zoom 1, 16, 256 and the zoom at which
 // the whole file fits the view; then the comparison figures of a 1,000,000-frame selection of
 // the two series (what the Statistics window asks for) against one 60 Hz frame, and the bytes
-// a further series adds a frame.
-// Prints repaint_two_series_vs_one_zoom<Z> (limit 1.3), compare_1M_vs_60hz_frame (limit 1)
-// and series_bytes_per_frame_vs_24 (limit 1).
+// a further series adds a frame; and the Statistics window updated for such a selection.
+// Prints repaint_two_series_vs_one_zoom<Z> (limit 1.3), compare_1M_vs_60hz_frame (limit 1),
+// statistics_two_series_update_vs_60hz_frame (limit 1) and series_bytes_per_frame_vs_24
+// (limit 1).
 
 #include <QApplication>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "bench/BenchPairs.h"
 #include "bench/BenchSupport.h"
 #include "graph/GraphForm.h"
+#include "graph/StatisticsForm.h"
 #include "platform/Application.h"
 #include "stats/SeriesCompare.h"
 
@@ -47,6 +49,41 @@ double RepaintSeconds(TGraphForm& form) {
   const double start = NowSeconds();
   for (int i = 0; i < RepaintsPerTurn; ++i) RepaintView(form);
   return (NowSeconds() - start) / RepaintsPerTurn;
+}
+
+// The Statistics window following a selection of 1,000,000 frames of a 1,200,000-frame file
+// with a second series (the range's figures, the comparison's and every series' bytes set and
+// the window painted), each update against one frame of a 60 Hz screen.
+void StatisticsWindow() {
+  constexpr int Count = 1200000, Selected = 1000000;
+  int64_t total = 0;
+  int32_t maxSize = 1;
+  std::vector<TFrameInfo> frames = MakeBenchFrames(Count, total, maxSize);
+  TFrameSeries second = SecondSeries(frames);
+  TGraphModel model;
+  model.SetFps(25);
+  model.Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / Count));
+  model.AddSeries(std::move(second), 2);
+  model.Ranges();
+  model.Series(0);
+  TStatisticsForm form;
+  form.SetModel(&model);
+  form.show();
+  QApplication::processEvents();
+  std::mt19937 random(20270102);
+  std::vector<double> ratios, times;
+  for (int i = 0; i < 41; ++i) {
+    const int32_t start = static_cast<int32_t>(random() % (Count - Selected));
+    const double t0 = NowSeconds();
+    model.SetSelection(start, start + Selected);
+    form.repaint();
+    QApplication::processEvents();
+    const double seconds = NowSeconds() - t0;
+    times.push_back(seconds);
+    ratios.push_back(seconds * 60);
+  }
+  PrintSpread("Statistics window update, two series, 1,000,000 frames selected", times, 1e3, "ms");
+  PrintRatio("statistics_two_series_update_vs_60hz_frame", ratios, 1.0);
 }
 
 }  // namespace
@@ -105,6 +142,7 @@ int main(int argc, char** argv) {
   }
   PrintSpread("comparison of a 1,000,000-frame selection", times, 1e3, "ms");
   PrintRatio("compare_1M_vs_60hz_frame", ratios, 1.0);
+  StatisticsWindow();
   const double perFrame = static_cast<double>(secondBytes) / FrameCount;
   std::printf("a further series holds %.2f bytes a frame\n", perFrame);
   PrintRatio("series_bytes_per_frame_vs_24", {perFrame / 24}, 1.0);
