@@ -116,7 +116,7 @@ public:
   void SetSeriesOffset(int32_t Index, int32_t Offset);
   // How the further series are shown against series 0: which one (1 when there is one), the
   // view and the aggregation of the bars.
-  enum class TSeriesView : uint8_t { Overlay, Difference, Ratio };
+  enum class TSeriesView : uint8_t { Overlay, Difference, Ratio, QuantDifference };
   TSeriesView SeriesView() const { return FSeriesView; }
   TAggregation Aggregation() const { return FAggregation; }
   int32_t ComparedSeries() const { return FSeries.empty() ? 0 : std::clamp(FCompared, 1, SeriesCount() - 1); }
@@ -124,6 +124,9 @@ public:
   // The frames where series Index and series 0 differ in class or keyframe, kept until either
   // changes.
   const TSeriesMarks& Marks(int32_t Index) const;
+  // Prefix sums of series Index's quantizer less series 0's over the frames of series 0
+  // (QuantDiffSums), built when first asked for after either changes.
+  const std::vector<int64_t>& QuantDiffSums(int32_t Index) const;
   // A's keyframes (of series 0), ascending, for the interval aggregation.
   const std::vector<int32_t>& FirstKeyframes() const;
 
@@ -192,7 +195,9 @@ private:
   mutable std::vector<int32_t> FFirstKeys;
   mutable uint64_t FFirstRevision = 0;
   mutable TSeriesMarks FMarks;
-  mutable std::array<uint64_t, 3> FMarksKey{};  // the revision, series change and index the marks are of
+  mutable std::array<uint64_t, 3> FMarksKey{};
+  mutable std::vector<int64_t> FQuantDiffSums;
+  mutable std::array<uint64_t, 3> FQuantDiffKey{};  // the revision, series change and index the marks are of
   uint64_t FSeriesRevision = 1;
   TSeriesView FSeriesView = TSeriesView::Overlay;
   TAggregation FAggregation = TAggregation::Frame;

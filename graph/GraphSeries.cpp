@@ -32,6 +32,16 @@ const TSeriesMarks& TGraphModel::Marks(int32_t Index) const {
   return FMarks;
 }
 
+const std::vector<int64_t>& TGraphModel::QuantDiffSums(int32_t Index) const {
+  const std::array<uint64_t, 3> key{FRevision, FSeriesRevision, static_cast<uint64_t>(Index)};
+  if (key != FQuantDiffKey) {
+    FQuantDiffSums =
+        Index > 0 ? ::QuantDiffSums(Series(0), Series(Index), Alignment(Index)) : std::vector<int64_t>{};
+    FQuantDiffKey = key;
+  }
+  return FQuantDiffSums;
+}
+
 TSeriesAlignment TGraphModel::Alignment(int32_t Index) const {
   return TSeriesAlignment{SeriesOffset(Index), FrameCount(), Series(Index).FrameCount()};
 }
@@ -90,7 +100,8 @@ void TGraphModel::SetSeriesView(TSeriesView View, TAggregation Aggregation, int3
 
 size_t TGraphModel::SeriesMemoryBytes() const {
   size_t bytes = FFirst.MemoryBytes() + FFirstKeys.capacity() * sizeof(int32_t) +
-                 (FMarks.ClassDiffers.capacity() + FMarks.KeyMoved.capacity()) * sizeof(int32_t);
+                 (FMarks.ClassDiffers.capacity() + FMarks.KeyMoved.capacity()) * sizeof(int32_t) +
+                 FQuantDiffSums.capacity() * sizeof(int64_t);
   for (const TPlacedSeries& placed : FSeries) bytes += placed.Series.MemoryBytes();
   return bytes;
 }

@@ -42,7 +42,7 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
   FView = new QComboBox(FBar);
   FView->setObjectName(QStringLiteral("ViewBox"));
   FView->addItems({QStringLiteral("Overlay"), QStringLiteral("Difference (B \u2212 A)"),
-                   QStringLiteral("Ratio (B / A)")});
+                   QStringLiteral("Ratio (B / A)"), QStringLiteral("Quantizer change (B \u2212 A)")});
   FAggregation = new QComboBox(FBar);
   FAggregation->setObjectName(QStringLiteral("AggregationBox"));
   FAggregation->addItems(

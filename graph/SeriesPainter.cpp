@@ -131,6 +131,10 @@ void PaintSeriesDifference(TCanvas& Canvas, const TGraphModel& Model, const TGra
   const TFrameSeries& series = Model.Series(index);
   const TSeriesAlignment alignment = Model.Alignment(index);
   const bool ratio = Model.SeriesView() == TGraphModel::TSeriesView::Ratio;
+  const bool quant = Model.SeriesView() == TGraphModel::TSeriesView::QuantDifference;
+  // The quantizer's change needs a quantizer on both sides.
+  const bool quantKnown = Model.Series(0).HasQuant() && series.HasQuant();
+  const std::vector<int64_t>* quantSums = quant && quantKnown ? &Model.QuantDiffSums(index) : nullptr;
   const int32_t half = G.PlotHeight() / 2;
   const int32_t zero = G.BaselineY() - half;
   const size_t w = static_cast<size_t>(UsedWidth);
@@ -143,7 +147,13 @@ void PaintSeriesDifference(TCanvas& Canvas, const TGraphModel& Model, const TGra
     const int64_t first = std::max<int64_t>(from, alignment.First());
     const int64_t a = Model.LengthSum(first, first + frames);
     int64_t height = 0;
-    if (!ratio)
+    if (quant) {
+      // Ten quantizer steps span half the plot.
+      if (!quantSums) continue;
+      const int64_t change =
+          (*quantSums)[static_cast<size_t>(first + frames)] - (*quantSums)[static_cast<size_t>(first)];
+      height = change * half / (1000 * frames);
+    } else if (!ratio)
       height = G.ValueToHeight((b - a) / frames);
     else if (a > 0 && b > 0)
       height = std::llround(std::log2(static_cast<double>(b) / a) / 2 * half);

@@ -28,7 +28,9 @@ void LineRuns(const std::vector<int32_t>& Y, const std::vector<uint8_t>& Has, in
 bool SeriesReplaceBars(const TGraphModel& Model);
 // The bars of the difference or ratio of the compared series against the first: from a zero
 // (or one) line across the middle of the plot, the difference on the bars' scale, the ratio
-// on a scale of powers of two (half the plot a factor of four), each clipped to the plot.
+// on a scale of powers of two (half the plot a factor of four), the quantizer's change with
+// ten steps to half the plot (nothing where one series has no quantizer), each clipped to the
+// plot.
 void PaintSeriesDifference(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& Geometry,
                            const TGraphColors& Colors, int32_t UsedWidth);
 // Every further series' outline (in the overlay view), the marks and the legend; nothing with

@@ -17,6 +17,18 @@ const char* AggregationName(TAggregation Aggregation) {
   return "frame";
 }
 
+std::vector<int64_t> QuantDiffSums(const TFrameSeries& A, const TFrameSeries& B,
+                                   const TSeriesAlignment& Alignment) {
+  std::vector<int64_t> sums(static_cast<size_t>(A.FrameCount()) + 1, 0);
+  int64_t sum = 0;
+  for (int32_t f = 0; f < A.FrameCount(); ++f) {
+    const int32_t b = Alignment.FrameOfB(f);
+    if (b >= 0) sum += B.Frame(b).QuantHundredths - A.Frame(f).QuantHundredths;
+    sums[static_cast<size_t>(f) + 1] = sum;
+  }
+  return sums;
+}
+
 std::vector<int32_t> Keyframes(const TFrameSeries& Series) {
   std::vector<int32_t> keys;
   for (int32_t f = 0; f < Series.FrameCount(); ++f)

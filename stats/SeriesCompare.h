@@ -72,6 +72,11 @@ struct TSeriesMarks {
 };
 TSeriesMarks MarkDifferences(const TFrameSeries& A, const TFrameSeries& B, const TSeriesAlignment& Alignment);
 
+// Prefix sums over A's frames of B's quantizer less A's, in hundredths, where B has a frame
+// there (0 elsewhere): CountA + 1 values.
+std::vector<int64_t> QuantDiffSums(const TFrameSeries& A, const TFrameSeries& B,
+                                   const TSeriesAlignment& Alignment);
+
 // A's keyframes in ascending order, for the interval aggregation.
 std::vector<int32_t> Keyframes(const TFrameSeries& Series);
 

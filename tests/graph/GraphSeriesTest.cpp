@@ -146,6 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<TViewCase>& Info) { return std::string(Info.param.Name); });
 
+TEST_F(SeriesPlot, TheQuantizerChangeWhereBothHaveQuantizers) {
+  // A's quantizer is 2 + frame % 5; B's 7.00 everywhere.
+  std::vector<TSeriesFrame> frames(200, TSeriesFrame{100, 700, 'p', false});
+  Form.Model().AddSeries(TFrameSeries::FromFrames("b.log", TSeriesSource::Statistics, frames, true));
+  Form.Model().SetSeriesView(TGraphModel::TSeriesView::QuantDifference, TAggregation::Frame, 1);
+  QImage p = Picture(Form);
+  const uint32_t bar = Rgb(SeriesColor(1));
+  const int zero = B - 100;
+  // Ten steps are 100 rows: frame 0 rises 5 steps (50 rows), frame 3 two (20).
+  EXPECT_EQ(Px(p, 0, zero - 50), bar);
+  EXPECT_NE(Px(p, 0, zero - 51), bar);
+  EXPECT_EQ(Px(p, 3, zero - 20), bar);
+  EXPECT_NE(Px(p, 3, zero - 21), bar);
+  // A series without a quantizer has no change to show.
+  for (TSeriesFrame& frame : frames) frame.QuantHundredths = 0;
+  Form.Model().AddSeries(TFrameSeries::FromFrames("b.log", TSeriesSource::Statistics, frames, false));
+  p = Picture(Form);
+  for (int x = 0; x < 200; ++x) EXPECT_NE(Px(p, x, zero - 1), bar) << x;
+}
+
 TEST_F(SeriesPlot, BarsAggregatedBySecondAndInterval) {
   Form.Model().SetFps(10);  // seconds of ten frames, as the intervals
   Form.Model().AddSeries(Uniform("b.log", 200, 0));
