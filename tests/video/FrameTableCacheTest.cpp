@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "media/FrameTable.h"
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
+#include "tests/tools/SmallFileSystem.h"
 #include "tests/video/VideoFixtures.h"
 
 namespace {
@@ -261,5 +264,71 @@ INSTANTIATE_TEST_SUITE_P(
                    return e.SignedWith(secret);
                  }}),
     [](const testing::TestParamInfo<TForgery>& info) { return std::string(info.param.Name); });
+
+// ---- A full disk ----
+
+// The second process: the cache on a file system of its own, opened with room for the folder's
+// key only, then with room again; what each open did and what it left in the folder.
+int ScanOnAFullDisk(const QString& Folder) {
+  if (!MountSmallFileSystem(QFile::encodeName(Folder))) return NoFileSystemHere;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(Folder));
+  const QString video = FixturePath(QStringLiteral("c_h264.mkv"));
+  const auto open = [&](const char* when) {
+    bool scanned = false;
+    TMediaSource source;
+    source.Open(video, [&](int) { return scanned = true; });
+    std::printf("%s: %d frames, %s; left: %s\n", when, source.Info().Length, scanned ? "scanned" : "cached",
+                QDir(FrameTableCache::Folder())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)
+                    .join(u' ')
+                    .toUtf8()
+                    .constData());
+  };
+  // The first open makes the folder and its key; its entry is taken away again.
+  open("first");
+  for (const QString& entry :
+       QDir(FrameTableCache::Folder()).entryList({QStringLiteral("*.frames")}, QDir::Files))
+    if (!QFile::remove(FrameTableCache::Folder() + QLatin1Char('/') + entry)) return 1;
+  if (!FillToOnePage(Folder)) return 2;
+  open("full");
+  open("still full");
+  if (!QFile::remove(Folder + QStringLiteral("/filler"))) return 3;
+  open("freed");
+  open("again");
+  return 0;
+}
+
+const bool FullDiskChild = [] {
+  const QByteArray folder = qgetenv("BREVANTIS_FULL_DISK_CACHE");
+  if (folder.isEmpty()) return false;
+  const int code = ScanOnAFullDisk(QString::fromLocal8Bit(folder));
+  std::fflush(stdout);
+  std::_Exit(code);
+}();
+
+// An entry of some 5 KB does not fit the one page left: the save leaves nothing behind, no
+// entry of 0 bytes and no temporary, and the next open scans again.
+TEST_F(FrameTableCacheTamperTest, AFullDiskLeavesNoEntryBehind) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BREVANTIS_FULL_DISK_CACHE"), FDir.path());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+  if (child.exitCode() == NoFileSystemHere) GTEST_SKIP() << "no file system of its own can be mounted here";
+  ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+  const QString entry = QFileInfo(EntryOf(FixturePath(QStringLiteral("c_h264.mkv")))).fileName();
+  const std::string expected = "first: 200 frames, scanned; left: .key " + entry.toStdString() +
+                               "\n"
+                               "full: 200 frames, scanned; left: .key\n"
+                               "still full: 200 frames, scanned; left: .key\n"
+                               "freed: 200 frames, scanned; left: .key " +
+                               entry.toStdString() +
+                               "\n"
+                               "again: 200 frames, cached; left: .key " +
+                               entry.toStdString() + "\n";
+  EXPECT_EQ(child.readAllStandardOutput().toStdString(), expected);
+}
 
 }  // namespace
