@@ -64,6 +64,9 @@ public:
   // box, written from the windows' key tables.
   void HelpKeysCommandClick(QObject* Sender);
   static QString KeysHelpText();
+  // A settings store the windows cannot use (a link, a FIFO, a device, too large) is said in a
+  // message box, once, after the start.
+  static void TellUnusedSettingsInABox();
   // A menu command's key, which works from every window of the program.
   struct TCommandKey {
     uint16_t Key;       // a virtual-key code: a letter or a digit

@@ -3,13 +3,19 @@
 // Single values that cannot be read or written are skipped silently; a save of the file that
 // fails is reported.
 
+#include <QApplication>
+#include <QTimer>
+
 #include "app/BrevantisForm.h"
 #include "core/Numbers.h"
 #include "graph/GraphForm.h"
 #include "graph/StatisticsForm.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "platform/TextView.h"
 #include "platform/WindowSettings.h"
+#include "settings/Registry.h"
 #include "settings/SettingsStore.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
@@ -25,6 +31,16 @@ int FontPoints(const QWidget& Widget) {
 }
 
 }  // namespace
+
+void TBrevantisForm::TellUnusedSettingsInABox() {
+  TRegistry::SetStoreNotice([](const std::string& Message) {
+    // Said once the windows are up, not from inside the read of the settings.
+    QTimer::singleShot(0, qApp, Guarded([text = QString::fromStdString(Message)] {
+                         Dialogs().MessageBox(nullptr, Application().ErrorText(text), Application().Title,
+                                              MB_OK);
+                       }));
+  });
+}
 
 void TBrevantisForm::SaveSettings() {
   // The keys are written in one save, so that the file is read and replaced once and a failed

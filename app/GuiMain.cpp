@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   // Every window shows the program's icon, also where no menu entry is installed.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevantis.svg")));
   int result = 0;
+  TBrevantisForm::TellUnusedSettingsInABox();
   {
     TBrevantisForm form(CommandLineArguments(options));
     result = QApplication::exec();

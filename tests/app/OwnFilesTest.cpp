@@ -90,4 +90,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnusableStore, testing::Values("fifo", "/dev/zer
                                                                 : "Random");
                          });
 
+// The windowed program says it in a box, once, after the windows are up.
+TEST_F(OwnFilesTest, TheWindowsSayOnceInABoxThatTheStoreIsNotUsed) {
+  TBrevantisForm::TellUnusedSettingsInABox();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Store).constData(), 0600), 0);
+  Start();
+  EXPECT_TRUE(Scripted().Messages.empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Scripted().Messages.size(), 1u);
+  EXPECT_EQ(Scripted().Messages[0].Text,
+            QStringLiteral("The settings in '") + Store +
+                QStringLiteral("' are not used (it is not a regular file); the defaults apply."));
+  Form->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Scripted().Messages.size(), 1u);
+}
+
 }  // namespace
