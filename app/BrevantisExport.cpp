@@ -31,7 +31,7 @@ QString Suggested(const QString& StatsFile, const QString& Suffix) {
 
 // The graph view as the window shows it: the axis strip and the plot, one picture.
 QImage GraphView(const TGraphForm& Graph) {
-  return RenderGraph(Graph.Model(), Graph.Geometry(), *Graph.FColors, *Graph.FDisplayMode);
+  return RenderGraph(Graph.Model(), Graph.Geometry(), Graph.Colors(), *Graph.DisplayMode());
 }
 
 }  // namespace

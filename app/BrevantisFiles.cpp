@@ -196,7 +196,7 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
     const int64_t pos = memo->LineIndex(Line);
     return pos < 0 ? memo->TextLength() : pos;
   };
-  const int32_t selStart = FGraph->SelStart(), selEnd = FGraph->SelEnd();
+  const int32_t selStart = FGraph->Model().SelStart(), selEnd = FGraph->Model().SelEnd();
   if (layout.Lines.empty()) {
     const int64_t start = lineStart(int64_t{selStart} + layout.HeaderLines);
     memo->SetSelection(start, lineStart(int64_t{selEnd} + layout.HeaderLines) - start);
@@ -222,8 +222,8 @@ void TBrevantisForm::GraphSelectionChanged(QObject*) {
   }
   memo->ScrollCaret();
   FVideo->PauseVideo();
-  FVideo->SetPlayStart(FGraph->SelStart());
-  FVideo->SetPlayEnd(FGraph->SelEnd());
+  FVideo->SetPlayStart(FGraph->Model().SelStart());
+  FVideo->SetPlayEnd(FGraph->Model().SelEnd());
 }
 
 void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
@@ -235,14 +235,14 @@ void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
     const auto found = std::find(layout.Lines.begin(), layout.Lines.end(), line);
     frame = found == layout.Lines.end() ? -1 : found - layout.Lines.begin();
   }
-  if (frame >= 0 && frame <= FGraph->LastFrame()) FGraph->MoveCursor(static_cast<int32_t>(frame));
+  if (frame >= 0 && frame <= FGraph->Model().LastFrame()) FGraph->MoveCursor(static_cast<int32_t>(frame));
 }
 
-void TBrevantisForm::GraphCursorMoved(QObject*) { FVideo->SeekFrame(FGraph->Cursor()); }
+void TBrevantisForm::GraphCursorMoved(QObject*) { FVideo->SeekFrame(FGraph->Model().Cursor()); }
 
 void TBrevantisForm::VideoPositionChanged(QObject*) {
-  const int32_t frame = FVideo->FCurrentFrame, last = FGraph->LastFrame();
-  const bool cursorMoves = last >= 0 && FGraph->Cursor() != std::clamp(frame, 0, last);
+  const int32_t frame = FVideo->FCurrentFrame, last = FGraph->Model().LastFrame();
+  const bool cursorMoves = last >= 0 && FGraph->Model().Cursor() != std::clamp(frame, 0, last);
   FGraph->FollowVideo(frame);
   // A video longer than its statistics: a play that passes their last frame, or a move that
   // takes the cursor there, stops the video on that frame, paused.

@@ -21,8 +21,8 @@ inline bool ShowView(TGraphForm& form, int width, int height) {
   form.show();
   for (int attempt = 0; attempt < 10; ++attempt) {
     QCoreApplication::processEvents();
-    const int dw = width - form.FPaintBox->ClientWidth();
-    const int dh = height - form.FPaintBox->ClientHeight();
+    const int dw = width - form.Surface()->ClientWidth();
+    const int dh = height - form.Surface()->ClientHeight();
     if (dw == 0 && dh == 0) return true;
     form.resize(form.width() + dw, form.height() + dh);
   }
@@ -32,7 +32,7 @@ inline bool ShowView(TGraphForm& form, int width, int height) {
 // One full repaint of the plot: invalidated, then painted through OnPaint and shown, as any
 // scroll, zoom or load makes the surface do.
 inline void RepaintView(TGraphForm& form) {
-  form.FPaintBox->Invalidate();
+  form.Surface()->Invalidate();
   QCoreApplication::processEvents();
 }
 

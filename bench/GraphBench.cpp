@@ -64,14 +64,15 @@ int main(int argc, char** argv) {
   TGraphForm& graph = *form->Graph();
   ShowView(graph, ViewWidth, ViewHeight);
   graph.activateWindow();
-  graph.FPaintBox->setFocus();
+  graph.Surface()->setFocus();
   QCoreApplication::processEvents();
   const int32_t videoLength = form->Video()->MediaPlayer->Length();
-  std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n", graph.FPaintBox->ClientWidth(),
-              graph.FPaintBox->ClientHeight(), graph.FrameCount(), graph.Zoom(), qPrintable(video), videoLength,
+  std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n",
+              graph.Surface()->ClientWidth(), graph.Surface()->ClientHeight(), graph.Model().FrameCount(),
+              graph.Model().Zoom(), qPrintable(video), videoLength,
               form->Video()->isVisible() ? "yes" : "NO");
-  if (graph.FPaintBox->ClientWidth() != ViewWidth || graph.FPaintBox->ClientHeight() != ViewHeight ||
-      graph.FrameCount() != FrameCount || videoLength < MovesPerTurn) {
+  if (graph.Surface()->ClientWidth() != ViewWidth || graph.Surface()->ClientHeight() != ViewHeight ||
+      graph.Model().FrameCount() != FrameCount || videoLength < MovesPerTurn) {
     std::fprintf(stderr, "the windows could not be set up\n");
     return 1;
   }
@@ -88,9 +89,9 @@ int main(int argc, char** argv) {
     const double repaint = NowSeconds() - start;
     start = NowSeconds();
     for (int move = 0; move < MovesPerTurn; ++move) {
-      if (graph.Cursor() >= videoLength - 1) direction = Qt::Key_Left;
-      if (graph.Cursor() <= 0) direction = Qt::Key_Right;
-      SendKey(graph.FPaintBox, direction);
+      if (graph.Model().Cursor() >= videoLength - 1) direction = Qt::Key_Left;
+      if (graph.Model().Cursor() <= 0) direction = Qt::Key_Right;
+      SendKey(graph.Surface(), direction);
       QCoreApplication::processEvents();
     }
     const double move = (NowSeconds() - start) / MovesPerTurn;
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     moves.push_back(move);
     repaints.push_back(repaint);
   }
-  std::printf("cursor at %d, video at %d\n", graph.Cursor(), form->Video()->FCurrentFrame);
+  std::printf("cursor at %d, video at %d\n", graph.Model().Cursor(), form->Video()->FCurrentFrame);
   PrintSpread("full repaint", repaints, 1e3, "ms");
   PrintSpread("cursor move (mean of a turn's moves)", moves, 1e3, "ms");
   PrintRatio("cursor_move_vs_full_repaint", ratios, 0.05, false, "%.4f");

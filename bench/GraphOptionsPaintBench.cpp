@@ -26,7 +26,9 @@ constexpr int Turns = 30;
 constexpr int RepaintsPerTurn = 10;
 
 void SetOptions(TGraphForm& form, bool on) {
-  form.FColors->ClassColors = form.FColors->QuantLane = form.FColors->BitrateLine = on;
+  TGraphColors colors = form.Colors();
+  colors.ClassColors = colors.QuantLane = colors.BitrateLine = on;
+  form.SetColors(colors);
 }
 
 double RepaintSeconds(TGraphForm& form, bool on) {
@@ -74,8 +76,9 @@ int main(int argc, char** argv) {
       ons.push_back(on);
       offs.push_back(off);
     }
-    std::printf("zoom %d (%d columns; first paint with the options, tables built: %.1f ms for %d paints):\n", zoom,
-                form.FramesToPixels(form.FrameCount()), firstPaint * 1e3, RepaintsPerTurn);
+    std::printf("zoom %d (%d columns; first paint with the options, tables built: %.1f ms for %d paints):\n",
+                zoom, form.Geometry().FramesToPixels(form.Model().FrameCount()), firstPaint * 1e3,
+                RepaintsPerTurn);
     PrintSpread("repaint, options on", ons, 1e3, "ms");
     PrintSpread("repaint, options off", offs, 1e3, "ms");
     PrintRatio("painting_options_zoom" + std::to_string(zoom) + "_vs_off", ratios, 1.5);

@@ -61,15 +61,16 @@ bool ShowZoom(TGraphForm& form, int32_t zoom) {
 
 TView DescribeView(TGraphForm& form, int32_t zoom) {
   if (!ShowZoom(form, zoom)) return TView{zoom, -1};
-  TView view{zoom, form.ScrollPos(), form.BaselineY(), form.PlotHeight()};
+  TView view{zoom, form.Geometry().ScrollPos, form.Geometry().BaselineY(), form.Geometry().PlotHeight()};
   view.FrameStep = FrameNumberStep(form.Model(), form.Geometry());
-  const int32_t used = std::min(form.ViewWidth(), form.FramesToPixels(form.FrameCount()));
+  const int32_t used =
+      std::min(form.Geometry().ViewWidth, form.Geometry().FramesToPixels(form.Model().FrameCount()));
   for (int32_t c = 0; c < used; ++c) {
     int64_t length = 0, filtered = 0;
-    const int64_t first = form.PixelToFrame(static_cast<int64_t>(view.ScrollPos) + c);
+    const int64_t first = form.Geometry().PixelToFrame(static_cast<int64_t>(view.ScrollPos) + c);
     for (int64_t f = first; f < first + zoom; ++f) {
-      length += form.Frame(static_cast<int32_t>(f)).Length;
-      filtered += form.Frame(static_cast<int32_t>(f)).FilteredLength;
+      length += form.Model().Frame(static_cast<int32_t>(f)).Length;
+      filtered += form.Model().Frame(static_cast<int32_t>(f)).FilteredLength;
     }
     view.LengthSum += length / zoom;
     view.FilteredSum += filtered / zoom;
@@ -81,8 +82,8 @@ TView DescribeView(TGraphForm& form, int32_t zoom) {
 int32_t LargestZoom(TGraphForm& form) {
   form.SetZoom(1);
   int32_t zoom = 0;
-  while (zoom != form.Zoom()) {
-    zoom = form.Zoom();
+  while (zoom != form.Model().Zoom()) {
+    zoom = form.Model().Zoom();
     form.ZoomOutButtonClick(nullptr);
   }
   return zoom;
@@ -97,7 +98,7 @@ double RepaintSeconds(TGraphForm& form) {
 
 // The floor: the same surface, invalidated and shown, its paint only a fill with one colour.
 double FloorSeconds(TGraphForm& form) {
-  TPaintScrollBox& box = *form.FPaintBox;
+  TPaintScrollBox& box = *form.Surface();
   box.OnPaint = [&box](QObject*) {
     TCanvas& canvas = box.Canvas();
     canvas.Brush.Color = clWhite;
@@ -192,7 +193,8 @@ void MeasureLongFile() {
     times.push_back(seconds);
     ratios.push_back(seconds / (1.0 / 60));
   }
-  std::printf("16,000,000 frames, whole file at zoom %d (%d columns):\n", zoom, form.FramesToPixels(form.FrameCount()));
+  std::printf("16,000,000 frames, whole file at zoom %d (%d columns):\n", zoom,
+              form.Geometry().FramesToPixels(form.Model().FrameCount()));
   PrintSpread("repaint", times, 1e3, "ms");
   PrintRatio("whole_file_16M_repaint_vs_60hz_frame", ratios, 1.0, false, "%.4f");
   const double bytes = static_cast<double>(form.Model().MemoryBytes()) / LongFrameCount;
@@ -217,9 +219,10 @@ int main(int argc, char** argv) {
     ShowView(*form, ViewWidth, ViewHeight);
     form->LoadStats(QString::fromStdString(statsPath));
     std::vector<TView> views;
-    if (form->FrameCount() == FrameCount)
+    if (form->Model().FrameCount() == FrameCount)
       for (int32_t zoom : {1, 16, 256, 4096, LargestZoom(*form)}) views.push_back(DescribeView(*form, zoom));
-    std::printf("file: %s, %d frames; view: %d x %d\n", statsPath.c_str(), form->FrameCount(), ViewWidth, ViewHeight);
+    std::printf("file: %s, %d frames; view: %d x %d\n", statsPath.c_str(), form->Model().FrameCount(),
+                ViewWidth, ViewHeight);
     if (views.empty() || std::any_of(views.begin(), views.end(), [](const TView& v) { return v.ScrollPos < 0; })) {
       std::fprintf(stderr, "the file did not load, or the view could not be sized to %d x %d\n", ViewWidth,
                    ViewHeight);

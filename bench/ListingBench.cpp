@@ -50,8 +50,8 @@ void OpenAndScroll() {
 // One highlight: a selection far from the last one reaches the listing and is painted.
 double TimedHighlight(int32_t start) {
   const double begin = NowSeconds();
-  Form->Graph()->Model().SetSelection(start, Form->Graph()->SelEnd());
-  Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), start + SelectedFrames);
+  Form->Graph()->Model().SetSelection(start, Form->Graph()->Model().SelEnd());
+  Form->Graph()->Model().SetSelection(Form->Graph()->Model().SelStart(), start + SelectedFrames);
   Form->GraphSelectionChanged(Form->Graph());
   Listing().viewport()->repaint();
   QCoreApplication::processEvents();

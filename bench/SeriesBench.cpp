@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
       twos.push_back(two);
       ones.push_back(one);
     }
-    std::printf("zoom %d (%d columns):\n", zoom, form.FramesToPixels(form.FrameCount()));
+    std::printf("zoom %d (%d columns):\n", zoom, form.Geometry().FramesToPixels(form.Model().FrameCount()));
     PrintSpread("repaint, two series", twos, 1e3, "ms");
     PrintSpread("repaint, one series", ones, 1e3, "ms");
     PrintRatio("repaint_two_series_vs_one_zoom" + std::to_string(zoom), ratios, 1.3);

@@ -172,22 +172,6 @@ void TGraphForm::PaintAxisImage() {
   if (!FAxisBitmap.isNull()) painter.drawImage(QPoint(0, 0), FAxisBitmap);
 }
 
-int32_t TGraphForm::FrameCount() const { return FModel->FrameCount(); }
-
-const TFrameInfo& TGraphForm::Frame(int32_t Index) const { return FModel->Frame(Index); }
-
-void TGraphForm::AddFrame(const TFrameInfo& Info) { FModel->AddFrame(Info); }
-
-void TGraphForm::SetThreshold(int32_t Value) { FModel->SetThreshold(Value); }
-
-int32_t TGraphForm::Zoom() const { return FModel->Zoom(); }
-
-int32_t TGraphForm::Cursor() const { return FModel->Cursor(); }
-
-int32_t TGraphForm::SelStart() const { return FModel->SelStart(); }
-
-int32_t TGraphForm::SelEnd() const { return FModel->SelEnd(); }
-
 void TGraphForm::LoadStats(const QString& FileName) {
   TBusy::RefuseWhile(TWork::StatsLoad);
   QByteArray bytes;
@@ -252,7 +236,7 @@ void TGraphForm::RedrawAxis() {
   const int h = FUi->AxisImage->height();
   if (FAxisBitmap.size() != QSize(w, h))
     FAxisBitmap = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
-  SetScrollRange(FramesToPixels(FrameCount()));
+  FPaintBox->SetRange(Geometry().FramesToPixels(FModel->FrameCount()));
   if (!FAxisBitmap.isNull()) {
     TCanvas canvas(FAxisBitmap);
     PaintAxisStrip(canvas, w, Geometry(), *FColors, labels);

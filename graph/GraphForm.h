@@ -40,13 +40,15 @@ public:
   // The geometry of the view as the widgets stand now.
   TGraphGeometry Geometry() const;
 
-  // Frame list.
-  int32_t FrameCount() const;
-  int32_t LastFrame() const { return FrameCount() - 1; }
-  // EListError "List index out of bounds (%d)" outside 0 ... LastFrame.
-  const TFrameInfo& Frame(int32_t Index) const;
-  void AddFrame(const TFrameInfo& Info);
-  void SetThreshold(int32_t Value);
+  // The plot surface, the colours it paints with, the axis strip's picture, the display mode.
+  TPaintScrollBox* Surface() const { return FPaintBox; }
+  const TGraphColors& Colors() const { return *FColors; }
+  // Takes effect at the next paint.
+  void SetColors(const TGraphColors& Colors) { *FColors = Colors; }
+  const QImage& AxisPicture() const { return FAxisBitmap; }
+  const TDisplayMode* DisplayMode() const { return FDisplayMode; }
+  // Whether a drag of the selection runs (the left button held since it went down on the plot).
+  bool Selecting() const { return FSelecting; }
 
   // Loading: the file read once by the reader's rules, or bytes already read (the listing's).
   void LoadStats(const QString& FileName);
@@ -54,24 +56,7 @@ public:
   // The rate of the open video (0 when none is open), for a file that states none.
   void SetVideoFps(Extended Fps);
 
-  // Geometry and zoom.
-  Extended BytesToKbps(int64_t Bytes) const;
-  int32_t KbpsToBytes(Extended Kbps) const;
-  int32_t BaselineY() const;
-  int32_t PlotHeight() const;
-  int32_t ValueToHeight(int64_t Value) const;
-  int32_t ValueToY(int64_t Value) const;
-  int32_t ScrollPos() const;
-  void SetScrollPos(int32_t Value);
-  int32_t ScrollRange() const;
-  void SetScrollRange(int32_t Value);
-  int32_t MaxScrollPos() const;
-  int32_t ViewWidth() const;
-  int32_t FrameToPixel(int32_t Frame) const { return Frame / Zoom(); }
-  int32_t FramesToPixels(int32_t Count) const { return Count / Zoom(); }
-  int64_t PixelToFrame(int64_t Pixel) const { return Pixel * Zoom(); }
-  int64_t PixelsToFrames(int64_t Width) const { return Width * Zoom(); }
-  int32_t Zoom() const;
+  // Zoom, keeping the cursor's column where it stands in the view.
   void SetZoom(int32_t NewZoom);
   void ZoomInButtonClick(QObject* Sender);
   void ZoomOutButtonClick(QObject* Sender);
@@ -89,9 +74,6 @@ public:
   void GraphPanelResize(QObject* Sender);
 
   // Cursor, selection and navigation.
-  int32_t Cursor() const;
-  int32_t SelStart() const;
-  int32_t SelEnd() const;
   void SetSelStart(int32_t Frame);
   void SetSelEnd(int32_t Frame);
   void MoveCursor(int32_t Frame);
@@ -128,16 +110,6 @@ public:
   void SaveSettings(TSettingsStore& Store);
   void LoadSettings(TSettingsStore& Store);
 
-  // Fields.
-  const TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned
-  TPaintScrollBox* FPaintBox = nullptr;  // owned as a child widget
-  std::unique_ptr<TGraphColors> FColors;
-  bool FSelecting = false;
-
-  std::unique_ptr<Ui::GraphForm> FUi;
-  // The picture AxisImage shows; RedrawAxis sizes it to the image and repaints it whole.
-  QImage FAxisBitmap;
-
 signals:
   // The user's commits (Home and End even when the selection stays; a drag only at its
   // release), not every change of the model's values.
@@ -156,6 +128,15 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  const TDisplayMode* FDisplayMode = nullptr;  // shared instance, not owned
+  TPaintScrollBox* FPaintBox = nullptr;        // owned as a child widget
+  std::unique_ptr<TGraphColors> FColors;
+  bool FSelecting = false;
+
+  std::unique_ptr<Ui::GraphForm> FUi;
+  // The picture AxisImage shows; RedrawAxis sizes it to the image and repaints it whole.
+  QImage FAxisBitmap;
+
   void ShowFormat();
   void PaintAxisImage();
   bool PlaceCursor(int32_t Frame);

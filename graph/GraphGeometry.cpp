@@ -61,42 +61,18 @@ TGraphGeometry TGraphForm::Geometry() const {
   return geometry;
 }
 
-Extended TGraphForm::BytesToKbps(int64_t Bytes) const { return Geometry().BytesToKbps(Bytes); }
-
-int32_t TGraphForm::KbpsToBytes(Extended Kbps) const { return Geometry().KbpsToBytes(Kbps); }
-
-int32_t TGraphForm::BaselineY() const { return FUi->AxisImage->height() - 50; }
-
-int32_t TGraphForm::PlotHeight() const { return FUi->AxisImage->height() - 100; }
-
-int32_t TGraphForm::ValueToHeight(int64_t Value) const { return Geometry().ValueToHeight(Value); }
-
-int32_t TGraphForm::ValueToY(int64_t Value) const { return Geometry().ValueToY(Value); }
-
-int32_t TGraphForm::ScrollPos() const { return FPaintBox->Position(); }
-
-void TGraphForm::SetScrollPos(int32_t Value) { FPaintBox->SetPosition(Value); }
-
-int32_t TGraphForm::ScrollRange() const { return FPaintBox->Range(); }
-
-void TGraphForm::SetScrollRange(int32_t Value) { FPaintBox->SetRange(Value); }
-
-int32_t TGraphForm::MaxScrollPos() const { return ScrollRange() - ViewWidth(); }
-
-int32_t TGraphForm::ViewWidth() const { return FPaintBox->ClientWidth(); }
-
 // Keeps the cursor's column at the same x in the view, as far as the scroll range allows. The
 // scroll bar sizes its thumb from range and page by itself.
 void TGraphForm::SetZoom(int32_t NewZoom) {
-  const int32_t offset = FrameToPixel(FModel->Cursor()) - ScrollPos();
+  const int32_t offset = Geometry().FrameToPixel(FModel->Cursor()) - Geometry().ScrollPos;
   FModel->SetZoom(NewZoom);
-  SetScrollRange(FrameToPixel(FrameCount()) - FrameToPixel(0));
-  SetScrollPos(FrameToPixel(FModel->Cursor()) - offset);
+  FPaintBox->SetRange(Geometry().FrameToPixel(FModel->FrameCount()) - Geometry().FrameToPixel(0));
+  FPaintBox->SetPosition(Geometry().FrameToPixel(FModel->Cursor()) - offset);
   RedrawAxis();
 }
 
 void TGraphForm::ZoomInButtonClick(QObject* /*Sender*/) { SetZoom(std::max(1, FModel->Zoom() / 2)); }
 
 void TGraphForm::ZoomOutButtonClick(QObject* /*Sender*/) {
-  SetZoom(std::max(1, std::min(FrameCount() / 2, FModel->Zoom()) * 2));
+  SetZoom(std::max(1, std::min(FModel->FrameCount() / 2, FModel->Zoom()) * 2));
 }

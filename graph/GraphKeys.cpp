@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "graph/GraphForm.h"
+#include "platform/PaintScrollBox.h"
 #include "ui_GraphForm.h"
 
 // With no frames the find keys find nothing and are not used up.
@@ -21,9 +22,10 @@ bool TGraphForm::FindFrame(int32_t (*Find)(const TGraphForm& Form)) {
 
 int32_t TGraphForm::LargestInView() const {
   const int32_t last = FModel->LastFrame();
-  const auto first = static_cast<int32_t>(std::min<int64_t>(last, PixelToFrame(ScrollPos())));
-  const auto end = static_cast<int32_t>(
-      std::min<int64_t>(last, PixelToFrame(static_cast<int64_t>(ScrollPos()) + ViewWidth()) - 1));
+  const auto first =
+      static_cast<int32_t>(std::min<int64_t>(last, Geometry().PixelToFrame(Geometry().ScrollPos)));
+  const auto end = static_cast<int32_t>(std::min<int64_t>(
+      last, Geometry().PixelToFrame(static_cast<int64_t>(Geometry().ScrollPos) + Geometry().ViewWidth) - 1));
   return FModel->Ranges().Query(first, end).LargestFrame;
 }
 
@@ -41,27 +43,32 @@ const TKeyBinding<TGraphForm> TGraphForm::FPlotKeys[] = {
      [](TGraphForm& F) { return F.MoveCursor(Frame32(int64_t{F.FModel->Cursor()} + 10)), true; },
      "ten frames on"},
     {VK_LEFT, ssCtrl, [](TGraphForm& F) { return F.MoveCursor(0), true; }, "the first frame"},
-    {VK_RIGHT, ssCtrl, [](TGraphForm& F) { return F.MoveCursor(F.LastFrame()), true; }, "the last frame"},
+    {VK_RIGHT, ssCtrl, [](TGraphForm& F) { return F.MoveCursor(F.Model().LastFrame()), true; },
+     "the last frame"},
     {VK_PRIOR, ssNone,
      [](TGraphForm& F) {
-       F.SetScrollPos(F.ScrollPos() - F.ViewWidth());
-       F.MoveCursor(Frame32(F.FModel->Cursor() - F.PixelsToFrames(F.ViewWidth())));
+       F.Surface()->SetPosition(F.Geometry().ScrollPos - F.Geometry().ViewWidth);
+       F.MoveCursor(Frame32(F.FModel->Cursor() - F.Geometry().PixelsToFrames(F.Geometry().ViewWidth)));
        return false;
      },
      "one view back"},
     {VK_NEXT, ssNone,
      [](TGraphForm& F) {
-       F.SetScrollPos(F.ScrollPos() + F.ViewWidth());
-       F.MoveCursor(Frame32(F.FModel->Cursor() + F.PixelsToFrames(F.ViewWidth())));
+       F.Surface()->SetPosition(F.Geometry().ScrollPos + F.Geometry().ViewWidth);
+       F.MoveCursor(Frame32(F.FModel->Cursor() + F.Geometry().PixelsToFrames(F.Geometry().ViewWidth)));
        return false;
      },
      "one view on"},
     {VK_PRIOR, ssCtrl,
-     [](TGraphForm& F) { return F.MoveCursor(Frame32(F.PixelToFrame(F.ScrollPos()))), false; },
+     [](TGraphForm& F) {
+       return F.MoveCursor(Frame32(F.Geometry().PixelToFrame(F.Geometry().ScrollPos))), false;
+     },
      "the first frame of the view"},
     {VK_NEXT, ssCtrl,
      [](TGraphForm& F) {
-       F.MoveCursor(Frame32(F.PixelToFrame(static_cast<int64_t>(F.ScrollPos()) + F.ViewWidth()) - 1));
+       F.MoveCursor(Frame32(
+           F.Geometry().PixelToFrame(static_cast<int64_t>(F.Geometry().ScrollPos) + F.Geometry().ViewWidth) -
+           1));
        return false;
      },
      "the last frame of the view"},

@@ -21,12 +21,12 @@ int32_t Clamp(int64_t X, int64_t Lo, int64_t Hi) {
 }  // namespace
 
 void TGraphForm::SetSelStart(int32_t Frame) {
-  FModel->SetSelection(Clamp(Frame, 0, LastFrame()), FModel->SelEnd());
+  FModel->SetSelection(Clamp(Frame, 0, FModel->LastFrame()), FModel->SelEnd());
   FPaintBox->Invalidate();
 }
 
 void TGraphForm::SetSelEnd(int32_t Frame) {
-  FModel->SetSelection(FModel->SelStart(), Clamp(Frame, 0, FrameCount()));
+  FModel->SetSelection(FModel->SelStart(), Clamp(Frame, 0, FModel->FrameCount()));
   FPaintBox->Invalidate();
 }
 
@@ -39,7 +39,7 @@ void TGraphForm::FollowVideo(int32_t Frame) { PlaceCursor(Frame); }
 // The cursor on the clamped frame, drawn by inversion, scrolled into view and shown in the
 // status bar; false when it already stood there.
 bool TGraphForm::PlaceCursor(int32_t Frame) {
-  const int32_t f = Clamp(Frame, 0, LastFrame());
+  const int32_t f = Clamp(Frame, 0, FModel->LastFrame());
   if (f == FModel->Cursor()) return false;
   {
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
@@ -53,7 +53,7 @@ bool TGraphForm::PlaceCursor(int32_t Frame) {
 }
 
 void TGraphForm::JumpTo(int32_t Frame) {
-  const int32_t f = Clamp(Frame, 0, LastFrame());
+  const int32_t f = Clamp(Frame, 0, FModel->LastFrame());
   {
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
     InvertCursor(dc.Canvas());
@@ -72,18 +72,18 @@ void TGraphForm::DoSelectionChange() { emit SelectionChange(this); }
 void TGraphForm::DoCursorMove() { emit CursorMove(this); }
 
 void TGraphForm::ScrollCursorIntoView() {
-  const int32_t x = FrameToPixel(FModel->Cursor());
-  if (ScrollPos() <= x && x < ScrollPos() + ViewWidth()) return;
-  SetScrollPos(std::max(0, std::min(MaxScrollPos(), x - ViewWidth() / 2)));
+  const int32_t x = Geometry().FrameToPixel(FModel->Cursor());
+  if (Geometry().ScrollPos <= x && x < Geometry().ScrollPos + Geometry().ViewWidth) return;
+  FPaintBox->SetPosition(std::max(0, std::min(Geometry().MaxScrollPos(), x - Geometry().ViewWidth / 2)));
 }
 
 // Only presses on columns that hold frames start a selection; X is a view pixel.
 void TGraphForm::PaintBoxMouseDown(QObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int X,
                                    int /*Y*/) {
-  if (Button != mbLeft || X < 0 || X >= FramesToPixels(FrameCount())) return;
-  const int32_t f = Frame32(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X));
+  if (Button != mbLeft || X < 0 || X >= Geometry().FramesToPixels(FModel->FrameCount())) return;
+  const int32_t f = Frame32(Geometry().PixelToFrame(static_cast<int64_t>(Geometry().ScrollPos) + X));
   // Both ends at once: one change of the selection.
-  FModel->SetSelection(f, Clamp(f, 0, FrameCount()));
+  FModel->SetSelection(f, Clamp(f, 0, FModel->FrameCount()));
   FPaintBox->Invalidate();
   FSelecting = true;
 }
@@ -94,7 +94,8 @@ void TGraphForm::PaintBoxMouseMove(QObject* /*Sender*/, TShiftState /*Shift*/, i
   if (!FSelecting) return;
   TPaintScrollBox::TDeviceContext dc(*FPaintBox);
   InvertSelection(dc.Canvas());
-  const int32_t e = Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount());
+  const int32_t e =
+      Clamp(Geometry().PixelToFrame(static_cast<int64_t>(Geometry().ScrollPos) + X), 0, FModel->FrameCount());
   FModel->SetSelection(FModel->SelStart(), e);
   ShowFrameInfo(e);
   InvertSelection(dc.Canvas());
@@ -107,7 +108,8 @@ void TGraphForm::PaintBoxMouseUp(QObject* /*Sender*/, TMouseButton Button, TShif
     TPaintScrollBox::TDeviceContext dc(*FPaintBox);
     InvertSelection(dc.Canvas());
   }
-  SetSelEnd(Clamp(PixelToFrame(static_cast<int64_t>(ScrollPos()) + X), 0, FrameCount()));
+  SetSelEnd(Clamp(Geometry().PixelToFrame(static_cast<int64_t>(Geometry().ScrollPos) + X), 0,
+                  FModel->FrameCount()));
   MoveCursor(FModel->SelStart());
   FSelecting = false;
   DoSelectionChange();
@@ -116,7 +118,7 @@ void TGraphForm::PaintBoxMouseUp(QObject* /*Sender*/, TMouseButton Button, TShif
 // A text that is no integer raises the conversion error and changes nothing.
 void TGraphForm::GoButtonClick(QObject* /*Sender*/) {
   const int32_t n = StrToInt(FUi->GotoEdit->text().toStdString());
-  JumpTo(Clamp(n, 0, LastFrame()));
+  JumpTo(Clamp(n, 0, FModel->LastFrame()));
   DoSelectionChange();
 }
 

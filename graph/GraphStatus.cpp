@@ -154,7 +154,7 @@ QString TGraphForm::StatusPanelText(int Index) const { return Panel(*FUi, Index)
 // Frame may lie outside the file (the end of a drag at FrameCount): then only its number changes.
 void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(0, QString::number(Frame));
-  if (Frame < 0 || Frame > LastFrame()) return;
+  if (Frame < 0 || Frame > FModel->LastFrame()) return;
   const TFrameInfo& info = FModel->Frames()[static_cast<size_t>(Frame)];
   const TStatsLayout& layout = FModel->Layout();
   // An encoder log's letters are shown as written: x264's b and B are different frames.
@@ -171,10 +171,11 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
 
 // The mean is taken in whole bytes first, then converted.
 void TGraphForm::UpdateAverageBitrateText() {
-  if (FrameCount() == 0) {
+  if (FModel->FrameCount() == 0) {
     SetPanelText(8, QString());
     return;
   }
-  const int64_t average = FModel->TotalSize() / FrameCount();
-  SetPanelText(8, QStringLiteral("Average bitrate: %1 kbps").arg(FormatFixed2(BytesToKbps(average))));
+  const int64_t average = FModel->TotalSize() / FModel->FrameCount();
+  SetPanelText(8,
+               QStringLiteral("Average bitrate: %1 kbps").arg(FormatFixed2(Geometry().BytesToKbps(average))));
 }

@@ -82,7 +82,7 @@ protected:
     }
     o.RecentFiles = Form->FRecentFiles;
     o.Listing = Memo().Text();
-    o.Frames = Form->Graph()->FrameCount();
+    o.Frames = Form->Graph()->Model().FrameCount();
     o.GraphShown = Form->Graph()->isVisible();
     o.VideoFileName = Form->FVideoFileName;
     return o;
@@ -163,7 +163,7 @@ TEST_F(DropTest, RefusedWhileALoadRuns) {
   EXPECT_FALSE(result.DropAccepted);
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_TRUE(form.FRecentFiles.isEmpty());
-  EXPECT_EQ(Form->Graph()->FrameCount(), 0);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 0);
 }
 
 // A drop that arrives while a dropped file is loading (the load pumps events) is refused, and
@@ -213,7 +213,7 @@ TEST_P(DragKindTest, TakesOnlyLocalFilesAsCopies) {
   EXPECT_EQ(result.Action, GetParam().Expected);
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(form.FRecentFiles.size(), taken ? 1 : 0);
-  EXPECT_EQ(Form->Graph()->FrameCount() > 0, taken);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount() > 0, taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,7 +45,7 @@ TEST_P(LogListingSelection, HighlightsFromTheFirstToTheLastLineHoldingASelectedF
   ASSERT_TRUE(Scripted().Messages.empty());
   const QByteArray text = Bytes(log);
   const std::vector<int> numbers = DisplayNumbers(text);
-  const int32_t frames = Form->Graph()->FrameCount();
+  const int32_t frames = Form->Graph()->Model().FrameCount();
   ASSERT_EQ(frames, std::count_if(numbers.begin(), numbers.end(), [](int n) { return n >= 0; }));
 
   Form->Graph()->Model().SetSelection(r.SelStart, r.SelEnd);
@@ -87,11 +87,11 @@ TEST_F(MainWindowTest, TheListingCaretFindsTheFrameOfALogsRow) {
   for (const int line : {1, 2, 3, 4, 5, 30, 77, 120}) {
     ASSERT_GE(numbers[static_cast<size_t>(line)], 0);
     Form->ListingCaretMoved(LineStart(text, line) + 5);
-    EXPECT_EQ(Form->Graph()->Cursor(), numbers[static_cast<size_t>(line)]) << "line " << line;
+    EXPECT_EQ(Form->Graph()->Model().Cursor(), numbers[static_cast<size_t>(line)]) << "line " << line;
   }
   Form->Graph()->MoveCursor(7);
   Form->ListingCaretMoved(2);  // the options line holds no frame
-  EXPECT_EQ(Form->Graph()->Cursor(), 7);
+  EXPECT_EQ(Form->Graph()->Model().Cursor(), 7);
 }
 
 // A .log name on the command line is a statistics file, read by its content.
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, OpensALogFromTheCommandLine) {
   const QString log = Copy(QStringLiteral("log_mpeg4_bf-0.log"), QStringLiteral("clip.log"));
   Start({log});
   EXPECT_TRUE(Scripted().Messages.empty());
-  EXPECT_EQ(Form->Graph()->FrameCount(), 100);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 100);
   EXPECT_EQ(Form->Graph()->windowTitle(), QStringLiteral("Graph - FFmpeg"));
   EXPECT_EQ(Memo().Text(), QString::fromLatin1(Bytes(log)));
 }
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, XvidBitratesUseTheOpenVideosRate) {
   Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
   Start({movie, QStringLiteral("/auto")});
   ASSERT_TRUE(Form->Video()->FOpened);
-  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Form->Graph()->Model().Fps(), 25);
   EXPECT_EQ(Form->Graph()->Model().StoredFps(), 23.976L);
 }

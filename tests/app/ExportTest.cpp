@@ -105,13 +105,13 @@ TEST_F(ExportTest, GraphAsPngAndSvgShowTheView) {
   Form->Graph()->SetSelStart(30);
   Form->Graph()->SetSelEnd(60);
   Form->Graph()->MoveCursor(45);
-  Form->Graph()->FPaintBox->viewport()->repaint();
+  Form->Graph()->Surface()->viewport()->repaint();
   const QString png = Dir.filePath(QStringLiteral("graph.png"));
   SaveAs(png);
   Form->ExportGraphPngCommandClick(nullptr);
   const QImage picture = QImage(png).convertToFormat(QImage::Format_RGB32);
-  const QImage strip = Form->Graph()->FAxisBitmap.convertToFormat(QImage::Format_RGB32);
-  const QImage plot = Form->Graph()->FPaintBox->Image().convertToFormat(QImage::Format_RGB32);
+  const QImage strip = Form->Graph()->AxisPicture().convertToFormat(QImage::Format_RGB32);
+  const QImage plot = Form->Graph()->Surface()->Image().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(picture.width(), strip.width() + plot.width());
   EXPECT_EQ(picture.copy(0, 0, strip.width(), strip.height()), strip);
   EXPECT_EQ(picture.copy(strip.width(), 0, plot.width(), plot.height()), plot);

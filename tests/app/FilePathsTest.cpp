@@ -42,7 +42,7 @@ TEST_F(LinkedFolder, StatisticsFoundForAVideoAreTheOnesLoaded) {
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FindStatsForVideo(Video), Found);
   EXPECT_EQ(Memo().Text(), Bytes(Real));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
 }
 
 TEST_F(LinkedFolder, TheRecentListKeepsThePathThatWasOpened) {
@@ -50,11 +50,11 @@ TEST_F(LinkedFolder, TheRecentListKeepsThePathThatWasOpened) {
   ASSERT_EQ(Form->FRecentFiles, QStringList{Found});
   EXPECT_EQ(Bytes(Form->FRecentFiles[0]), Bytes(Real));
   Form->LoadStatsFile(Other);
-  ASSERT_EQ(Form->Graph()->FrameCount(), 2);
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), 2);
   RecentItems()[0]->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(Real));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ protected:
     EXPECT_EQ(Form->FVideoFileName, Video);
     EXPECT_TRUE(Form->Video()->isVisible());
     EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("small.pass"))));
-    EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+    EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
     ASSERT_EQ(Form->FRecentFiles, (QStringList{Video, Stats}));
     EXPECT_EQ(EncodeFileName(Form->FRecentFiles[0]), QFile::encodeName(Dir.path()) + "/clip\xe0.avi");
   }
@@ -145,8 +145,8 @@ TEST_F(MainWindowTest, ExtensionsMatchInAnyCaseUnderATurkishLocale) {
         const QString video = Copy(QStringLiteral("small.avi"), QStringLiteral("MOVIE.AVI"));
         const QString stats = Copy(QStringLiteral("small.pass"), QStringLiteral("STATS.PASS"));
         Start({video, stats});
-        const bool opened =
-            Scripted().Messages.empty() && Form->FVideoFileName == video && Form->Graph()->FrameCount() == 250;
+        const bool opened = Scripted().Messages.empty() && Form->FVideoFileName == video &&
+                            Form->Graph()->Model().FrameCount() == 250;
         std::_Exit(opened ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

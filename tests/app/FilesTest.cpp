@@ -144,8 +144,8 @@ TEST_P(ListingSelection, HighlightsTheLinesOfTheSelectedFrames) {
   const QByteArray text = StatsText(frames, r.FinalLineEnd);
   Start();
   Memo().SetText(text);
-  Form->Graph()->Model().SetSelection(r.SelStart, Form->Graph()->SelEnd());
-  Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), r.SelEnd);
+  Form->Graph()->Model().SetSelection(r.SelStart, Form->Graph()->Model().SelEnd());
+  Form->Graph()->Model().SetSelection(Form->Graph()->Model().SelStart(), r.SelEnd);
   Form->GraphSelectionChanged(Form->Graph());
   const int64_t anchor = r.AnchorLine < 0 ? text.size() : StartOfLine(text, r.AnchorLine);
   const int64_t caret = r.CaretLine < 0 ? text.size() : StartOfLine(text, r.CaretLine);
@@ -175,8 +175,8 @@ TEST_F(MainWindowTest, SelectionSetsTheVideosPlayRange) {
   Memo().SetText(StatsText(250, true));
   const std::pair<int32_t, int32_t> selections[] = {{10, 20}, {30, 10}};
   for (const auto& [start, end] : selections) {
-    Form->Graph()->Model().SetSelection(start, Form->Graph()->SelEnd());
-    Form->Graph()->Model().SetSelection(Form->Graph()->SelStart(), end);
+    Form->Graph()->Model().SetSelection(start, Form->Graph()->Model().SelEnd());
+    Form->Graph()->Model().SetSelection(Form->Graph()->Model().SelStart(), end);
     Form->GraphSelectionChanged(Form->Graph());
     EXPECT_EQ(Form->Video()->FPlayStart, start);
     EXPECT_EQ(Form->Video()->FPlayEnd, end);
@@ -187,11 +187,11 @@ TEST_F(MainWindowTest, KeepsTheGraphCursorAndTheVideoInStep) {
   const QString movie = Copy(QStringLiteral("small.avi"), QStringLiteral("movie.avi"));
   Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
   Start({movie, QStringLiteral("/auto")});
-  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), 250);
   Form->Graph()->MoveCursor(120);
   EXPECT_EQ(Form->Video()->FCurrentFrame, 120);
   Form->Video()->SeekFrame(42);
-  EXPECT_EQ(Form->Graph()->Cursor(), 42);
+  EXPECT_EQ(Form->Graph()->Model().Cursor(), 42);
   EXPECT_EQ(Form->Video()->FCurrentFrame, 42);
   EXPECT_TRUE(Scripted().Messages.empty());
 }
@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, OpenLoadsAnyChosenFileAsStatistics) {
   Ui().FileOpenStatsCommand->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(chosen));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Form->FRecentFiles, QStringList{chosen});
 }
 
@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedChangesNothing) {
   const QString good = FixturePath(QStringLiteral("small.pass"));
   const QString missing = Dir.filePath(QStringLiteral("gone.pass"));
   Start({good});
-  ASSERT_EQ(Form->Graph()->FrameCount(), 250);
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), 250);
   Form->Graph()->hide();
   Scripted().OpenFileAnswers.push_back([&](const TOpenDialogOptions&) { return missing; });
   Ui().FileOpenStatsCommand->trigger();
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(Scripted().Messages[0].Text,
             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
   EXPECT_EQ(Memo().Text(), Bytes(good));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_EQ(Form->FRecentFiles, QStringList{good});
 }
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, ClosingDuringALoadWaitsForTheLoad) {
   Form->AddRecentFile(QStringLiteral("/r/a.pass"));
   Form->LoadStatsFile(FixturePath(QStringLiteral("small.pass")));
   ASSERT_TRUE(checked);
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("small.pass"))));
   EXPECT_TRUE(Ui().FileOpenStatsCommand->isEnabled());
   for (QAction* item : RecentItems()) EXPECT_TRUE(item->isEnabled());

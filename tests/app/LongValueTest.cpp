@@ -21,7 +21,7 @@ TEST_F(MainWindowTest, AHundredMillionDigitValueGivesAShortMessage) {
   EXPECT_TRUE(text.contains(QStringLiteral("the value \"") + QString(40, u'7') +
                             QStringLiteral("\u2026\" of \"itex\"")))
       << text.left(400).toStdString();
-  EXPECT_EQ(Form->Graph()->FrameCount(), 1);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 1);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   Start({FixturePath(QStringLiteral("small.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
   TGraphForm& graph = *Form->Graph();
   TVideoPlayerForm& video = *Form->Video();
-  ASSERT_EQ(graph.FrameCount(), 250);
+  ASSERT_EQ(graph.Model().FrameCount(), 250);
   ASSERT_TRUE(video.FOpened);
   graph.MoveCursor(100);
   EXPECT_EQ(video.FCurrentFrame, 100);
@@ -121,9 +121,9 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   const QMetaObject::Connection counting =
       QObject::connect(&graph, &TGraphForm::CursorMove, [&](QObject*) { ++cursorMoves; });
   video.SeekFrame(120);
-  EXPECT_EQ(graph.Cursor(), 120);
+  EXPECT_EQ(graph.Model().Cursor(), 120);
   video.SeekFrame(280);
-  EXPECT_EQ(graph.Cursor(), 249);
+  EXPECT_EQ(graph.Model().Cursor(), 249);
   EXPECT_EQ(video.FCurrentFrame, 249);
   EXPECT_EQ(graph.StatusPanelText(0), QStringLiteral("249"));
   EXPECT_EQ(cursorMoves, 0);

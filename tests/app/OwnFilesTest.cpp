@@ -76,7 +76,7 @@ TEST_P(UnusableStore, StartsWithTheDefaultsAndSaysSoOnce) {
   else
     ASSERT_EQ(::symlink(GetParam(), QFile::encodeName(Store).constData()), 0);
   Start({FixturePath(QStringLiteral("small.pass"))});
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Notices.size(), 1u);
   Form->close();
   EXPECT_TRUE(S_ISREG(ModeOf(Store)));

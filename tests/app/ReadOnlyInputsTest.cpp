@@ -97,16 +97,17 @@ TEST_P(ReadOnlyInputs, OpenLoadPlayAndCloseLeaveTheFilesAsTheyWere) {
 
   Start(c.WithAuto ? QStringList{video, QStringLiteral("/auto")} : QStringList{stats, video});
   EXPECT_TRUE(Scripted().Messages.empty());
-  ASSERT_EQ(Form->Graph()->FrameCount(), static_cast<int32_t>(WrittenFrames(statsBefore.Bytes).size()));
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(),
+            static_cast<int32_t>(WrittenFrames(statsBefore.Bytes).size()));
   ASSERT_TRUE(Form->Video()->FOpened);
 
   // Play a while, step and seek through both windows, select, then stop.
   Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->FCurrentFrame >= 5; }, Patience));
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_End);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_End);
   QTest::keyClick(Form->Video(), Qt::Key_Right, Qt::ControlModifier);
-  Form->Video()->SeekFrame(Form->Graph()->LastFrame() / 2);
+  Form->Video()->SeekFrame(Form->Graph()->Model().LastFrame() / 2);
   Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience));
   EXPECT_TRUE(Scripted().Messages.empty());
@@ -175,14 +176,14 @@ TEST_F(MainWindowTest, AStatisticsFileGrowingWhileItLoadsGivesTheRecordsReadOrAC
       std::cout << "round " << round << ": error \"" << error << "\"\n";
       continue;
     }
-    const int32_t count = Form->Graph()->FrameCount();
+    const int32_t count = Form->Graph()->Model().FrameCount();
     std::cout << "round " << round << ": " << count << " of " << written << " frames read\n";
     EXPECT_GE(count, InitialFrames);
     EXPECT_LE(count, written.load());
     // Every record but the last, which may come from half a line, is its line's frame.
     for (int32_t i = 0; i + 1 < count; ++i) {
-      ASSERT_EQ(Form->Graph()->Frame(i).FrameType, final[i].Type) << "frame " << i;
-      ASSERT_EQ(Form->Graph()->Frame(i).Length, final[i].Length) << "frame " << i;
+      ASSERT_EQ(Form->Graph()->Model().Frame(i).FrameType, final[i].Type) << "frame " << i;
+      ASSERT_EQ(Form->Graph()->Model().Frame(i).Length, final[i].Length) << "frame " << i;
     }
     EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
     EXPECT_TRUE(Scripted().Messages.empty());

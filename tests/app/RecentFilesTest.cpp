@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, RecentItemOpensStatisticsAndLeavesTheListAlone) {
   RecentItems()[1]->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Memo().Text(), Bytes(one));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Form->FRecentFiles, (QStringList{two, one}));
 }
 

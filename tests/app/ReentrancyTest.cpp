@@ -44,13 +44,13 @@ protected:
   // The model's invariants and the video standing on the graph's cursor.
   void ExpectConsistent() {
     const TGraphForm& g = *Form->Graph();
-    EXPECT_GE(g.Cursor(), 0);
-    EXPECT_LE(g.Cursor(), std::max(0, g.LastFrame()));
-    EXPECT_GE(g.SelEnd(), 0);
-    EXPECT_LE(g.SelEnd(), g.FrameCount());
-    EXPECT_GE(g.Zoom(), 1);
-    EXPECT_GE(g.ScrollPos(), 0);
-    EXPECT_LE(g.ScrollPos(), std::max(0, g.ScrollRange() - g.ViewWidth()));
+    EXPECT_GE(g.Model().Cursor(), 0);
+    EXPECT_LE(g.Model().Cursor(), std::max(0, g.Model().LastFrame()));
+    EXPECT_GE(g.Model().SelEnd(), 0);
+    EXPECT_LE(g.Model().SelEnd(), g.Model().FrameCount());
+    EXPECT_GE(g.Model().Zoom(), 1);
+    EXPECT_GE(g.Geometry().ScrollPos, 0);
+    EXPECT_LE(g.Geometry().ScrollPos, std::max(0, g.Geometry().ScrollRange - g.Geometry().ViewWidth));
   }
   bool WaitForPollToEnd() {
     return QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience);
@@ -95,14 +95,14 @@ TEST_P(LoadDuringLoad, LeavesTheFirstLoadWhole) {
   EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_FALSE(TBusy::Running(TWork::StatsLoad));
   EXPECT_EQ(Memo().Text(), Bytes(first));
-  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), FrameLines(first));
   ExpectConsistent();
   // Nothing is left switched off, and the next load runs.
   EXPECT_TRUE(Ui().FileOpenStatsCommand->isEnabled());
   for (QAction* item : RecentItems()) EXPECT_TRUE(item->isEnabled());
   Scripted().Messages.clear();
   Form->LoadStatsFile(second);
-  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(second));
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), FrameLines(second));
   EXPECT_EQ(Memo().Text(), Bytes(second));
 }
 
@@ -138,14 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         TDuringLoad{"KeysAndClicksOnThePlot",
                     [](auto&, auto& f) {
-                      QWidget* plot = f.Graph()->FPaintBox;
+                      QWidget* plot = f.Graph()->Surface();
                       for (Qt::Key key : {Qt::Key_End, Qt::Key_Right, Qt::Key_Home, Qt::Key_PageDown})
                         QTest::keyClick(plot, key, Qt::ShiftModifier);
                       QTest::keyClick(plot, Qt::Key_Plus, Qt::KeypadModifier);
-                      QTest::mouseClick(f.Graph()->FPaintBox->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
-                      f.Graph()->FUi->ZoomOutButton->click();
-                      f.Graph()->FUi->GotoEdit->setText(QStringLiteral("40"));
-                      f.Graph()->FUi->GoButton->click();
+                      QTest::mouseClick(f.Graph()->Surface()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+                      f.Graph()->template findChild<QToolButton*>(QStringLiteral("ZoomOutButton"))->click();
+                      f.Graph()
+                          ->template findChild<QLineEdit*>(QStringLiteral("GotoEdit"))
+                          ->setText(QStringLiteral("40"));
+                      f.Graph()->template findChild<QToolButton*>(QStringLiteral("GoButton"))->click();
                       QCoreApplication::processEvents();
                     },
                     {}},
@@ -171,7 +173,7 @@ TEST_F(ReentrancyTest, ClosingDuringALoadClosesOnceItHasFinished) {
   });
   Form->LoadStatsFile(first);
   EXPECT_GT(closes, 2);
-  EXPECT_EQ(Form->Graph()->FrameCount(), FrameLines(first));
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), FrameLines(first));
   QCoreApplication::processEvents();
   EXPECT_FALSE(Form->isVisible());
   EXPECT_TRUE(Scripted().Messages.empty());
@@ -184,7 +186,8 @@ protected:
     Start({FixturePath(QStringLiteral("video_bf2.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
     ASSERT_TRUE(Form->Video()->FOpened);
     Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Graph()->Cursor() >= 5; }, Patience)) << "the cursor follows";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Graph()->Model().Cursor() >= 5; }, Patience))
+        << "the cursor follows";
     ASSERT_EQ(Form->Video()->MediaPlayer->Mode(), mpPlaying);
   }
 };
@@ -201,10 +204,10 @@ TEST_F(DuringPlayback, OpeningAnotherVideoReplacesIt) {
   // The statistics found beside the new video were loaded, and the two move together again.
   EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("video_bf0.pass"))));
   ExpectConsistent();
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right, Qt::ShiftModifier);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
-  EXPECT_EQ(Form->Video()->MediaPlayer->Position(), Form->Graph()->Cursor());
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
+  EXPECT_EQ(Form->Video()->MediaPlayer->Position(), Form->Graph()->Model().Cursor());
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -217,15 +220,15 @@ TEST_F(DuringPlayback, AVideoThatFailsToOpenLeavesAWindowThatStillWorks) {
   ASSERT_TRUE(WaitForPollToEnd());
   Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
   QTest::keyClick(Form->Video(), Qt::Key_Right);
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right);
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_End);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_End);
   QCoreApplication::processEvents();
   ExpectConsistent();
   EXPECT_TRUE(Scripted().Messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
   // And the next video opens and follows the cursor.
   Form->OpenFile(FixturePath(QStringLiteral("video_bf2.avi")));
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_Right);
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right);
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
 }
 
 TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
@@ -235,8 +238,8 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
     auto& dialog = *static_cast<TGraphOptionsForm*>(d);
     dialog.show();
     // While the dialog is up the video plays on and the cursor follows it.
-    const int32_t cursor = Form->Graph()->Cursor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Graph()->Cursor() >= cursor + 3; }, Patience));
+    const int32_t cursor = Form->Graph()->Model().Cursor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Graph()->Model().Cursor() >= cursor + 3; }, Patience));
     dialog.FUi->FpsComboBox->setCurrentText(QStringLiteral("50"));
     QTest::mouseClick(dialog.FUi->OKButton, Qt::LeftButton);
     answered = true;
@@ -244,14 +247,14 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
     dialog.hide();
     return result;
   });
-  Form->Graph()->FUi->OptionsButton->click();
+  Form->Graph()->findChild<QToolButton*>(QStringLiteral("OptionsButton"))->click();
   ASSERT_TRUE(answered);
   EXPECT_EQ(Form->Graph()->Model().Fps(), 50);
   EXPECT_TRUE(Scripted().Messages.empty());
   Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   ExpectConsistent();
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Cursor());
+  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
 }
 
 }  // namespace

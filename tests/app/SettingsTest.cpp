@@ -223,9 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TRegStore& s) { EXPECT_EQ(Stored(s, MainPath, "Font.Color"), "sz:clRed"); }},
         StoreCase{"BackgroundPurpleIshStaysWhite", PurpleIsh.c_str(),
                   [](TBrevantisForm& f) {
-                    EXPECT_EQ(f.Graph()->FColors->Background, clWhite);
-                    EXPECT_EQ(f.Graph()->FColors->Axes, clNavy);
-                    EXPECT_EQ(f.Graph()->FColors->Data, 0x00123456u);
+                    EXPECT_EQ(f.Graph()->Colors().Background, clWhite);
+                    EXPECT_EQ(f.Graph()->Colors().Axes, clNavy);
+                    EXPECT_EQ(f.Graph()->Colors().Data, 0x00123456u);
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, GraphPath, "Background"), "sz:clWhite");
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(f.FMaxRecentFiles, 4);
                     EXPECT_TRUE(f.FRecentFiles.isEmpty());
                     EXPECT_EQ(Memo(f)->font().family(), QStringLiteral("Courier New"));
-                    EXPECT_EQ(f.Graph()->FColors->Axes, clBlack);
+                    EXPECT_EQ(f.Graph()->Colors().Axes, clBlack);
                   },
                   [](const TRegStore& s) {
                     EXPECT_EQ(Stored(s, MainPath, "Font.Size"), "dword:12");

@@ -56,7 +56,7 @@ protected:
     if (Chance(10)) mods |= Qt::AltModifier;
     return mods;
   }
-  TPaintScrollBox& Plot() { return *Form->Graph()->FPaintBox; }
+  TPaintScrollBox& Plot() { return *Form->Graph()->Surface(); }
   QWidget& Surface() { return *Plot().viewport(); }
   QPoint SurfacePoint() {
     const QSize size = Surface().size();
@@ -100,10 +100,9 @@ protected:
     bar->setValue(value);
   }
   void Buttons() {
-    Ui::GraphForm& ui = *Form->Graph()->FUi;
-    QAbstractButton* buttons[] = {ui.ZoomInButton, ui.ZoomOutButton, ui.FrameSizeModeButton,
-                                  ui.BitrateModeButton};
-    QAbstractButton* button = buttons[Pick(0, std::size(buttons) - 1)];
+    const char* const names[] = {"ZoomInButton", "ZoomOutButton", "FrameSizeModeButton", "BitrateModeButton"};
+    auto* button =
+        Form->Graph()->findChild<QAbstractButton*>(QString::fromLatin1(names[Pick(0, std::size(names) - 1)]));
     Action = "graph button " + button->objectName().toStdString();
     button->click();
   }
@@ -111,10 +110,10 @@ protected:
     QString text;
     switch (Pick(0, 3)) {
       case 0:
-        text = QString::number(Pick(-20, Form->Graph()->FrameCount() + 20));
+        text = QString::number(Pick(-20, Form->Graph()->Model().FrameCount() + 20));
         break;
       case 1:
-        text = QStringLiteral(" %1").arg(Pick(0, Form->Graph()->LastFrame()));
+        text = QStringLiteral(" %1").arg(Pick(0, Form->Graph()->Model().LastFrame()));
         break;
       case 2: {
         static const char* const bad[] = {"", "abc", "12x", "99999999999", "-", "1.5", "0x10 "};
@@ -131,11 +130,11 @@ protected:
       ++Refused;
     }
     Action = "go to \"" + text.toStdString() + "\"";
-    Form->Graph()->FUi->GotoEdit->setText(text);
+    Form->Graph()->findChild<QLineEdit*>(QStringLiteral("GotoEdit"))->setText(text);
     if (Chance(50)) {
-      Form->Graph()->FUi->GoButton->click();
+      Form->Graph()->findChild<QToolButton*>(QStringLiteral("GoButton"))->click();
     } else {
-      QTest::keyClick(Form->Graph()->FUi->GotoEdit, Qt::Key_Return);
+      QTest::keyClick(Form->Graph()->findChild<QLineEdit*>(QStringLiteral("GotoEdit")), Qt::Key_Return);
     }
   }
   void Options() {
@@ -157,7 +156,7 @@ protected:
       dialog.hide();
       return result;
     });
-    Form->Graph()->FUi->OptionsButton->click();
+    Form->Graph()->findChild<QToolButton*>(QStringLiteral("OptionsButton"))->click();
   }
   void VideoKey() {
     static const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_BracketLeft,
@@ -208,17 +207,17 @@ protected:
     QCoreApplication::processEvents();
     const TGraphForm& g = *Form->Graph();
     const std::string at = "step " + std::to_string(StepNumber) + ": " + Action;
-    const int32_t lastFrame = std::max(0, g.LastFrame());
-    EXPECT_GE(g.Cursor(), 0) << at;
-    EXPECT_LE(g.Cursor(), lastFrame) << at;
-    EXPECT_GE(g.SelEnd(), 0) << at;
-    EXPECT_LE(g.SelEnd(), g.FrameCount()) << at;
-    EXPECT_GE(g.SelStart(), 0) << at;
-    EXPECT_LE(g.SelStart(), g.FrameCount()) << at;
-    EXPECT_GE(g.Zoom(), 1) << at;
-    MaxZoom = std::max(MaxZoom, g.Zoom());
-    EXPECT_GE(g.ScrollPos(), 0) << at;
-    EXPECT_LE(g.ScrollPos(), std::max(0, g.ScrollRange() - g.ViewWidth())) << at;
+    const int32_t lastFrame = std::max(0, g.Model().LastFrame());
+    EXPECT_GE(g.Model().Cursor(), 0) << at;
+    EXPECT_LE(g.Model().Cursor(), lastFrame) << at;
+    EXPECT_GE(g.Model().SelEnd(), 0) << at;
+    EXPECT_LE(g.Model().SelEnd(), g.Model().FrameCount()) << at;
+    EXPECT_GE(g.Model().SelStart(), 0) << at;
+    EXPECT_LE(g.Model().SelStart(), g.Model().FrameCount()) << at;
+    EXPECT_GE(g.Model().Zoom(), 1) << at;
+    MaxZoom = std::max(MaxZoom, g.Model().Zoom());
+    EXPECT_GE(g.Geometry().ScrollPos, 0) << at;
+    EXPECT_LE(g.Geometry().ScrollPos, std::max(0, g.Geometry().ScrollRange - g.Geometry().ViewWidth)) << at;
 
     // Standing still, the video shows the graph's cursor, or after a selection the frame the
     // selection starts on.
@@ -226,7 +225,8 @@ protected:
     const int32_t length = v.MediaPlayer->Length();
     if (v.MediaPlayer->Mode() == mpPlaying) ++PlayingSteps;
     if (v.MediaPlayer->Mode() == mpStopped && !v.Timer->isActive()) {
-      const int32_t expected = AfterSelection ? std::clamp(g.SelStart(), 0, length - 1) : g.Cursor();
+      const int32_t expected =
+          AfterSelection ? std::clamp(g.Model().SelStart(), 0, length - 1) : g.Model().Cursor();
       if (expected < length) {
         EXPECT_EQ(v.FCurrentFrame, expected) << at << (AfterSelection ? " after a selection" : "");
         EXPECT_EQ(v.MediaPlayer->Position(), v.FCurrentFrame) << at;
@@ -259,7 +259,7 @@ TEST_F(SoakTest, RandomInputKeepsTheModelConsistent) {
   const QString video = FixturePath(QStringLiteral("video_bf2.avi"));
   Start({stats, video});
   ASSERT_TRUE(Scripted().Messages.empty());
-  ASSERT_GT(Form->Graph()->FrameCount(), 0);
+  ASSERT_GT(Form->Graph()->Model().FrameCount(), 0);
   ASSERT_TRUE(Form->Video()->FOpened);
   // A small plot keeps every full paint cheap.
   Form->Graph()->resize(640, 360);

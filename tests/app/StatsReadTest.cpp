@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, TheListingShowsTheFileByteForByte) {
   // Three header lines and 250 frame lines, each ended by a line end.
   EXPECT_EQ(Memo().LineCount(), bytes.count('\n') + 1);
   EXPECT_EQ(Memo().LineIndex(3), StartOfLine(bytes, 3));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
 }
 
 TEST_F(MainWindowTest, TheListingHoldsTheTextWithinTwiceItsSize) {
@@ -78,7 +78,7 @@ TEST_P(ListingOpenFailure, NamesTheFullPathAndTheReasonAndChangesNothing) {
   EXPECT_EQ(Memo().Text(), Bytes(good));
   EXPECT_EQ(Memo().AnchorPos(), 2);
   EXPECT_EQ(Memo().CaretPos(), 7);
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +131,7 @@ TEST_P(SpecialFiles, AreRefusedBeforeAnythingOpensThem) {
     }
   }
   EXPECT_EQ(Memo().Text(), Bytes(good));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 250);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_FALSE(Form->Video()->isVisible());
   EXPECT_EQ(Form->FRecentFiles, QStringList{good});
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, AReadThatFailsOnALineBoundaryFailsTheLoad) {
   ASSERT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Scripted().Messages[0].Text, QStringLiteral("I/O error %1.").arg(EIO));
   EXPECT_EQ(Memo().Text(), bytes.left(cut));
-  EXPECT_EQ(Form->Graph()->FrameCount(), 5);
+  EXPECT_EQ(Form->Graph()->Model().FrameCount(), 5);
   EXPECT_FALSE(Form->Graph()->isVisible());
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
 }
@@ -197,9 +197,9 @@ TEST_F(MainWindowTest, AFileThatGrowsDuringTheLoadShowsTheSameInTheListingAndThe
   EXPECT_TRUE(grown);
   EXPECT_EQ(Memo().Text(), first + added);
   EXPECT_EQ(bytesRead, first.size() + added.size());
-  ASSERT_EQ(Form->Graph()->FrameCount(), 260);
-  EXPECT_EQ(Form->Graph()->Frame(259).Length, 7009);
-  EXPECT_EQ(Memo().LineCount() - 4, Form->Graph()->FrameCount());
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), 260);
+  EXPECT_EQ(Form->Graph()->Model().Frame(259).Length, 7009);
+  EXPECT_EQ(Memo().LineCount() - 4, Form->Graph()->Model().FrameCount());
 }
 
 }  // namespace

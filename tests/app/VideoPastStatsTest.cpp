@@ -42,11 +42,11 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
   Start({FixturePath(QStringLiteral("video_bf2.avi")), stats});
   TVideoPlayerForm& video = *Form->Video();
   ASSERT_TRUE(video.FOpened);
-  ASSERT_EQ(Form->Graph()->FrameCount(), StatsFrames);
+  ASSERT_EQ(Form->Graph()->Model().FrameCount(), StatsFrames);
   ASSERT_GT(video.MediaPlayer->Length(), StatsFrames + 20);
 
   video.SeekFrame(c.From);
-  EXPECT_EQ(Form->Graph()->Cursor(), c.From);
+  EXPECT_EQ(Form->Graph()->Model().Cursor(), c.From);
   if (c.Play) {
     video.PlayButtonClick(video.FUi->PlayButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Timer->isActive(); }, Patience)) << "the play did not stop";
@@ -56,7 +56,7 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
   }
   EXPECT_EQ(video.FCurrentFrame, c.Stops);
   EXPECT_EQ(video.MediaPlayer->Position(), c.Stops);
-  EXPECT_EQ(Form->Graph()->Cursor(), StatsFrames - 1);
+  EXPECT_EQ(Form->Graph()->Model().Cursor(), StatsFrames - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VideoPastStats, testing::ValuesIn(PastCases),

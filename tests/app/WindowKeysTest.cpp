@@ -28,7 +28,7 @@ TEST_F(WindowKeysTest, ViewCommandsActFromEveryWindow) {
   Start();
   TGraphForm& graph = *Form->Graph();
   TVideoPlayerForm& video = *Form->Video();
-  CtrlDigitIn(graph, *graph.FPaintBox, Qt::Key_3);
+  CtrlDigitIn(graph, *graph.Surface(), Qt::Key_3);
   EXPECT_TRUE(Form->StatisticsForm()->isVisible());
   EXPECT_TRUE(Ui().ViewStatisticsCommand->isChecked());
   CtrlDigitIn(video, video, Qt::Key_1);
@@ -48,9 +48,9 @@ TEST_F(WindowKeysTest, OpenActsFromTheGraphWindow) {
   graph.show();
   graph.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&graph));
-  graph.FPaintBox->setFocus();
+  graph.Surface()->setFocus();
   const size_t asked = Scripted().OpenFileRequests.size();
-  QTest::keyClick(graph.FPaintBox, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(graph.Surface(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(Scripted().OpenFileRequests.size(), asked + 1);
 }
 

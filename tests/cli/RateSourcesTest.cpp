@@ -106,8 +106,8 @@ TEST_P(RateSources, WindowExportAndPeakKeyAgreeWithTheSummary) {
 
   // The P key: the start of the peak second.
   Form->Graph()->JumpTo(3);
-  QTest::keyClick(Form->Graph()->FPaintBox, Qt::Key_P);
-  EXPECT_EQ(Form->Graph()->Cursor(), start);
+  QTest::keyClick(Form->Graph()->Surface(), Qt::Key_P);
+  EXPECT_EQ(Form->Graph()->Model().Cursor(), start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RateSources, testing::ValuesIn(RateCases),

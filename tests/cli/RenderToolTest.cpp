@@ -137,7 +137,7 @@ TEST_P(GraphPicture, IsTheWindowsOwnPainting) {
   form.SetZoom(c.Zoom);
   QCoreApplication::processEvents();
   const QImage plot = Picture(form);
-  const QImage strip = form.FAxisBitmap.convertToFormat(QImage::Format_RGB32);
+  const QImage strip = form.AxisPicture().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(plot.width(), c.ViewWidth);
 
   QTemporaryDir dir;
@@ -152,7 +152,7 @@ TEST_P(GraphPicture, IsTheWindowsOwnPainting) {
   ASSERT_EQ(picture.size(), QSize(strip.width() + c.ViewWidth, c.StripHeight));
   EXPECT_EQ(picture.copy(0, 0, strip.width(), strip.height()), strip);
   EXPECT_EQ(picture.copy(strip.width(), 0, plot.width(), plot.height()), plot);
-  const uint32_t ground = Rgb(form.FColors->Background);
+  const uint32_t ground = Rgb(form.Colors().Background);
   for (int y = plot.height(); y < picture.height(); ++y)
     for (int x = strip.width(); x < picture.width(); ++x)
       if ((picture.pixel(x, y) & 0xFFFFFFu) != ground) {

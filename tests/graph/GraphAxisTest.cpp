@@ -51,11 +51,13 @@ TEST_P(AxisLabels, StandAtTheirValuesAtTheDesignSize) {
   const AxisCase& c = GetParam();
   TGraphForm form;
   SetPlotSize(form, 600, 679);
-  form.FColors->Axes = clRed;
-  form.FColors->Text = clBlue;
+  TGraphColors colors = form.Colors();
+  colors.Axes = clRed;
+  colors.Text = clBlue;
+  form.SetColors(colors);
   SetFrames(form, {{60000, 60000}, {100, 100}});
   if (c.Bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
-  const QImage& strip = form.FAxisBitmap;
+  const QImage& strip = form.AxisPicture();
   ASSERT_EQ(strip.size(), QSize(50, 679));
   EXPECT_EQ(TickRows(strip, clRed), c.LabelRows);
   // The axis runs along x = 49 from the baseline up to, not including, the plot top.
@@ -88,7 +90,7 @@ std::vector<int> GridRows(TGraphForm& Form) {
   const QImage picture = Picture(Form);
   std::vector<int> rows;
   for (int y = picture.height() - 1; y >= 0; --y)
-    if (Px(picture, 15, y) == Rgb(Form.FColors->Gridlines)) rows.push_back(y);
+    if (Px(picture, 15, y) == Rgb(Form.Colors().Gridlines)) rows.push_back(y);
   return rows;
 }
 
@@ -135,7 +137,7 @@ TEST(Gridlines, AreNoDenserThanTheLabelsOnFilesWithMegabyteFrames) {
     QCoreApplication::processEvents();
     // Raw intervals 110535 bytes (step 200000) and 21215 kbps (step 50000): every label row has
     // its gridline, and no gridline stands between two labels.
-    std::vector<int> ticks = TickRows(form.FAxisBitmap, form.FColors->Axes);
+    std::vector<int> ticks = TickRows(form.AxisPicture(), form.Colors().Axes);
     std::vector<int> grid = GridRows(form);
     ASSERT_FALSE(ticks.empty()) << bitrate;
     EXPECT_EQ(std::vector<int>(grid.begin(), grid.begin() + static_cast<long>(ticks.size())), ticks) << bitrate;
@@ -197,10 +199,10 @@ TEST(AxisStrip, WidensForLabelsOfSixAndMoreDigitsAndKeepsFiftyOtherwise) {
   TGraphForm form;
   SetPlotSize(form, 600, 679);
   SetFrames(form, PeakThenZeros(60000));
-  EXPECT_EQ(form.FAxisBitmap.width(), 50);
+  EXPECT_EQ(form.AxisPicture().width(), 50);
   SetFrames(form, PeakThenZeros(1500000));
   QCoreApplication::processEvents();
-  const QImage& strip = form.FAxisBitmap;
+  const QImage& strip = form.AxisPicture();
   const int w = strip.width();
   ASSERT_GT(w, 50);
   EXPECT_EQ(AxisHeight(form), 679);
@@ -216,7 +218,7 @@ TEST(AxisStrip, WidensForLabelsOfSixAndMoreDigitsAndKeepsFiftyOtherwise) {
   // The plot moves right by the widening and keeps its pixels; a smaller file narrows it again.
   SetFrames(form, PeakThenZeros(60000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(form.FAxisBitmap.width(), 50);
+  EXPECT_EQ(form.AxisPicture().width(), 50);
   EXPECT_EQ(Control(form, "AxisImage")->width(), 50);
 }
 
@@ -235,7 +237,7 @@ TEST(Gridlines, BothModesDrawThemInAStripUnderOneHundredPixels) {
     std::vector<int> expected;
     if (bitrate) {
       for (int k = 11000; k >= 0; k -= 1000) {
-        const int row = 40 + form.KbpsToBytes(k) * 10 / 60000;
+        const int row = 40 + form.Geometry().KbpsToBytes(k) * 10 / 60000;
         if (expected.empty() || expected.back() != row) expected.push_back(row);
       }
     } else {
@@ -253,7 +255,7 @@ TEST(AxisLabels, StopBelowTheMaximumWhileGridlinesReachIt) {
   form.Model().SetThreshold(-1000000);
   form.Model().SetAverageSize(-1000000);
   // Raw interval 50000 x 32 / 579 = 2763.4: step 5000, labels 0 ... 45000.
-  const std::vector<int> ticks = TickRows(form.FAxisBitmap, form.FColors->Axes);
+  const std::vector<int> ticks = TickRows(form.AxisPicture(), form.Colors().Axes);
   ASSERT_EQ(ticks.size(), 10u);
   EXPECT_EQ(ticks.back(), 629 - 45000 * 579 / 50000);
   EXPECT_EQ(GridRows(form).back(), 50);
@@ -265,7 +267,7 @@ TEST(AxisLabels, BeforeAnyLoadOneLabelAndOneGridlineAtZero) {
     SetPlotSize(form, 600, 679);
     if (bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
     form.RedrawAxis();
-    EXPECT_EQ(TickRows(form.FAxisBitmap, form.FColors->Axes), std::vector<int>{629}) << bitrate;
+    EXPECT_EQ(TickRows(form.AxisPicture(), form.Colors().Axes), std::vector<int>{629}) << bitrate;
   }
 }
 
@@ -285,12 +287,14 @@ TEST_P(NoLabels, OnlyBackgroundAndAxis) {
   TGraphForm form;
   SetPlotSize(form, 600, c.AxisHeight);
   ASSERT_EQ(AxisHeight(form), c.AxisHeight);
-  form.FColors->Axes = clRed;
+  TGraphColors colors = form.Colors();
+  colors.Axes = clRed;
+  form.SetColors(colors);
   SetFrames(form, {{60000, 60000}});
   form.Model().SetFps(c.Fps);
   if (c.Bitrate) form.BitrateModeButtonClick(Control<QToolButton>(form, "BitrateModeButton"));
   form.RedrawAxis();
-  const QImage& strip = form.FAxisBitmap;
+  const QImage& strip = form.AxisPicture();
   for (int y = 0; y < strip.height(); ++y)
     for (int x = 0; x < 49; ++x) ASSERT_EQ(Px(strip, x, y), Rgb(clWhite)) << x << "," << y;
   Picture(form);
@@ -307,22 +311,26 @@ TEST(DisplayMode, ButtonsSwitchTheModeAndRedrawEvenWhenCurrent) {
   TGraphForm form;
   SetPlotSize(form, 600, 679);
   SetFrames(form, {{60000, 60000}});
-  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  EXPECT_EQ(form.DisplayMode(), DisplayFrameSize);
   EXPECT_TRUE(Control<QToolButton>(form, "FrameSizeModeButton")->isChecked());
   Control<QToolButton>(form, "BitrateModeButton")->click();
-  EXPECT_EQ(form.FDisplayMode, DisplayBitrate);
+  EXPECT_EQ(form.DisplayMode(), DisplayBitrate);
   EXPECT_TRUE(Control<QToolButton>(form, "BitrateModeButton")->isChecked());
   EXPECT_FALSE(Control<QToolButton>(form, "FrameSizeModeButton")->isChecked());
   Picture(form);
-  const int paints = form.FPaintBox->PaintCount();
-  form.FAxisBitmap.fill(Qt::green);
+  const int paints = form.Surface()->PaintCount();
+  // A new background shows only once the strip is drawn again.
+  TGraphColors colors = form.Colors();
+  colors.Background = clLime;
+  form.SetColors(colors);
+  ASSERT_EQ(Px(form.AxisPicture(), 0, 0), Rgb(clWhite));
   Control<QToolButton>(form, "BitrateModeButton")->click();
   EXPECT_TRUE(Control<QToolButton>(form, "BitrateModeButton")->isChecked());
-  EXPECT_EQ(Px(form.FAxisBitmap, 0, 0), Rgb(clWhite));
+  EXPECT_EQ(Px(form.AxisPicture(), 0, 0), Rgb(clLime));
   Picture(form);
-  EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1);
+  EXPECT_EQ(form.Surface()->PaintCount(), paints + 1);
   Control<QToolButton>(form, "FrameSizeModeButton")->click();
-  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  EXPECT_EQ(form.DisplayMode(), DisplayFrameSize);
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST_P(FindKeys, MoveTheCursor) {
   SetPlotSize(form, 600, 400);
   SetRecords(form, Frames());
   form.Model().SetFps(25);
-  form.SetThreshold(1000);
+  form.Model().SetThreshold(1000);
   form.JumpTo(c.Cursor);
   form.Model().SetSelection(c.SelStart, c.SelEnd);
-  QTest::keyClick(form.FPaintBox, c.Key, c.Modifiers);
-  EXPECT_EQ(form.Cursor(), c.Expected) << c.Name;
+  QTest::keyClick(form.Surface(), c.Key, c.Modifiers);
+  EXPECT_EQ(form.Model().Cursor(), c.Expected) << c.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,42 +80,42 @@ TEST(FindKeys, LargestOfTheViewIsOfTheVisibleFrames) {
   frames[2000].Length = 700;
   SetRecords(form, std::move(frames));
   form.JumpTo(2100);
-  form.SetScrollPos(1800);
-  QTest::keyClick(form.FPaintBox, Qt::Key_L);
-  EXPECT_EQ(form.Cursor(), 2000);
+  form.Surface()->SetPosition(1800);
+  QTest::keyClick(form.Surface(), Qt::Key_L);
+  EXPECT_EQ(form.Model().Cursor(), 2000);
 }
 
 void Wheel(TGraphForm& Form, int Delta, Qt::KeyboardModifiers Modifiers, int X) {
-  QWheelEvent event(QPointF(X, 100), Form.FPaintBox->viewport()->mapToGlobal(QPointF(X, 100)), QPoint(), QPoint(0, Delta),
-                    Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
-  QCoreApplication::sendEvent(Form.FPaintBox->viewport(), &event);
+  QWheelEvent event(QPointF(X, 100), Form.Surface()->viewport()->mapToGlobal(QPointF(X, 100)), QPoint(),
+                    QPoint(0, Delta), Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(Form.Surface()->viewport(), &event);
 }
 
 TEST(Wheel, ScrollsTheViewAndZoomsAboutThePointer) {
   TGraphForm form;
   SetPlotSize(form, 600, 400);
   SetRecords(form, FrameRecords(UniformFrames(5000, 100)));
-  form.SetScrollPos(1000);
+  form.Surface()->SetPosition(1000);
   Wheel(form, -120, Qt::NoModifier, 300);  // towards the user: on through the file
-  EXPECT_EQ(form.ScrollPos(), 1060);
+  EXPECT_EQ(form.Geometry().ScrollPos, 1060);
   Wheel(form, 240, Qt::NoModifier, 300);
-  EXPECT_EQ(form.ScrollPos(), 940);
+  EXPECT_EQ(form.Geometry().ScrollPos, 940);
   // Half a notch twice is one notch.
   Wheel(form, -60, Qt::NoModifier, 300);
-  EXPECT_EQ(form.ScrollPos(), 940);
+  EXPECT_EQ(form.Geometry().ScrollPos, 940);
   Wheel(form, -60, Qt::NoModifier, 300);
-  EXPECT_EQ(form.ScrollPos(), 1000);
+  EXPECT_EQ(form.Geometry().ScrollPos, 1000);
 
   // Ctrl: out, then in; the frame under the pointer stays under it.
   const int32_t under = 1000 + 300;
   Wheel(form, -120, Qt::ControlModifier, 300);
-  EXPECT_EQ(form.Zoom(), 2);
-  EXPECT_EQ(form.PixelToFrame(form.ScrollPos() + 300), under);
+  EXPECT_EQ(form.Model().Zoom(), 2);
+  EXPECT_EQ(form.Geometry().PixelToFrame(form.Geometry().ScrollPos + 300), under);
   Wheel(form, 120, Qt::ControlModifier, 300);
-  EXPECT_EQ(form.Zoom(), 1);
-  EXPECT_EQ(form.PixelToFrame(form.ScrollPos() + 300), under);
+  EXPECT_EQ(form.Model().Zoom(), 1);
+  EXPECT_EQ(form.Geometry().PixelToFrame(form.Geometry().ScrollPos + 300), under);
   // Nothing moves the cursor or the selection.
-  EXPECT_EQ(form.Cursor(), 0);
+  EXPECT_EQ(form.Model().Cursor(), 0);
 }
 
 }  // namespace

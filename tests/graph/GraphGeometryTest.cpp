@@ -24,13 +24,13 @@ TEST_P(ZoomCommands, RunThroughPowersOfTwoCappedByTheFrameCount) {
   SetFrames(form, UniformFrames(c.Frames, 100));
   for (int expected : c.OutSteps) {
     form.ZoomOutButtonClick(Control<QToolButton>(form, "ZoomOutButton"));
-    EXPECT_EQ(form.Zoom(), expected);
-    EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
+    EXPECT_EQ(form.Model().Zoom(), expected);
+    EXPECT_EQ(form.Geometry().ScrollRange, c.Frames / expected);
   }
   for (int expected : c.InSteps) {
     form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-    EXPECT_EQ(form.Zoom(), expected);
-    EXPECT_EQ(form.ScrollRange(), c.Frames / expected);
+    EXPECT_EQ(form.Model().Zoom(), expected);
+    EXPECT_EQ(form.Geometry().ScrollRange, c.Frames / expected);
   }
 }
 
@@ -45,11 +45,11 @@ TEST(GraphZoom, ZoomInAtOneStillRecomputesAndRepaints) {
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(50, 100));
   Picture(form);
-  const int paints = form.FPaintBox->PaintCount();
+  const int paints = form.Surface()->PaintCount();
   form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-  EXPECT_EQ(form.Zoom(), 1);
+  EXPECT_EQ(form.Model().Zoom(), 1);
   Picture(form);
-  EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1);
+  EXPECT_EQ(form.Surface()->PaintCount(), paints + 1);
 }
 
 struct KbpsCase {
@@ -65,26 +65,26 @@ TEST(GraphGeometry, KbpsToBytesRoundsTiesToEven) {
   TGraphForm form;
   for (const KbpsCase& c : cases) {
     form.Model().SetFps(c.Fps);
-    EXPECT_EQ(form.KbpsToBytes(c.Kbps), c.Bytes)
+    EXPECT_EQ(form.Geometry().KbpsToBytes(c.Kbps), c.Bytes)
         << static_cast<double>(c.Fps) << " " << static_cast<double>(c.Kbps);
   }
 }
 
 TEST(GraphGeometry, BytesToKbpsKeepsTheFraction) {
   TGraphForm form;
-  EXPECT_EQ(form.BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
-  EXPECT_NEAR(static_cast<double>(form.BytesToKbps(60000)), 11508.48, 1e-9);
+  EXPECT_EQ(form.Geometry().BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
+  EXPECT_NEAR(static_cast<double>(form.Geometry().BytesToKbps(60000)), 11508.48, 1e-9);
   form.Model().SetFps(25);
-  EXPECT_EQ(form.BytesToKbps(1000), 200);
+  EXPECT_EQ(form.Geometry().BytesToKbps(1000), 200);
 }
 
 TEST(GraphGeometry, AMeaninglessFrameRateGivesNoUndefinedBytes) {
   TGraphForm form;
   form.Model().SetFps(0);
-  EXPECT_EQ(form.KbpsToBytes(0), 0);
-  EXPECT_EQ(form.KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(form.Geometry().KbpsToBytes(0), 0);
+  EXPECT_EQ(form.Geometry().KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
   form.Model().SetFps(-25);
-  EXPECT_EQ(form.KbpsToBytes(1000), -5000);
+  EXPECT_EQ(form.Geometry().KbpsToBytes(1000), -5000);
 }
 
 TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
@@ -93,13 +93,14 @@ TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
     SetPlotSize(form, 600, height);
     ASSERT_EQ(AxisHeight(form), height);
     SetMaxFrameSize(form, 60000);
-    EXPECT_EQ(form.BaselineY(), height - 50);
-    EXPECT_EQ(form.PlotHeight(), height - 100);
-    EXPECT_EQ(form.ValueToY(form.Model().MaxFrameSize()), 50);
-    EXPECT_EQ(form.ValueToY(0), form.BaselineY());
+    EXPECT_EQ(form.Geometry().BaselineY(), height - 50);
+    EXPECT_EQ(form.Geometry().PlotHeight(), height - 100);
+    EXPECT_EQ(form.Geometry().ValueToY(form.Model().MaxFrameSize()), 50);
+    EXPECT_EQ(form.Geometry().ValueToY(0), form.Geometry().BaselineY());
     // Truncation: one byte below the maximum never reaches the full height.
-    EXPECT_EQ(form.ValueToHeight(form.Model().MaxFrameSize() - 1), form.PlotHeight() - 1);
-    EXPECT_EQ(form.ValueToHeight(4500), 4500 * (height - 100) / 60000);
+    EXPECT_EQ(form.Geometry().ValueToHeight(form.Model().MaxFrameSize() - 1),
+              form.Geometry().PlotHeight() - 1);
+    EXPECT_EQ(form.Geometry().ValueToHeight(4500), 4500 * (height - 100) / 60000);
   }
 }
 
@@ -107,11 +108,11 @@ TEST(GraphGeometry, ValueTimesPlotHeightBeyond32BitsIsExact) {
   TGraphForm form;
   SetPlotSize(form, 600, 679);
   SetMaxFrameSize(form, 2000000000);
-  EXPECT_EQ(form.ValueToHeight(2000000000), 579);
-  EXPECT_EQ(form.ValueToHeight(1000000000), 289);
+  EXPECT_EQ(form.Geometry().ValueToHeight(2000000000), 579);
+  EXPECT_EQ(form.Geometry().ValueToHeight(1000000000), 289);
   // A threshold far above the maximum lies far above the plot top.
   SetMaxFrameSize(form, 1000);
-  EXPECT_EQ(form.ValueToY(2000000000), 629 - 1158000000);
+  EXPECT_EQ(form.Geometry().ValueToY(2000000000), 629 - 1158000000);
 }
 
 TEST(GraphGeometry, ColumnsOfAZoomedFile) {
@@ -119,12 +120,12 @@ TEST(GraphGeometry, ColumnsOfAZoomedFile) {
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(1005, 100));
   form.SetZoom(10);
-  EXPECT_EQ(form.ScrollRange(), 100);
-  EXPECT_EQ(form.FramesToPixels(form.FrameCount()), 100);
-  EXPECT_EQ(form.FrameToPixel(1004), 100);
-  EXPECT_EQ(form.PixelToFrame(7), 70);
-  EXPECT_EQ(form.PixelsToFrames(form.ViewWidth()), 6000);
-  EXPECT_EQ(form.MaxScrollPos(), 100 - 600);
+  EXPECT_EQ(form.Geometry().ScrollRange, 100);
+  EXPECT_EQ(form.Geometry().FramesToPixels(form.Model().FrameCount()), 100);
+  EXPECT_EQ(form.Geometry().FrameToPixel(1004), 100);
+  EXPECT_EQ(form.Geometry().PixelToFrame(7), 70);
+  EXPECT_EQ(form.Geometry().PixelsToFrames(form.Geometry().ViewWidth), 6000);
+  EXPECT_EQ(form.Geometry().MaxScrollPos(), 100 - 600);
 }
 
 struct ZoomKeepsCase {
@@ -147,11 +148,11 @@ TEST(GraphZoom, KeepsTheCursorColumnInPlaceAsFarAsTheRangeAllows) {
     SetPlotSize(form, 600, 300);
     SetFrames(form, UniformFrames(10000, 100));
     form.Model().SetCursor(c.Cursor);
-    form.SetScrollPos(c.Scroll);
-    ASSERT_EQ(form.ScrollPos(), c.Scroll);
+    form.Surface()->SetPosition(c.Scroll);
+    ASSERT_EQ(form.Geometry().ScrollPos, c.Scroll);
     form.SetZoom(c.NewZoom);
-    EXPECT_EQ(form.ScrollPos(), c.ExpectedScroll) << c.Cursor;
-    EXPECT_EQ(form.Cursor(), c.Cursor);
+    EXPECT_EQ(form.Geometry().ScrollPos, c.ExpectedScroll) << c.Cursor;
+    EXPECT_EQ(form.Model().Cursor(), c.Cursor);
   }
 }
 
@@ -161,11 +162,12 @@ TEST(GraphZoom, AShortFileAfterAHugeZoomHasNoColumns) {
   SetFrames(form, UniformFrames(4000, 100));
   form.SetZoom(2048);
   SetFrames(form, UniformFrames(100, 100));
-  EXPECT_EQ(form.ScrollRange(), 0);
+  EXPECT_EQ(form.Geometry().ScrollRange, 0);
   const QImage picture = Picture(form);
-  for (int x = 1; x < 600; x += 37) EXPECT_EQ(Px(picture, x, form.BaselineY() - 1), Rgb(clWhite)) << x;
+  for (int x = 1; x < 600; x += 37)
+    EXPECT_EQ(Px(picture, x, form.Geometry().BaselineY() - 1), Rgb(clWhite)) << x;
   form.ZoomInButtonClick(Control<QToolButton>(form, "ZoomInButton"));
-  EXPECT_EQ(form.Zoom(), 1024);
+  EXPECT_EQ(form.Model().Zoom(), 1024);
 }
 
 }  // namespace

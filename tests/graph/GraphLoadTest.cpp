@@ -56,23 +56,23 @@ TEST_F(GraphLoad, RealEncodeFillsTheListAndTheDerivedFields) {
 
   Load(path);
 
-  ASSERT_EQ(Form.FrameCount(), static_cast<int32_t>(expected.size()));
-  EXPECT_EQ(Form.LastFrame(), Form.FrameCount() - 1);
-  for (int32_t i = 0; i < Form.FrameCount(); ++i) {
-    EXPECT_EQ(Form.Frame(i).Length, expected[i].Length) << i;
-    EXPECT_EQ(Form.Frame(i).FrameType, expected[i].FrameType) << i;
-    EXPECT_EQ(Form.Frame(i).FilteredLength, expected[i].FilteredLength) << i;
+  ASSERT_EQ(Form.Model().FrameCount(), static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(Form.Model().LastFrame(), Form.Model().FrameCount() - 1);
+  for (int32_t i = 0; i < Form.Model().FrameCount(); ++i) {
+    EXPECT_EQ(Form.Model().Frame(i).Length, expected[i].Length) << i;
+    EXPECT_EQ(Form.Model().Frame(i).FrameType, expected[i].FrameType) << i;
+    EXPECT_EQ(Form.Model().Frame(i).FilteredLength, expected[i].FilteredLength) << i;
   }
   EXPECT_EQ(Form.Model().TotalSize(), totals.TotalSize);
   EXPECT_EQ(Form.Model().MaxFrameSize(), totals.MaxFrameSize);
-  EXPECT_EQ(Form.Model().AverageSize(), totals.TotalSize / Form.FrameCount());
-  EXPECT_EQ(Form.Model().Threshold(), RoundTiesEven(totals.TotalSize * 1.5L / Form.FrameCount()));
-  EXPECT_EQ(Form.Cursor(), 0);
+  EXPECT_EQ(Form.Model().AverageSize(), totals.TotalSize / Form.Model().FrameCount());
+  EXPECT_EQ(Form.Model().Threshold(), RoundTiesEven(totals.TotalSize * 1.5L / Form.Model().FrameCount()));
+  EXPECT_EQ(Form.Model().Cursor(), 0);
   EXPECT_EQ(Form.StatusPanelText(0), "0");
   EXPECT_EQ(Form.StatusPanelText(1), "I");
   EXPECT_EQ(Form.StatusPanelText(6), QString::number(expected[0].Length));
   EXPECT_TRUE(Form.StatusPanelText(8).startsWith("Average bitrate: "));
-  EXPECT_EQ(Form.ScrollRange(), Form.FramesToPixels(Form.FrameCount()));
+  EXPECT_EQ(Form.Geometry().ScrollRange, Form.Geometry().FramesToPixels(Form.Model().FrameCount()));
   ASSERT_FALSE(Percents.empty());
   EXPECT_EQ(Percents.front(), 0);
   EXPECT_EQ(Percents.back(), 100);
@@ -96,14 +96,14 @@ TEST_F(GraphLoad, LeavesTheFileAsItWas) {
 // A second load starts from an empty list and fresh totals; loading a file twice gives the same.
 TEST_F(GraphLoad, SecondLoadReplacesTheFirst) {
   Load(FixturePath("bframes.pass").toStdString());
-  ASSERT_GT(Form.FrameCount(), 3);
+  ASSERT_GT(Form.Model().FrameCount(), 3);
   const std::string small = WriteFile("three.pass", {40, 10, 30});
   for (int round = 0; round < 2; ++round) {
     Load(small);
-    ASSERT_EQ(Form.FrameCount(), 3);
-    EXPECT_EQ(Form.Frame(0).Length, 40);
-    EXPECT_EQ(Form.Frame(0).KBlocks, 0);
-    EXPECT_EQ(Form.Frame(2).KBlocks, 2);
+    ASSERT_EQ(Form.Model().FrameCount(), 3);
+    EXPECT_EQ(Form.Model().Frame(0).Length, 40);
+    EXPECT_EQ(Form.Model().Frame(0).KBlocks, 0);
+    EXPECT_EQ(Form.Model().Frame(2).KBlocks, 2);
     EXPECT_EQ(Form.Model().TotalSize(), 80);
     EXPECT_EQ(Form.Model().MaxFrameSize(), 40);
     EXPECT_EQ(Form.Model().AverageSize(), 26);
@@ -113,10 +113,10 @@ TEST_F(GraphLoad, SecondLoadReplacesTheFirst) {
 
 TEST_F(GraphLoad, FrameOutsideTheListFails) {
   Load(WriteFile("five.pass", {1, 2, 3, 4, 5}));
-  EXPECT_EQ(Form.Frame(4).Length, 5);
+  EXPECT_EQ(Form.Model().Frame(4).Length, 5);
   for (int32_t index : {5, -1, 1000}) {
     try {
-      Form.Frame(index);
+      Form.Model().Frame(index);
       ADD_FAILURE() << "no error for " << index;
     } catch (const EListError& e) {
       EXPECT_EQ(e.Message, "List index out of bounds (" + std::to_string(index) + ")");
@@ -128,13 +128,13 @@ TEST_F(GraphLoad, KeepsZoomFrameRateAndSelection) {
   Load(WriteFile("first.pass", std::vector<int32_t>(500, 100)));
   Form.SetZoom(4);
   Form.Model().SetFps(25);
-  Form.Model().SetSelection(300, Form.SelEnd());
-  Form.Model().SetSelection(Form.SelStart(), 120);  // reversed selections stay as they are
+  Form.Model().SetSelection(300, Form.Model().SelEnd());
+  Form.Model().SetSelection(Form.Model().SelStart(), 120);  // reversed selections stay as they are
   Load(WriteFile("second.pass", std::vector<int32_t>(50, 100)));
-  EXPECT_EQ(Form.Zoom(), 4);
+  EXPECT_EQ(Form.Model().Zoom(), 4);
   EXPECT_EQ(Form.Model().Fps(), 25);
-  EXPECT_EQ(Form.SelStart(), 300);
-  EXPECT_EQ(Form.SelEnd(), 120);
+  EXPECT_EQ(Form.Model().SelStart(), 300);
+  EXPECT_EQ(Form.Model().SelEnd(), 120);
 }
 
 struct TDerivedCase {
@@ -173,7 +173,7 @@ TEST_F(GraphLoad, SumsOfLongFilesDoNotWrap) {
   EXPECT_EQ(Form.Model().TotalSize(), int64_t{6000000001});
   EXPECT_EQ(Form.Model().AverageSize(), 2000000000);
   EXPECT_EQ(Form.Model().MaxFrameSize(), 2000000001);
-  EXPECT_EQ(Form.Frame(1).FilteredLength, 2000000000);
+  EXPECT_EQ(Form.Model().Frame(1).FilteredLength, 2000000000);
 }
 
 TEST_F(GraphLoad, FileWithoutFramesKeepsTheThresholdAndReportsOneHundred) {
@@ -183,12 +183,12 @@ TEST_F(GraphLoad, FileWithoutFramesKeepsTheThresholdAndReportsOneHundred) {
   for (const char* text : {"h1\nh2\nh3\n", "only one line"}) {
     Percents.clear();
     Load(Folder.Write("empty.pass", text));
-    EXPECT_EQ(Form.FrameCount(), 0);
+    EXPECT_EQ(Form.Model().FrameCount(), 0);
     EXPECT_EQ(Form.Model().MaxFrameSize(), 1);
     EXPECT_EQ(Form.Model().TotalSize(), 0);
     EXPECT_EQ(Form.Model().AverageSize(), 10000);
     EXPECT_EQ(Form.Model().Threshold(), 777);
-    EXPECT_EQ(Form.Cursor(), 0);
+    EXPECT_EQ(Form.Model().Cursor(), 0);
     EXPECT_EQ(Form.StatusPanelText(8), "");
     EXPECT_EQ(Form.StatusPanelText(0), "0");
     EXPECT_EQ(Percents, std::vector<int>{100});
@@ -218,7 +218,8 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
   SetPlotSize(Form, 400, 200);
   Load(FixturePath("small.pass").toStdString());
   Form.MoveCursor(200);
-  const int32_t average = Form.Model().AverageSize(), threshold = Form.Model().Threshold(), range = Form.ScrollRange();
+  const int32_t average = Form.Model().AverageSize(), threshold = Form.Model().Threshold(),
+                range = Form.Geometry().ScrollRange;
   const QString averageText = Form.StatusPanelText(8);
   RecordProgress();
 
@@ -230,16 +231,16 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
       EXPECT_EQ(e.ErrorCode, 106);
       EXPECT_EQ(e.Message, "Invalid numeric input");
     }
-    ASSERT_EQ(Form.FrameCount(), 3) << name;
-    EXPECT_EQ(Form.Frame(0).Length, 12736);
-    EXPECT_EQ(Form.Frame(2).Length, 10618);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Form.Frame(i).FilteredLength, 0);
+    ASSERT_EQ(Form.Model().FrameCount(), 3) << name;
+    EXPECT_EQ(Form.Model().Frame(0).Length, 12736);
+    EXPECT_EQ(Form.Model().Frame(2).Length, 10618);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Form.Model().Frame(i).FilteredLength, 0);
     EXPECT_EQ(Form.Model().TotalSize(), 12736 + 4297 + 10618);
     EXPECT_EQ(Form.Model().MaxFrameSize(), 12736);
     EXPECT_EQ(Form.Model().AverageSize(), average);
     EXPECT_EQ(Form.Model().Threshold(), threshold);
-    EXPECT_EQ(Form.Cursor(), 200);
-    EXPECT_EQ(Form.ScrollRange(), range);
+    EXPECT_EQ(Form.Model().Cursor(), 200);
+    EXPECT_EQ(Form.Geometry().ScrollRange, range);
     EXPECT_EQ(Form.StatusPanelText(8), averageText);
     EXPECT_TRUE(Percents.empty());
   }
@@ -247,8 +248,8 @@ TEST_F(GraphLoad, FailingFileKeepsTheEarlierDerivedValues) {
   EXPECT_FALSE(picture.isNull());
   // Loading again afterwards works as usual.
   Load(WriteFile("after.pass", {10, 20}));
-  EXPECT_EQ(Form.FrameCount(), 2);
-  EXPECT_EQ(Form.Cursor(), 0);
+  EXPECT_EQ(Form.Model().FrameCount(), 2);
+  EXPECT_EQ(Form.Model().Cursor(), 0);
 }
 
 TEST_F(GraphLoad, FailedOpenChangesNothing) {
@@ -262,7 +263,7 @@ TEST_F(GraphLoad, FailedOpenChangesNothing) {
     EXPECT_EQ(e.ErrorCode, 2);
     EXPECT_EQ(e.Message, "File not found");
   }
-  EXPECT_EQ(Form.FrameCount(), 5);
+  EXPECT_EQ(Form.Model().FrameCount(), 5);
   EXPECT_EQ(Form.Model().TotalSize(), 15);
   EXPECT_EQ(Form.Model().MaxFrameSize(), 5);
   EXPECT_EQ(Form.Model().Threshold(), 99);
@@ -278,7 +279,7 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
     Percents.push_back(Percent);
     if (Percent == 50) {
       for (const auto& attempt : {std::function<void()>([&] { Load(second); }),
-                                  std::function<void()>([&] { Form.AddFrame(TFrameInfo{}); })}) {
+                                  std::function<void()>([&] { Form.Model().AddFrame(TFrameInfo{}); })}) {
         try {
           attempt();
         } catch (const Exception& e) {
@@ -290,16 +291,16 @@ TEST_F(GraphLoad, LoadAskedForDuringALoadIsRefused) {
   Load(first);
   EXPECT_EQ(refusals, (std::vector<std::string>{"A statistics file is being loaded",
                                                 "A statistics file is being loaded"}));
-  ASSERT_EQ(Form.FrameCount(), 300);
-  for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(Form.Frame(i).FilteredLength, 1000) << i;
+  ASSERT_EQ(Form.Model().FrameCount(), 300);
+  for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(Form.Model().Frame(i).FilteredLength, 1000) << i;
   EXPECT_EQ(Form.Model().TotalSize(), 300000);
   EXPECT_EQ(Percents.back(), 100);
   // Once it has finished, loading works again.
   QObject::disconnect(&Form, &TGraphForm::Progress, nullptr, nullptr);
   Load(second);
-  EXPECT_EQ(Form.FrameCount(), 2);
-  Form.AddFrame(TFrameInfo{});
-  EXPECT_EQ(Form.FrameCount(), 3);
+  EXPECT_EQ(Form.Model().FrameCount(), 2);
+  Form.Model().AddFrame(TFrameInfo{});
+  EXPECT_EQ(Form.Model().FrameCount(), 3);
 }
 
 // A failing progress handler ends the load with its error, and the next load is not refused.
@@ -311,7 +312,7 @@ TEST_F(GraphLoad, LoadEndsWhenTheProgressHandlerFails) {
   EXPECT_THROW(Load(path), Exception);
   QObject::disconnect(&Form, &TGraphForm::Progress, nullptr, nullptr);
   Load(path);
-  EXPECT_EQ(Form.Frame(9).FilteredLength, 50);
+  EXPECT_EQ(Form.Model().Frame(9).FilteredLength, 50);
 }
 
 }  // namespace

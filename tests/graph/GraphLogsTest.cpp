@@ -55,8 +55,8 @@ TEST_P(GraphLogs, ShowEveryFrameAsItsRowWroteIt) {
   form.LoadStats(FixturePath(c.File));
   EXPECT_EQ(form.windowTitle(), QString::fromLatin1(c.Caption));
   const std::vector<std::string> lines = FileLines(FixturePath(c.File));
-  ASSERT_GT(form.FrameCount(), 0);
-  for (int32_t frame = 0; frame < form.FrameCount(); ++frame) {
+  ASSERT_GT(form.Model().FrameCount(), 0);
+  for (int32_t frame = 0; frame < form.Model().FrameCount(); ++frame) {
     const std::string& row = lines[static_cast<size_t>(form.Model().Layout().LineOfFrame(frame))];
     ASSERT_EQ(Value(row, "in"), std::to_string(frame)) << row;
     form.ShowFrameInfo(frame);
@@ -70,7 +70,7 @@ TEST_P(GraphLogs, ShowEveryFrameAsItsRowWroteIt) {
       std::snprintf(quant, sizeof quant, "%.2f", std::stoi(Value(row, "q")) / 118.0);
       EXPECT_EQ(form.StatusPanelText(2).toStdString(), quant) << row;
     }
-    EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Frame(frame).Length));
+    EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Model().Frame(frame).Length));
   }
 }
 
@@ -85,11 +85,11 @@ TEST(GraphLogs, AnXvidFileKeepsItsCaptionAndItsLetters) {
   form.LoadStats(FixturePath("log_x264-0.log"));
   form.LoadStats(FixturePath("bframes.pass"));
   EXPECT_EQ(form.windowTitle(), "Graph");
-  for (int32_t frame = 0; frame < form.FrameCount(); ++frame) {
-    if (form.Frame(frame).FrameType != 'b') continue;
+  for (int32_t frame = 0; frame < form.Model().FrameCount(); ++frame) {
+    if (form.Model().Frame(frame).FrameType != 'b') continue;
     form.ShowFrameInfo(frame);
     EXPECT_EQ(form.StatusPanelText(1), "B");
-    EXPECT_EQ(form.StatusPanelText(2), QString::number(form.Frame(frame).Quant));
+    EXPECT_EQ(form.StatusPanelText(2), QString::number(form.Model().Frame(frame).Quant));
     return;
   }
   FAIL() << "no B-frame";
@@ -111,7 +111,7 @@ TEST(GraphLogs, AColumnTheFileDoesNotTellIsEmpty) {
   EXPECT_EQ(form.StatusPanelText(5), "7");
   form.LoadStats(FixturePath("log_mpeg4-0.log"));
   form.ShowFrameInfo(1);
-  EXPECT_EQ(form.StatusPanelText(4), QString::number(form.Frame(1).MBlocks));
+  EXPECT_EQ(form.StatusPanelText(4), QString::number(form.Model().Frame(1).MBlocks));
   EXPECT_NE(form.StatusPanelText(4), "");
 }
 
@@ -142,7 +142,7 @@ protected:
   }
   QString AverageText() const {
     return QStringLiteral("Average bitrate: %1 kbps")
-        .arg(FormatFixed2(Form.BytesToKbps(Form.Model().TotalSize() / Form.FrameCount())));
+        .arg(FormatFixed2(Form.Geometry().BytesToKbps(Form.Model().TotalSize() / Form.Model().FrameCount())));
   }
 
   TGraphForm Form;
@@ -154,7 +154,7 @@ TEST_F(GraphLogRates, TheRateALogStatesHoldsWhileItIsShown) {
   Form.LoadStats(FixturePath("log_x264-0.log"));
   EXPECT_EQ(Form.Model().Fps(), 25);  // over the video's
   EXPECT_EQ(Form.Model().StoredFps(), 23.976L);
-  EXPECT_EQ(Form.BytesToKbps(1000), 200);
+  EXPECT_EQ(Form.Geometry().BytesToKbps(1000), 200);
   EXPECT_EQ(Form.StatusPanelText(8), AverageText());
   // A file that states none takes the open video's rate, and the stored one without a video.
   Form.LoadStats(FixturePath("log_mpeg4-0.log"));

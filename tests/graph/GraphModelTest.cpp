@@ -197,12 +197,13 @@ TEST(GraphPainter, AHeadlessPictureEqualsTheWindows) {
     form.JumpTo(7);
     QCoreApplication::processEvents();
     const QImage plot = Picture(form);
-    const QImage headless = RenderGraph(form.Model(), form.Geometry(), *form.FColors, *form.FDisplayMode);
-    const int stripWidth = form.FAxisBitmap.width();
+    const QImage headless = RenderGraph(form.Model(), form.Geometry(), form.Colors(), *form.DisplayMode());
+    const int stripWidth = form.AxisPicture().width();
     // Frames of more than 100 kB: six-digit labels in bytes.
     EXPECT_EQ(stripWidth > 50, !bitrate);
-    ASSERT_EQ(headless.size(), QSize(stripWidth + plot.width(), std::max(plot.height(), form.FAxisBitmap.height())));
-    EXPECT_EQ(headless.copy(0, 0, stripWidth, form.FAxisBitmap.height()), form.FAxisBitmap) << bitrate;
+    ASSERT_EQ(headless.size(),
+              QSize(stripWidth + plot.width(), std::max(plot.height(), form.AxisPicture().height())));
+    EXPECT_EQ(headless.copy(0, 0, stripWidth, form.AxisPicture().height()), form.AxisPicture()) << bitrate;
     EXPECT_EQ(headless.copy(stripWidth, 0, plot.width(), plot.height()), plot) << bitrate;
   }
 }

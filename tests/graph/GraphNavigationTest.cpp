@@ -22,18 +22,19 @@ struct TNavigation {
     Form.SetZoom(Zoom);
     QObject::connect(&Form, &TGraphForm::CursorMove, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
-      Events.push_back("cursor " + std::to_string(Form.Cursor()));
+      Events.push_back("cursor " + std::to_string(Form.Model().Cursor()));
     });
     QObject::connect(&Form, &TGraphForm::SelectionChange, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
-      Events.push_back("selection " + std::to_string(Form.SelStart()) + " " + std::to_string(Form.SelEnd()));
+      Events.push_back("selection " + std::to_string(Form.Model().SelStart()) + " " +
+                       std::to_string(Form.Model().SelEnd()));
     });
   }
   // The picture after the paint that is due, if any.
   QImage Shown() { return Picture(Form); }
   // The picture a full paint of the current state gives.
   QImage Repainted() {
-    Form.FPaintBox->Invalidate();
+    Form.Surface()->Invalidate();
     return Picture(Form);
   }
 
@@ -59,16 +60,16 @@ TEST_P(KeyTable, MovesCursorSelectionAndView) {
   TNavigation nav(c.Frames, c.Zoom);
   TGraphForm& form = nav.Form;
   form.Model().SetCursor(c.Cursor);
-  form.SetScrollPos(c.Scroll);
-  ASSERT_EQ(form.ScrollPos(), c.Scroll);
-  form.Model().SetSelection(c.SelStart, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), c.SelEnd);
+  form.Surface()->SetPosition(c.Scroll);
+  ASSERT_EQ(form.Geometry().ScrollPos, c.Scroll);
+  form.Model().SetSelection(c.SelStart, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), c.SelEnd);
   uint16_t key = c.Key;
-  form.PaintBoxKeyDown(form.FPaintBox, key, c.Shift);
-  EXPECT_EQ(form.Cursor(), c.ExpCursor);
-  EXPECT_EQ(form.ScrollPos(), c.ExpScroll);
-  EXPECT_EQ(form.SelStart(), c.ExpSelStart);
-  EXPECT_EQ(form.SelEnd(), c.ExpSelEnd);
+  form.PaintBoxKeyDown(form.Surface(), key, c.Shift);
+  EXPECT_EQ(form.Model().Cursor(), c.ExpCursor);
+  EXPECT_EQ(form.Geometry().ScrollPos, c.ExpScroll);
+  EXPECT_EQ(form.Model().SelStart(), c.ExpSelStart);
+  EXPECT_EQ(form.Model().SelEnd(), c.ExpSelEnd);
   EXPECT_EQ(nav.Events, c.Events);
   EXPECT_EQ(key == 0, c.Handled);
 }
@@ -220,15 +221,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GraphKeys, KeypadPlusAndMinusZoomWithoutMarkingTheKey) {
   TNavigation nav(1000);
   uint16_t key = VK_SUBTRACT;
-  nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssNone);
-  EXPECT_EQ(nav.Form.Zoom(), 2);
+  nav.Form.PaintBoxKeyDown(nav.Form.Surface(), key, ssNone);
+  EXPECT_EQ(nav.Form.Model().Zoom(), 2);
   EXPECT_EQ(key, VK_SUBTRACT);
   key = VK_SUBTRACT;
-  nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssCtrl | ssAlt);
-  EXPECT_EQ(nav.Form.Zoom(), 4);
+  nav.Form.PaintBoxKeyDown(nav.Form.Surface(), key, ssCtrl | ssAlt);
+  EXPECT_EQ(nav.Form.Model().Zoom(), 4);
   key = VK_ADD;
-  nav.Form.PaintBoxKeyDown(nav.Form.FPaintBox, key, ssShift);
-  EXPECT_EQ(nav.Form.Zoom(), 2);
+  nav.Form.PaintBoxKeyDown(nav.Form.Surface(), key, ssShift);
+  EXPECT_EQ(nav.Form.Model().Zoom(), 2);
   EXPECT_EQ(key, VK_ADD);
 }
 
@@ -239,45 +240,45 @@ TEST(GraphKeys, ReachTheSurfaceAsKeyEvents) {
   TGraphForm& form = nav.Form;
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.FPaintBox->setFocus();
-  form.Model().SetSelection(40, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), 60);
-  form.SetScrollPos(20);
-  QTest::keyClick(form.FPaintBox, Qt::Key_BracketRight);
-  EXPECT_EQ(form.Cursor(), 60);
-  QTest::keyClick(form.FPaintBox, Qt::Key_BracketLeft);
-  EXPECT_EQ(form.Cursor(), 40);
-  QTest::keyClick(form.FPaintBox, Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_EQ(form.Cursor(), 50);
+  form.Surface()->setFocus();
+  form.Model().SetSelection(40, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), 60);
+  form.Surface()->SetPosition(20);
+  QTest::keyClick(form.Surface(), Qt::Key_BracketRight);
+  EXPECT_EQ(form.Model().Cursor(), 60);
+  QTest::keyClick(form.Surface(), Qt::Key_BracketLeft);
+  EXPECT_EQ(form.Model().Cursor(), 40);
+  QTest::keyClick(form.Surface(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(form.Model().Cursor(), 50);
   for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left})
-    QTest::keyClick(form.FPaintBox, k, Qt::AltModifier);
-  EXPECT_EQ(form.ScrollPos(), 20);
-  EXPECT_EQ(form.Cursor(), 50);
-  EXPECT_EQ(form.focusWidget(), form.FPaintBox);
-  QTest::keyClick(form.FPaintBox, Qt::Key_Minus, Qt::KeypadModifier);
-  EXPECT_EQ(form.Zoom(), 2);
-  QTest::keyClick(form.FPaintBox, Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_EQ(form.Zoom(), 1);
+    QTest::keyClick(form.Surface(), k, Qt::AltModifier);
+  EXPECT_EQ(form.Geometry().ScrollPos, 20);
+  EXPECT_EQ(form.Model().Cursor(), 50);
+  EXPECT_EQ(form.focusWidget(), form.Surface());
+  QTest::keyClick(form.Surface(), Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(form.Model().Zoom(), 2);
+  QTest::keyClick(form.Surface(), Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(form.Model().Zoom(), 1);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 60", "cursor 40", "cursor 50"}));
 }
 
 TEST(GraphCursor, MovesAreTwoInversionsWithoutAFullRepaint) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.Model().SetSelection(3, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), 9);
+  form.Model().SetSelection(3, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), 9);
   nav.Shown();
-  const int paints = form.FPaintBox->PaintCount();
+  const int paints = form.Surface()->PaintCount();
   for (int i = 0; i < 12; ++i) {
     uint16_t key = VK_RIGHT;
-    form.PaintBoxKeyDown(form.FPaintBox, key, ssNone);
+    form.PaintBoxKeyDown(form.Surface(), key, ssNone);
   }
   form.MoveCursor(300);
   const QImage moved = nav.Shown();
-  EXPECT_EQ(form.FPaintBox->PaintCount(), paints);
+  EXPECT_EQ(form.Surface()->PaintCount(), paints);
   EXPECT_EQ(moved, nav.Repainted());
   EXPECT_EQ(form.StatusPanelText(0), "300");
-  EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Frame(300).Length));
+  EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Model().Frame(300).Length));
 }
 
 TEST(GraphCursor, HomeEndAndScrollingRepaintInFull) {
@@ -285,17 +286,17 @@ TEST(GraphCursor, HomeEndAndScrollingRepaintInFull) {
   TGraphForm& form = nav.Form;
   for (uint16_t k : {VK_HOME, VK_END}) {
     nav.Shown();
-    const int paints = form.FPaintBox->PaintCount();
+    const int paints = form.Surface()->PaintCount();
     uint16_t key = k;
-    form.PaintBoxKeyDown(form.FPaintBox, key, ssNone);
+    form.PaintBoxKeyDown(form.Surface(), key, ssNone);
     nav.Shown();
-    EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1) << k;
+    EXPECT_EQ(form.Surface()->PaintCount(), paints + 1) << k;
   }
-  const int paints = form.FPaintBox->PaintCount();
+  const int paints = form.Surface()->PaintCount();
   form.MoveCursor(800);  // out of view: scrolled to the centre
-  EXPECT_EQ(form.ScrollPos(), 400);
+  EXPECT_EQ(form.Geometry().ScrollPos, 400);
   nav.Shown();
-  EXPECT_EQ(form.FPaintBox->PaintCount(), paints + 1);
+  EXPECT_EQ(form.Surface()->PaintCount(), paints + 1);
 }
 
 TEST(GraphCursor, MoveCursorDoesNothingOnTheSameFrameAndClamps) {
@@ -304,7 +305,7 @@ TEST(GraphCursor, MoveCursorDoesNothingOnTheSameFrameAndClamps) {
   nav.Form.MoveCursor(-7);
   EXPECT_TRUE(nav.Events.empty());
   nav.Form.MoveCursor(5000);
-  EXPECT_EQ(nav.Form.Cursor(), 99);
+  EXPECT_EQ(nav.Form.Model().Cursor(), 99);
   EXPECT_EQ(nav.Events, std::vector<std::string>{"cursor 99"});
 }
 
@@ -320,26 +321,26 @@ TEST(GraphCursor, MovesInAHiddenWindow) {
     form.MoveCursor(50);
     form.JumpTo(70);
     uint16_t key = VK_RIGHT;
-    form.PaintBoxKeyDown(form.FPaintBox, key, ssShift);
+    form.PaintBoxKeyDown(form.Surface(), key, ssShift);
     form.MoveCursor(0);
-    EXPECT_EQ(form.Cursor(), 0) << everShown;
-    EXPECT_EQ(form.SelStart(), 70) << everShown;
+    EXPECT_EQ(form.Model().Cursor(), 0) << everShown;
+    EXPECT_EQ(form.Model().SelStart(), 70) << everShown;
     form.show();
     const QImage p = Picture(form);
-    EXPECT_EQ(p, (form.FPaintBox->Invalidate(), Picture(form))) << everShown;
+    EXPECT_EQ(p, (form.Surface()->Invalidate(), Picture(form))) << everShown;
   }
 }
 
 TEST(GraphCursor, JumpToCollapsesTheSelectionWithoutScrolling) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.Model().SetSelection(10, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), 40);
+  form.Model().SetSelection(10, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), 40);
   form.JumpTo(700);
-  EXPECT_EQ(form.Cursor(), 700);
-  EXPECT_EQ(form.SelStart(), 700);
-  EXPECT_EQ(form.SelEnd(), 700);
-  EXPECT_EQ(form.ScrollPos(), 0);
+  EXPECT_EQ(form.Model().Cursor(), 700);
+  EXPECT_EQ(form.Model().SelStart(), 700);
+  EXPECT_EQ(form.Model().SelEnd(), 700);
+  EXPECT_EQ(form.Geometry().ScrollPos, 0);
   EXPECT_EQ(form.StatusPanelText(0), "700");
   // The old highlight is gone with the repaint.
   const QImage p = nav.Shown();
@@ -365,27 +366,27 @@ TEST_P(Drags, SelectFromThePressedColumnToTheReleasedOne) {
   const DragCase& c = GetParam();
   TNavigation nav(c.Frames, c.Zoom);
   TGraphForm& form = nav.Form;
-  form.SetScrollPos(c.Scroll);
+  form.Surface()->SetPosition(c.Scroll);
   form.MoveCursor(c.Cursor);
   nav.Events.clear();
-  form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, c.Press, 100);
+  form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, c.Press, 100);
   nav.Shown();
-  const int paints = form.FPaintBox->PaintCount();
+  const int paints = form.Surface()->PaintCount();
   for (int x : c.Moves) {
-    form.PaintBoxMouseMove(form.FPaintBox, ssNone, x, 100);
+    form.PaintBoxMouseMove(form.Surface(), ssNone, x, 100);
     // Each step shows exactly what a full paint would, without one.
     EXPECT_EQ(nav.Shown(), nav.Repainted()) << x;
   }
   EXPECT_TRUE(nav.Events.empty());
-  form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, c.Release, 100);
-  EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.SelStart(), c.ExpSelStart);
-  EXPECT_EQ(form.SelEnd(), c.ExpSelEnd);
-  EXPECT_EQ(form.Cursor(), c.ExpCursor);
-  EXPECT_EQ(form.ScrollPos(), c.Scroll);
+  form.PaintBoxMouseUp(form.Surface(), mbLeft, ssNone, c.Release, 100);
+  EXPECT_FALSE(form.Selecting());
+  EXPECT_EQ(form.Model().SelStart(), c.ExpSelStart);
+  EXPECT_EQ(form.Model().SelEnd(), c.ExpSelEnd);
+  EXPECT_EQ(form.Model().Cursor(), c.ExpCursor);
+  EXPECT_EQ(form.Geometry().ScrollPos, c.Scroll);
   EXPECT_EQ(nav.Events, c.Events);
   nav.Shown();
-  EXPECT_EQ(form.FPaintBox->PaintCount(), paints + static_cast<int>(c.Moves.size()) + 1);
+  EXPECT_EQ(form.Surface()->PaintCount(), paints + static_cast<int>(c.Moves.size()) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -438,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GraphMouse, AReversedDragHighlightsTheColumnsAfterItsEnd) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 30, 100);
-  form.PaintBoxMouseMove(form.FPaintBox, ssNone, 10, 100);
-  form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 10, 100);
+  form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, 30, 100);
+  form.PaintBoxMouseMove(form.Surface(), ssNone, 10, 100);
+  form.PaintBoxMouseUp(form.Surface(), mbLeft, ssNone, 10, 100);
   const QImage p = nav.Shown();
   // Cursor on 30 inside the highlight of columns 11 ... 30: inverted twice.
   EXPECT_EQ(Px(p, 10, 60), Rgb(clWhite));
@@ -453,13 +454,13 @@ TEST(GraphMouse, AReversedDragHighlightsTheColumnsAfterItsEnd) {
 TEST(GraphMouse, TheStatusBarFollowsTheDragEnd) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 5, 100);
-  form.PaintBoxMouseMove(form.FPaintBox, ssNone, 300, 100);
+  form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, 5, 100);
+  form.PaintBoxMouseMove(form.Surface(), ssNone, 300, 100);
   EXPECT_EQ(form.StatusPanelText(0), "300");
-  const QString length300 = QString::number(form.Frame(300).Length);
+  const QString length300 = QString::number(form.Model().Frame(300).Length);
   EXPECT_EQ(form.StatusPanelText(6), length300);
-  form.SetScrollPos(400);
-  form.PaintBoxMouseMove(form.FPaintBox, ssNone, 2000, 100);
+  form.Surface()->SetPosition(400);
+  form.PaintBoxMouseMove(form.Surface(), ssNone, 2000, 100);
   EXPECT_EQ(form.StatusPanelText(0), "1000");
   EXPECT_EQ(form.StatusPanelText(6), length300);
 }
@@ -467,46 +468,46 @@ TEST(GraphMouse, TheStatusBarFollowsTheDragEnd) {
 TEST(GraphMouse, OtherButtonsChangeNothingAlsoDuringADrag) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  form.PaintBoxMouseDown(form.FPaintBox, mbRight, ssNone, 50, 100);
-  form.PaintBoxMouseUp(form.FPaintBox, mbRight, ssNone, 60, 100);
-  EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.SelEnd(), 0);
-  form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 10, 100);
-  form.PaintBoxMouseMove(form.FPaintBox, ssNone, 20, 100);
-  form.PaintBoxMouseDown(form.FPaintBox, mbRight, ssNone, 40, 100);
-  form.PaintBoxMouseUp(form.FPaintBox, mbRight, ssNone, 40, 100);
-  EXPECT_TRUE(form.FSelecting);
-  EXPECT_EQ(form.SelStart(), 10);
-  EXPECT_EQ(form.SelEnd(), 20);
+  form.PaintBoxMouseDown(form.Surface(), mbRight, ssNone, 50, 100);
+  form.PaintBoxMouseUp(form.Surface(), mbRight, ssNone, 60, 100);
+  EXPECT_FALSE(form.Selecting());
+  EXPECT_EQ(form.Model().SelEnd(), 0);
+  form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, 10, 100);
+  form.PaintBoxMouseMove(form.Surface(), ssNone, 20, 100);
+  form.PaintBoxMouseDown(form.Surface(), mbRight, ssNone, 40, 100);
+  form.PaintBoxMouseUp(form.Surface(), mbRight, ssNone, 40, 100);
+  EXPECT_TRUE(form.Selecting());
+  EXPECT_EQ(form.Model().SelStart(), 10);
+  EXPECT_EQ(form.Model().SelEnd(), 20);
   EXPECT_TRUE(nav.Events.empty());
-  form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 30, 100);
+  form.PaintBoxMouseUp(form.Surface(), mbLeft, ssNone, 30, 100);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 10", "selection 10 30"}));
 }
 
 TEST(GraphMouse, APressRightOfTheLastColumnIsIgnoredAndSoIsItsRelease) {
   TNavigation nav(100);
   TGraphForm& form = nav.Form;
-  form.Model().SetSelection(5, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), 8);
+  form.Model().SetSelection(5, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), 8);
   for (int x : {100, 150, -1}) {
-    form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, x, 100);
-    form.PaintBoxMouseMove(form.FPaintBox, ssNone, 40, 100);
-    form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 40, 100);
+    form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, x, 100);
+    form.PaintBoxMouseMove(form.Surface(), ssNone, 40, 100);
+    form.PaintBoxMouseUp(form.Surface(), mbLeft, ssNone, 40, 100);
   }
-  EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.SelStart(), 5);
-  EXPECT_EQ(form.SelEnd(), 8);
-  EXPECT_EQ(form.Cursor(), 0);
+  EXPECT_FALSE(form.Selecting());
+  EXPECT_EQ(form.Model().SelStart(), 5);
+  EXPECT_EQ(form.Model().SelEnd(), 8);
+  EXPECT_EQ(form.Model().Cursor(), 0);
   EXPECT_TRUE(nav.Events.empty());
 }
 
 TEST(GraphMouse, WithNoFramesClicksAreIgnored) {
   TNavigation nav(0);
   TGraphForm& form = nav.Form;
-  form.PaintBoxMouseDown(form.FPaintBox, mbLeft, ssNone, 0, 100);
-  form.PaintBoxMouseUp(form.FPaintBox, mbLeft, ssNone, 0, 100);
-  EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.Cursor(), 0);
+  form.PaintBoxMouseDown(form.Surface(), mbLeft, ssNone, 0, 100);
+  form.PaintBoxMouseUp(form.Surface(), mbLeft, ssNone, 0, 100);
+  EXPECT_FALSE(form.Selecting());
+  EXPECT_EQ(form.Model().Cursor(), 0);
   EXPECT_TRUE(nav.Events.empty());
 }
 
@@ -515,14 +516,14 @@ TEST(GraphMouse, WithNoFramesClicksAreIgnored) {
 TEST(GraphMouse, ReachTheSurfaceAsMouseEvents) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
-  QWidget* viewport = form.FPaintBox->viewport();
+  QWidget* viewport = form.Surface()->viewport();
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(12, 100));
   QTest::mouseMove(viewport, QPoint(25, 100));
-  EXPECT_EQ(form.SelEnd(), 25);
+  EXPECT_EQ(form.Model().SelEnd(), 25);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(32, 100));
-  EXPECT_EQ(form.SelStart(), 12);
-  EXPECT_EQ(form.SelEnd(), 32);
-  EXPECT_EQ(form.Cursor(), 12);
+  EXPECT_EQ(form.Model().SelStart(), 12);
+  EXPECT_EQ(form.Model().SelEnd(), 32);
+  EXPECT_EQ(form.Model().Cursor(), 12);
 }
 
 struct GotoCase {
@@ -539,29 +540,29 @@ TEST_P(GotoTexts, JumpOrReportTheConversionError) {
   TNavigation nav(1000);
   TGraphForm& form = nav.Form;
   form.Model().SetCursor(3);
-  form.Model().SetSelection(10, form.SelEnd());
-  form.Model().SetSelection(form.SelStart(), 20);
+  form.Model().SetSelection(10, form.Model().SelEnd());
+  form.Model().SetSelection(form.Model().SelStart(), 20);
   Scripted().Reset();
   auto* edit = Control<QLineEdit>(form, "GotoEdit");
   edit->setText(QString::fromUtf8(c.Text));
   Control<QToolButton>(form, "GoButton")->click();
   if (c.Error == nullptr) {
     EXPECT_TRUE(Scripted().Messages.empty());
-    EXPECT_EQ(form.Cursor(), c.ExpCursor);
-    EXPECT_EQ(form.SelStart(), c.ExpCursor);
-    EXPECT_EQ(form.SelEnd(), c.ExpCursor);
+    EXPECT_EQ(form.Model().Cursor(), c.ExpCursor);
+    EXPECT_EQ(form.Model().SelStart(), c.ExpCursor);
+    EXPECT_EQ(form.Model().SelEnd(), c.ExpCursor);
     const std::string n = std::to_string(c.ExpCursor);
     EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor " + n, "selection " + n + " " + n}));
   } else {
     ASSERT_EQ(Scripted().Messages.size(), 1u);
     EXPECT_EQ(Scripted().Messages[0].Text, QString::fromUtf8(c.Error));
     EXPECT_EQ(Scripted().Messages[0].Caption, "Brevantis");
-    EXPECT_EQ(form.Cursor(), 3);
-    EXPECT_EQ(form.SelStart(), 10);
-    EXPECT_EQ(form.SelEnd(), 20);
+    EXPECT_EQ(form.Model().Cursor(), 3);
+    EXPECT_EQ(form.Model().SelStart(), 10);
+    EXPECT_EQ(form.Model().SelEnd(), 20);
     EXPECT_TRUE(nav.Events.empty());
   }
-  EXPECT_EQ(form.ScrollPos(), 0);
+  EXPECT_EQ(form.Geometry().ScrollPos, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Graph, GotoTexts,
@@ -587,7 +588,7 @@ TEST(GraphGoto, EnterInTheEditGoesAndKeepsTheFocus) {
   edit->setFocus();
   QTest::keyClicks(edit, "42");
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(form.Cursor(), 42);
+  EXPECT_EQ(form.Model().Cursor(), 42);
   EXPECT_EQ(edit->text(), "42");
   EXPECT_EQ(QApplication::focusWidget(), edit);
   QTest::keyClick(edit, Qt::Key_Enter, Qt::ShiftModifier);
@@ -599,7 +600,7 @@ TEST(GraphGoto, WithNoFramesTheCursorStaysAtZero) {
   TNavigation nav(0);
   Control<QLineEdit>(nav.Form, "GotoEdit")->setText("17");
   nav.Form.GoButtonClick(nullptr);
-  EXPECT_EQ(nav.Form.Cursor(), 0);
+  EXPECT_EQ(nav.Form.Model().Cursor(), 0);
   EXPECT_EQ(nav.Events, (std::vector<std::string>{"cursor 0", "selection 0 0"}));
 }
 
@@ -613,41 +614,41 @@ TEST(GraphFocus, MovesOnlyAsTheUserAsks) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   auto* edit = Control<QLineEdit>(form, "GotoEdit");
-  EXPECT_EQ(QApplication::focusWidget(), form.FPaintBox);
-  QTest::keyClick(form.FPaintBox, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form.Surface());
+  QTest::keyClick(form.Surface(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), edit);
 
-  QTest::mouseClick(form.FPaintBox->viewport(), Qt::LeftButton, {}, QPoint(30, 100));
+  QTest::mouseClick(form.Surface()->viewport(), Qt::LeftButton, {}, QPoint(30, 100));
   EXPECT_EQ(QApplication::focusWidget(), edit);
-  EXPECT_EQ(form.Cursor(), 30);
+  EXPECT_EQ(form.Model().Cursor(), 30);
 
   QTest::keyClicks(edit, "bos");
   EXPECT_EQ(edit->text(), "bos");
-  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  EXPECT_EQ(form.DisplayMode(), DisplayFrameSize);
 
-  form.FPaintBox->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(form.FPaintBox, Qt::Key_B);
-  EXPECT_EQ(form.FDisplayMode, DisplayBitrate);
+  form.Surface()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(form.Surface(), Qt::Key_B);
+  EXPECT_EQ(form.DisplayMode(), DisplayBitrate);
   EXPECT_TRUE(Control<QToolButton>(form, "BitrateModeButton")->isChecked());
-  QTest::keyClick(form.FPaintBox, Qt::Key_S);
-  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  QTest::keyClick(form.Surface(), Qt::Key_S);
+  EXPECT_EQ(form.DisplayMode(), DisplayFrameSize);
   EXPECT_TRUE(Control<QToolButton>(form, "FrameSizeModeButton")->isChecked());
   int optionsClicks = 0;
   QObject::connect(Control<QToolButton>(form, "OptionsButton"), &QToolButton::clicked,
                    [&] { ++optionsClicks; });
   Scripted().Reset();
-  QTest::keyClick(form.FPaintBox, Qt::Key_O);
+  QTest::keyClick(form.Surface(), Qt::Key_O);
   EXPECT_EQ(optionsClicks, 1);
   EXPECT_EQ(edit->text(), "bos");
-  QTest::keyClick(form.FPaintBox, Qt::Key_G);
+  QTest::keyClick(form.Surface(), Qt::Key_G);
   EXPECT_EQ(QApplication::focusWidget(), edit);
 
-  form.FPaintBox->setFocus(Qt::TabFocusReason);
+  form.Surface()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(&form, Qt::Key_G, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), edit);
   // Alt with the letter clicks the button the way an access key does, with a short animation.
   QTest::keyClick(edit, Qt::Key_B, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.FDisplayMode == DisplayBitrate; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.DisplayMode() == DisplayBitrate; }));
   EXPECT_EQ(edit->text(), "bos");
 }
 

@@ -13,10 +13,11 @@ class SmallPlot : public testing::Test {
 protected:
   void SetUp() override {
     SetPlotSize(Form, 600, 300);
-    TGraphColors& colors = *Form.FColors;
+    TGraphColors colors = Form.Colors();
     colors.Axes = clMaroon;
     colors.Text = clBlue;
     colors.Data = clGreen;
+    Form.SetColors(colors);
     std::vector<TFrameSpec> frames(200, TFrameSpec{0, 0});
     frames[0] = {1000, 1000};
     frames[3] = {500, 800};
@@ -74,7 +75,7 @@ TEST_F(SmallPlot, ThresholdAndAverageLinesCoverTheBarsAverageOnTop) {
   EXPECT_EQ(Px(p, 0, B - 180), Rgb(clRed));      // over the bar of frame 0
   EXPECT_EQ(Px(p, 60, B - 120), Rgb(clYellow));  // over the bar of frame 60
   Form.Model().SetAverageSize(900);
-  Form.FPaintBox->Invalidate();
+  Form.Surface()->Invalidate();
   p = Picture(Form);
   EXPECT_EQ(Px(p, 10, B - 180), Rgb(clYellow));
 }
@@ -101,10 +102,10 @@ TEST_F(SmallPlot, FrameNumbersStandEveryFiftyFramesBelowTheirLines) {
 }
 
 TEST_F(SmallPlot, CursorInsideTheSelectionIsInvertedTwice) {
-  Form.Model().SetSelection(10, Form.SelEnd());
-  Form.Model().SetSelection(Form.SelStart(), 30);
+  Form.Model().SetSelection(10, Form.Model().SelEnd());
+  Form.Model().SetSelection(Form.Model().SelStart(), 30);
   Form.Model().SetCursor(20);
-  Form.FPaintBox->Invalidate();
+  Form.Surface()->Invalidate();
   const QImage p = Picture(Form);
   for (int x : {10, 15, 29}) {
     EXPECT_EQ(Px(p, x, T), Inverted(clWhite)) << x;
@@ -119,10 +120,10 @@ TEST_F(SmallPlot, CursorInsideTheSelectionIsInvertedTwice) {
 }
 
 TEST_F(SmallPlot, AReversedSelectionInvertsFromTheColumnAfterItsEnd) {
-  Form.Model().SetSelection(30, Form.SelEnd());
-  Form.Model().SetSelection(Form.SelStart(), 10);
+  Form.Model().SetSelection(30, Form.Model().SelEnd());
+  Form.Model().SetSelection(Form.Model().SelStart(), 10);
   Form.Model().SetCursor(100);
-  Form.FPaintBox->Invalidate();
+  Form.Surface()->Invalidate();
   const QImage p = Picture(Form);
   EXPECT_EQ(Px(p, 10, 100), Rgb(clWhite));
   EXPECT_EQ(Px(p, 11, 100), Inverted(clWhite));
@@ -159,10 +160,10 @@ TEST(GraphPaint, AZoomedColumnShowsTheTruncatedMeanOfItsFrames) {
   form.Model().SetThreshold(-1000000);
   form.Model().SetAverageSize(-1000000);
   form.SetZoom(4);
-  form.SetScrollPos(10);
-  ASSERT_EQ(form.ScrollPos(), 10);
+  form.Surface()->SetPosition(10);
+  ASSERT_EQ(form.Geometry().ScrollPos, 10);
   const QImage p = Picture(form);
-  const int B = form.BaselineY();
+  const int B = form.Geometry().BaselineY();
   EXPECT_EQ(Px(p, 2, B), Rgb(clBlack));
   EXPECT_EQ(Px(p, 2, B - 42), Rgb(clBlack));
   EXPECT_EQ(Px(p, 2, B - 43), Rgb(clWhite));
@@ -174,14 +175,14 @@ TEST(GraphPaint, FrameNumbersFollowTheZoomAndTheScrollPosition) {
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(10000, 0));
   form.Model().SetCursor(9999);
-  form.SetScrollPos(1037);
+  form.Surface()->SetPosition(1037);
   QImage p = Picture(form);
   // Interval 50: the line of 1000 lies left of the view, the next is 1050.
   EXPECT_EQ(Px(p, 13, 100), Rgb(clSilver));
   EXPECT_EQ(Px(p, 12, 100), Rgb(clWhite));
   EXPECT_EQ(Px(p, 63, 100), Rgb(clSilver));
   form.SetZoom(8);  // range 1250: interval 500
-  form.SetScrollPos(0);
+  form.Surface()->SetPosition(0);
   p = Picture(form);
   for (int x : {0, 62, 125, 187}) EXPECT_EQ(Px(p, x, 100), Rgb(clSilver)) << x;
   for (int x : {31, 63, 124}) EXPECT_EQ(Px(p, x, 100), Rgb(clWhite)) << x;
@@ -194,7 +195,7 @@ TEST(GraphPaint, FrameNumbersOfSevenDigitsKeepAGapBetweenThem) {
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(1200000, 0));
   form.Model().SetCursor(1199999);
-  form.SetScrollPos(1000000);
+  form.Surface()->SetPosition(1000000);
   const QImage p = Picture(form);
   // Interval 100 at zoom 1 (50 with the 32-pixel distance alone).
   EXPECT_EQ(Px(p, 0, 100), Rgb(clSilver));
@@ -217,7 +218,7 @@ TEST(GraphPaint, ColumnsBeyondTheFramesDrawNoBars) {
   TGraphForm form;
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(2000, 500));
-  form.SetScrollPos(1400);
+  form.Surface()->SetPosition(1400);
   form.Model().Truncate(1500);
   const QImage p = Picture(form);
   EXPECT_EQ(Px(p, 99, 249), Rgb(clBlack));

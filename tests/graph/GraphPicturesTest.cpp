@@ -58,8 +58,8 @@ void ZoomTo(TGraphForm& Form, int32_t Zoom) {
     Form.SetZoom(Zoom);
     return;
   }
-  for (int32_t last = 0; last != Form.Zoom();) {
-    last = Form.Zoom();
+  for (int32_t last = 0; last != Form.Model().Zoom();) {
+    last = Form.Model().Zoom();
     Form.ZoomOutButtonClick(nullptr);
   }
 }
@@ -88,7 +88,7 @@ std::vector<PictureCase> RealFileCases() {
   // Scrolled, with a selection and the cursor elsewhere.
   cases.push_back({"graph_long_scrolled", 700, 500, [](TGraphForm& Form) {
                      Form.LoadStats(FixturePath(QStringLiteral("graph_long.pass")));
-                     Form.SetScrollPos(1037);
+                     Form.Surface()->SetPosition(1037);
                      Drag(Form, 40, 10);
                      uint16_t key = VK_RIGHT;
                      Form.PaintBoxKeyDown(nullptr, key, ssShift);
@@ -116,11 +116,13 @@ std::vector<PictureCase> FixtureCases() {
   std::vector<PictureCase> cases;
   for (int32_t zoom : {1, 3}) {
     cases.push_back({"small_plot_zoom" + std::to_string(zoom), 600, 300, [=](TGraphForm& Form) {
-                       Form.FColors->Axes = clMaroon;
-                       Form.FColors->Text = clBlue;
-                       Form.FColors->Data = clGreen;
+                       TGraphColors colors = Form.Colors();
+                       colors.Axes = clMaroon;
+                       colors.Text = clBlue;
+                       colors.Data = clGreen;
+                       Form.SetColors(colors);
                        SetFrames(Form, PaintTestFrames());
-                       Form.SetThreshold(900);
+                       Form.Model().SetThreshold(900);
                        Form.Model().SetAverageSize(600);
                        Form.SetZoom(zoom);
                        Form.JumpTo(20);
@@ -137,12 +139,12 @@ std::vector<PictureCase> FixtureCases() {
                      frames[2999].Length = 60000;
                      SetFrames(Form, frames);
                      Form.SetZoom(4);
-                     Form.SetScrollPos(10);
+                     Form.Surface()->SetPosition(10);
                    }});
   cases.push_back({"frame_numbers", 600, 300, [](TGraphForm& Form) {
                      SetFrames(Form, UniformFrames(10000, 0));
                      Form.JumpTo(9999);
-                     Form.SetScrollPos(1037);
+                     Form.Surface()->SetPosition(1037);
                    }});
   for (bool bitrate : {false, true}) {
     const std::string mode = bitrate ? "_bitrate" : "_framesize";
@@ -172,7 +174,7 @@ TEST_P(GraphPictures, AreThoseOfTheReference) {
   c.Prepare(form);
   QCoreApplication::processEvents();
   const QImage plot = Picture(form);
-  const std::string hash = PictureHash(plot, form.FAxisBitmap);
+  const std::string hash = PictureHash(plot, form.AxisPicture());
   const auto reference = references.find(c.Name);
   ASSERT_NE(reference, references.end()) << "no reference; new: " << c.Name << " " << hash;
   EXPECT_EQ(hash, reference->second) << "new: " << c.Name << " " << hash;

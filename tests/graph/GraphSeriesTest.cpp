@@ -25,8 +25,10 @@ class SeriesPlot : public testing::Test {
 protected:
   void SetUp() override {
     SetPlotSize(Form, 600, 300);
-    Form.FColors->Axes = clMaroon;
-    Form.FColors->Data = clGreen;
+    TGraphColors colors = Form.Colors();
+    colors.Axes = clMaroon;
+    colors.Data = clGreen;
+    Form.SetColors(colors);
     std::vector<TFrameSpec> frames(200, TFrameSpec{0, 0});
     frames[0] = {1000, 0};
     frames[3] = {500, 0};

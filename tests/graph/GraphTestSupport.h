@@ -32,7 +32,7 @@ inline void SetPlotSize(TGraphForm& Form, int ViewWidth, int StripHeight) {
     (void)QTest::qWaitForWindowExposed(&Form);
   }
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const int dw = ViewWidth - Form.ViewWidth();
+    const int dw = ViewWidth - Form.Geometry().ViewWidth;
     const int dh = StripHeight - AxisHeight(Form);
     if (dw == 0 && dh == 0) break;
     Form.resize(Form.width() + dw, Form.height() + dh);
@@ -99,8 +99,8 @@ inline std::vector<TFrameSpec> PeakThenZeros(int32_t Peak, int Count = 20) {
 
 // The picture on the plot surface after any pending full paint.
 inline QImage Picture(TGraphForm& Form) {
-  Form.FPaintBox->viewport()->repaint();
-  TPaintScrollBox::TDeviceContext dc(*Form.FPaintBox);
+  Form.Surface()->viewport()->repaint();
+  TPaintScrollBox::TDeviceContext dc(*Form.Surface());
   return dc.Canvas().Image().copy();
 }
 

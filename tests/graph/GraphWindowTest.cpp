@@ -27,26 +27,25 @@ TEST(GraphWindow, StartsHiddenWithItsDefaults) {
   EXPECT_EQ(form.font().pixelSize(), 11);
   EXPECT_EQ(form.Model().MaxFrameSize(), 1);
   EXPECT_EQ(form.Model().Fps(), 23.976L);
-  EXPECT_EQ(form.Zoom(), 1);
-  EXPECT_EQ(form.FDisplayMode, DisplayFrameSize);
+  EXPECT_EQ(form.Model().Zoom(), 1);
+  EXPECT_EQ(form.DisplayMode(), DisplayFrameSize);
   EXPECT_EQ(form.Model().TotalSize(), 0);
   EXPECT_EQ(form.Model().AverageSize(), 0);
   EXPECT_EQ(form.Model().Threshold(), 0);
-  EXPECT_EQ(form.Cursor(), 0);
-  EXPECT_EQ(form.SelStart(), 0);
-  EXPECT_EQ(form.SelEnd(), 0);
-  EXPECT_FALSE(form.FSelecting);
-  EXPECT_EQ(form.FrameCount(), 0);
-  ASSERT_TRUE(form.FColors);
-  EXPECT_EQ(form.FColors->Background, clWhite);
-  EXPECT_EQ(form.FColors->Filtered, clTeal);
-  ASSERT_NE(form.FPaintBox, nullptr);
-  EXPECT_EQ(form.FPaintBox->objectName(), "FPaintBox");
-  EXPECT_EQ(form.FPaintBox->parentWidget(), Control(form, "GraphPanel"));
-  EXPECT_EQ(form.FPaintBox->focusPolicy(), Qt::TabFocus);
-  EXPECT_TRUE(form.FPaintBox->OnPaint);
-  EXPECT_FALSE(form.FPaintBox->OnKeyUp);
-  EXPECT_FALSE(form.FPaintBox->OnKeyPress);
+  EXPECT_EQ(form.Model().Cursor(), 0);
+  EXPECT_EQ(form.Model().SelStart(), 0);
+  EXPECT_EQ(form.Model().SelEnd(), 0);
+  EXPECT_FALSE(form.Selecting());
+  EXPECT_EQ(form.Model().FrameCount(), 0);
+  EXPECT_EQ(form.Colors().Background, clWhite);
+  EXPECT_EQ(form.Colors().Filtered, clTeal);
+  ASSERT_NE(form.Surface(), nullptr);
+  EXPECT_EQ(form.Surface()->objectName(), "FPaintBox");
+  EXPECT_EQ(form.Surface()->parentWidget(), Control(form, "GraphPanel"));
+  EXPECT_EQ(form.Surface()->focusPolicy(), Qt::TabFocus);
+  EXPECT_TRUE(form.Surface()->OnPaint);
+  EXPECT_FALSE(form.Surface()->OnKeyUp);
+  EXPECT_FALSE(form.Surface()->OnKeyPress);
 }
 
 TEST(GraphWindow, ToolBarHoldsItsItemsInOrder) {
@@ -116,15 +115,15 @@ TEST(GraphWindow, ResizingRedrawsTheStripAtTheNewHeightAndRepaintsThePlot) {
   TGraphForm form;
   SetPlotSize(form, 700, 679);
   SetFrames(form, {{60000, 60000}});
-  EXPECT_EQ(form.FAxisBitmap.size(), QSize(50, 679));
+  EXPECT_EQ(form.AxisPicture().size(), QSize(50, 679));
   Picture(form);
-  const int paints = form.FPaintBox->PaintCount();
+  const int paints = form.Surface()->PaintCount();
   SetPlotSize(form, 700, 400);
-  EXPECT_EQ(form.FAxisBitmap.size(), QSize(50, 400));
-  EXPECT_EQ(Px(form.FAxisBitmap, 48, 350), Rgb(clBlack));  // the tick of label 0 on the new baseline
+  EXPECT_EQ(form.AxisPicture().size(), QSize(50, 400));
+  EXPECT_EQ(Px(form.AxisPicture(), 48, 350), Rgb(clBlack));  // the tick of label 0 on the new baseline
   Picture(form);
-  EXPECT_GT(form.FPaintBox->PaintCount(), paints);
-  EXPECT_EQ(form.FPaintBox->ClientHeight(), 400);
+  EXPECT_GT(form.Surface()->PaintCount(), paints);
+  EXPECT_EQ(form.Surface()->ClientHeight(), 400);
 }
 
 TEST(GraphStatusBar, ShowsSampleTextsUntilTheFirstUpdate) {

@@ -95,7 +95,7 @@ TEST_F(OptionsButtonTest, OkCopiesBackAndRedraws) {
   FGraph.SetDisplayMode(DisplayBitrate);
   Settle();
   const QString averageBefore = FGraph.StatusPanelText(8);
-  const QImage axisBefore = FGraph.FAxisBitmap.copy();
+  const QImage axisBefore = FGraph.AxisPicture().copy();
   const int paintsBefore = PaintCount();
 
   Answer(EditEverything, true);
@@ -104,21 +104,21 @@ TEST_F(OptionsButtonTest, OkCopiesBackAndRedraws) {
 
   EXPECT_EQ(FOwner, &FGraph);
   EXPECT_FALSE(DialogsLeft());
-  EXPECT_EQ(FGraph.FColors->Background, 0x00123456u);
-  EXPECT_EQ(FGraph.FColors->Data, clBtnFace);
-  EXPECT_EQ(FGraph.FColors->Axes, clBlack);
+  EXPECT_EQ(FGraph.Colors().Background, 0x00123456u);
+  EXPECT_EQ(FGraph.Colors().Data, clBtnFace);
+  EXPECT_EQ(FGraph.Colors().Axes, clBlack);
   EXPECT_EQ(FGraph.Model().Threshold(), 1234);  // 1234.5 rounds to the even 1234
   EXPECT_EQ(FGraph.Model().Fps(), 50);
 
   // The average bitrate is rewritten with the new rate at once.
-  const int64_t mean = FGraph.Model().TotalSize() / FGraph.FrameCount();
+  const int64_t mean = FGraph.Model().TotalSize() / FGraph.Model().FrameCount();
   EXPECT_NE(FGraph.StatusPanelText(8), averageBefore);
   EXPECT_EQ(FGraph.StatusPanelText(8), QStringLiteral("Average bitrate: %1 kbps")
                                            .arg(FormatFixed2(static_cast<Extended>(mean) * 50 * 8 / 1000)));
   // The strip is drawn again in the new background, with labels for the new rate, and the plot
   // is repainted.
-  EXPECT_EQ(FGraph.FAxisBitmap.pixel(0, 0) & 0xFFFFFF, 0x563412u);
-  EXPECT_NE(FGraph.FAxisBitmap, axisBefore);
+  EXPECT_EQ(FGraph.AxisPicture().pixel(0, 0) & 0xFFFFFF, 0x563412u);
+  EXPECT_NE(FGraph.AxisPicture(), axisBefore);
   EXPECT_GT(PaintCount(), paintsBefore);
 }
 
@@ -126,7 +126,7 @@ TEST_F(OptionsButtonTest, CancelChangesNothingAndDoesNotRepaint) {
   FGraph.Model().SetThreshold(777);
   const Extended fps = FGraph.Model().Fps();
   const QString averageBefore = FGraph.StatusPanelText(8);
-  const QImage axisBefore = FGraph.FAxisBitmap.copy();
+  const QImage axisBefore = FGraph.AxisPicture().copy();
   const int paintsBefore = PaintCount();
 
   Answer(EditEverything, false);
@@ -134,19 +134,21 @@ TEST_F(OptionsButtonTest, CancelChangesNothingAndDoesNotRepaint) {
   Settle();
 
   EXPECT_FALSE(DialogsLeft());
-  EXPECT_EQ(FGraph.FColors->Background, clWhite);
-  EXPECT_EQ(FGraph.FColors->Data, clBlack);
+  EXPECT_EQ(FGraph.Colors().Background, clWhite);
+  EXPECT_EQ(FGraph.Colors().Data, clBlack);
   EXPECT_EQ(FGraph.Model().Threshold(), 777);
   EXPECT_EQ(FGraph.Model().Fps(), fps);
   EXPECT_EQ(FGraph.StatusPanelText(8), averageBefore);
-  EXPECT_EQ(FGraph.FAxisBitmap, axisBefore);
+  EXPECT_EQ(FGraph.AxisPicture(), axisBefore);
   EXPECT_EQ(PaintCount(), paintsBefore);
 }
 
 TEST_F(OptionsButtonTest, TheDialogShowsTheGraphsValues) {
   FGraph.Model().SetThreshold(4321);
   FGraph.Model().SetFps(24);
-  FGraph.FColors->Threshold = 0x00ABCDEF;
+  TGraphColors colors = FGraph.Colors();
+  colors.Threshold = 0x00ABCDEF;
+  FGraph.SetColors(colors);
   QString threshold, rate;
   TColor thresholdColor = 0;
   Answer(
@@ -185,7 +187,7 @@ TEST_F(OptionsButtonTest, AFailureInExecuteKeepsTheGraphsSettingsAndFreesTheDial
   EXPECT_FALSE(DialogsLeft());
   EXPECT_EQ(FGraph.Model().Threshold(), 15000);
   EXPECT_EQ(FGraph.Model().Fps(), fps);
-  EXPECT_EQ(FGraph.FColors->Background, clWhite);
+  EXPECT_EQ(FGraph.Colors().Background, clWhite);
   EXPECT_EQ(PaintCount(), paintsBefore);
 }
 
