@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
         const bool withSecond = (turn + side) % 2 == 0;
         if (withSecond) form.Model().AddSeries(second);
         else if (form.Model().SeriesCount() > 1) form.Model().RemoveSeries(1);
+        // The compare bar shows or hides with the series: the plot keeps its size.
+        ShowView(form, ViewWidth, ViewHeight);
         RepaintView(form);  // the marks of a series just added are found on its first paint
         (withSecond ? two : one) = RepaintSeconds(form);
       }
