@@ -102,6 +102,7 @@ void TBrevantisForm::RefuseWhileLoading() const {
 
 void TBrevantisForm::LoadFinished() {
   SetOpenCommandsEnabled(true);
+  UpdateSecondPassCommand();
   FUi->StatusBar->Panel(0)->update();
   CloseWhenAsked();
 }

@@ -60,6 +60,10 @@ public:
   void ViewStatisticsCommandClick(QObject* Sender);
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
+  // Tools > Second Pass: asks for a target bitrate (the log's own by default) and shows the
+  // second pass an x264 or x265 log plans at it as a further series of the graph; for other
+  // files the command is off and says why.
+  void ToolsSecondPassCommandClick(QObject* Sender);
   // The keys of the menu commands, the graph's plot, the listing and the video window, in one
   // box, written from the windows' key tables.
   void HelpKeysCommandClick(QObject* Sender);
@@ -154,6 +158,8 @@ private:
   void LoadFinished();
   // Closes the window (queued) when a close was asked for during a load or a video's open.
   void CloseWhenAsked();
+  // The second pass can be planned only from an x264 or x265 log: the command follows the file.
+  void UpdateSecondPassCommand();
   // The name to export to, asked with a save dialog offering files of DefaultExt (Description)
   // and all files; nothing when cancelled or when the user declines to replace the file that has it.
   std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description,

@@ -100,7 +100,8 @@ void TGraphModel::SetSeriesView(TSeriesView View, TAggregation Aggregation, int3
 
 size_t TGraphModel::SeriesMemoryBytes() const {
   size_t bytes = FFirst.MemoryBytes() + FFirstKeys.capacity() * sizeof(int32_t) +
-                 (FMarks.ClassDiffers.capacity() + FMarks.KeyMoved.capacity()) * sizeof(int32_t) +
+                 (FMarks.ClassDiffers.capacity() + FMarks.KeyMoved.capacity() + FMarks.LowConfidence.capacity()) *
+                     sizeof(int32_t) +
                  FQuantDiffSums.capacity() * sizeof(int64_t);
   for (const TPlacedSeries& placed : FSeries) bytes += placed.Series.MemoryBytes();
   return bytes;

@@ -180,7 +180,7 @@ void PaintSeries(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry
     const size_t w = static_cast<size_t>(UsedWidth);
     const size_t outlines = overlay ? static_cast<size_t>(Model.SeriesCount() - 1) : 0;
     // One pass over the picture for the marks and every outline.
-    std::vector<int32_t> rows(2 * w * (outlines + 2));
+    std::vector<int32_t> rows(2 * w * (outlines + 3));
     std::vector<TCanvas::TColumnRuns> layers;
     const TSeriesMarks& marks = Model.Marks(Model.ComparedSeries());
     const int32_t top = G.BaselineY() - G.PlotHeight() - MarkRows - 1;
@@ -190,6 +190,11 @@ void PaintSeries(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry
     at += 2 * w;
     MarkRuns(G, marks.KeyMoved, top + MarkRows / 2, MarkRows - MarkRows / 2, UsedWidth, at, at + w);
     layers.push_back({at, at + w, KeyMarkColor});
+    if (!marks.LowConfidence.empty()) {
+      at += 2 * w;
+      MarkRuns(G, marks.LowConfidence, top, MarkRows, UsedWidth, at, at + w);
+      layers.push_back({at, at + w, DoubtMarkColor});
+    }
     for (size_t i = 1; i <= outlines; ++i) {
       at += 2 * w;
       OutlineRuns(Model, G, static_cast<int32_t>(i), UsedWidth, at, at + w);

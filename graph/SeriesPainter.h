@@ -17,6 +17,8 @@ class TGraphModel;
 TColor SeriesColor(int32_t Index);
 constexpr TColor ClassMarkColor = 0x0080FF;
 constexpr TColor KeyMarkColor = 0x0000FF;
+// Frames of a predicted pass that the prediction is least sure of, over the whole mark rows.
+constexpr TColor DoubtMarkColor = 0x00A5FF;
 // The rows of the marks: above the plot top.
 constexpr int32_t MarkRows = 6;
 

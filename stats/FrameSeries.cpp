@@ -95,7 +95,8 @@ std::array<int32_t, 3> TFrameSeries::Blocks(int32_t Frame) const {
 
 size_t TFrameSeries::MemoryBytes() const {
   return FFrames.capacity() * sizeof(TSeriesFrame) + FSums.capacity() * sizeof(int64_t) +
-         FBlocks16.capacity() * sizeof(uint16_t) + FBlocks32.capacity() * sizeof(int32_t);
+         FBlocks16.capacity() * sizeof(uint16_t) + FBlocks32.capacity() * sizeof(int32_t) +
+         FLowConfidence.capacity() * sizeof(int32_t);
 }
 
 void TFrameSeries::Finish() {

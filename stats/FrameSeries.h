@@ -70,6 +70,9 @@ public:
   }
   int64_t TotalSize() const { return FSums.back(); }
   int32_t MaxSize() const { return FMaxSize; }
+  // The frames a predicted pass is least sure of, ascending; empty for other sources.
+  const std::vector<int32_t>& LowConfidence() const { return FLowConfidence; }
+  void SetLowConfidence(std::vector<int32_t> Frames) { FLowConfidence = std::move(Frames); }
   size_t MemoryBytes() const;
 
 private:
@@ -85,4 +88,5 @@ private:
   // Three counts a frame, 16 bits where every count of the file fits, else 32.
   std::vector<uint16_t> FBlocks16;
   std::vector<int32_t> FBlocks32;
+  std::vector<int32_t> FLowConfidence;
 };

@@ -62,6 +62,10 @@ TSeriesMarks MarkDifferences(const TFrameSeries& A, const TFrameSeries& B,
       marks.ClassDiffers.push_back(f);
     if (a.Key != b.Key) marks.KeyMoved.push_back(f);
   }
+  for (const int32_t b : B.LowConfidence()) {
+    const int64_t f = static_cast<int64_t>(b) + Alignment.Offset;
+    if (f >= Alignment.First() && f < Alignment.End()) marks.LowConfidence.push_back(static_cast<int32_t>(f));
+  }
   return marks;
 }
 

@@ -69,6 +69,8 @@ TSeriesComparison CompareSeries(const TFrameSeries& A, const TFrameSeries& B,
 struct TSeriesMarks {
   std::vector<int32_t> ClassDiffers;
   std::vector<int32_t> KeyMoved;
+  // B's frames of low confidence (a predicted pass) on A's axis.
+  std::vector<int32_t> LowConfidence;
 };
 TSeriesMarks MarkDifferences(const TFrameSeries& A, const TFrameSeries& B, const TSeriesAlignment& Alignment);
 
