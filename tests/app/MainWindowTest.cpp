@@ -56,12 +56,14 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
   EXPECT_EQ(Form->focusWidget(), &Memo());
 
   const QList<QAction*> menus = Ui().MainMenu->actions();
-  ASSERT_EQ(menus.size(), 3);
+  ASSERT_EQ(menus.size(), 4);
   EXPECT_EQ(menus[0]->menu(), Ui().FileMenu);
   EXPECT_EQ(menus[1]->menu(), Ui().ViewMenu);
-  EXPECT_EQ(menus[2]->menu(), Ui().HelpMenu);
+  EXPECT_EQ(menus[2]->menu(), Ui().ToolsMenu);
+  EXPECT_EQ(menus[3]->menu(), Ui().HelpMenu);
   EXPECT_EQ(Ui().FileMenu->title(), QStringLiteral("&File"));
   EXPECT_EQ(Ui().ViewMenu->title(), QStringLiteral("&View"));
+  EXPECT_EQ(Ui().ToolsMenu->title(), QStringLiteral("&Tools"));
   EXPECT_EQ(Ui().HelpMenu->title(), QStringLiteral("&Help"));
   ExpectRows(MenuRows(Ui().FileMenu), {{"FileOpenStatsCommand", "&Open...", "Ctrl+O", false},
                                        {"FileOpenVideoCommand", "&Video...", "Ctrl+P", false},
@@ -81,6 +83,7 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
                                        {"ViewStatisticsCommand", "&Statistics", "Ctrl+3", true},
                                        {"ViewSeparator1", "-", "", false},
                                        {"ViewFontCommand", "&Font...", "", false}});
+  ExpectRows(MenuRows(Ui().ToolsMenu), {{"ToolsSecondPassCommand", "&Second Pass...", "", false}});
   ExpectRows(MenuRows(Ui().HelpMenu),
              {{"HelpKeysCommand", "&Keys", "", false}, {"HelpAboutCommand", "&About Brevantis", "", false}});
 
