@@ -18,7 +18,7 @@ TColor SeriesColor(int32_t Index);
 constexpr TColor ClassMarkColor = 0x0080FF;
 constexpr TColor KeyMarkColor = 0x0000FF;
 // Frames of a predicted pass that the prediction is least sure of, over the whole mark rows.
-constexpr TColor DoubtMarkColor = 0x00A5FF;
+constexpr TColor DoubtMarkColor = 0xFF00FF;
 // The rows of the marks: above the plot top.
 constexpr int32_t MarkRows = 6;
 
