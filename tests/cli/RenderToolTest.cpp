@@ -286,8 +286,19 @@ TEST_P(ToolWithAnUnusableStore, RunsWithTheDefaultsAndSaysSoOnce) {
   QTemporaryDir home;
   const QString store = home.filePath(QStringLiteral("config/Tamberlow/Brevantis.reg"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
+  const QString decoy = home.filePath(QStringLiteral("decoy"));
+  {
+    QFile file(decoy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "Windows Registry Editor Version "
+        "5.00\n\n[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Graph]\n");
+  }
+  const QByteArray decoyBytes = ReadAll(decoy);
   if (std::string(GetParam()) == "fifo")
     ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+  else if (std::string(GetParam()) == "decoy")
+    ASSERT_TRUE(QFile::link(decoy, store));
   else
     ASSERT_EQ(::symlink(GetParam(), QFile::encodeName(store).constData()), 0);
   const QString stats = FixturePath(QStringLiteral("small.pass"));
@@ -298,13 +309,15 @@ TEST_P(ToolWithAnUnusableStore, RunsWithTheDefaultsAndSaysSoOnce) {
     EXPECT_EQ(run.Err.count("are not used"), 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("the defaults apply")) << run.Err.toStdString();
   }
+  EXPECT_EQ(ReadAll(decoy), decoyBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ToolWithAnUnusableStore, testing::Values("fifo", "/dev/zero", "/dev/urandom"),
+const char* const StoreKindNames[] = {"Fifo", "Zeros", "Random", "LinkToADecoy"};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToolWithAnUnusableStore,
+                         testing::Values("fifo", "/dev/zero", "/dev/urandom", "decoy"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.index == 0   ? "Fifo"
-                                              : info.index == 1 ? "Zeros"
-                                                                : "Random");
+                           return std::string(StoreKindNames[info.index]);
                          });
 
 // A value of a hundred million digits: the message quotes its first 40 characters.
