@@ -13,7 +13,6 @@
 #include "graph/GraphForm.h"
 #include "graph/GraphPainter.h"
 #include "graph/StatisticsForm.h"
-#include "media/MediaPlayer.h"
 #include "platform/Dialogs.h"
 #include "platform/ExportFile.h"
 #include "platform/FileNames.h"
@@ -99,12 +98,13 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
 }
 
 void TBrevantisForm::ExportPictureCommandClick(QObject*) {
-  const QImage& picture = FVideo->MediaPlayer->Picture();
-  if (!FVideo->FOpened || picture.isNull()) throw Exception("There is no video picture to export");
+  int32_t frame = -1;
+  const QImage picture = FVideo->ShownPicture(frame);
+  if (picture.isNull()) throw Exception("There is no video picture to export");
   const std::optional<QString> name = ChooseExportFile(
       QStringLiteral("Export Video Picture"), QStringLiteral("PNG images"),
       QStringLiteral("png"),
-      Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(FVideo->MediaPlayer->PictureFrame())));
+      Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(frame)));
   if (!name) return;
   SavePngFile(picture, *name);
 }

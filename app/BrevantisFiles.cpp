@@ -13,7 +13,6 @@
 #include "app/StatusBar.h"
 #include "core/Exceptions.h"
 #include "graph/GraphForm.h"
-#include "media/MediaPlayer.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
@@ -242,12 +241,12 @@ void TBrevantisForm::ListingCaretMoved(int64_t CaretPos) {
 void TBrevantisForm::GraphCursorMoved(QObject*) { FVideo->SeekFrame(FGraph->Model().Cursor()); }
 
 void TBrevantisForm::VideoPositionChanged(QObject*) {
-  const int32_t frame = FVideo->FCurrentFrame, last = FGraph->Model().LastFrame();
+  const int32_t frame = FVideo->CurrentFrame(), last = FGraph->Model().LastFrame();
   const bool cursorMoves = last >= 0 && FGraph->Model().Cursor() != std::clamp(frame, 0, last);
   FGraph->FollowVideo(frame);
   // A video longer than its statistics: a play that passes their last frame, or a move that
   // takes the cursor there, stops the video on that frame, paused.
-  if (last >= 0 && frame > last && (cursorMoves || FVideo->MediaPlayer->Mode() == mpPlaying))
+  if (last >= 0 && frame > last && (cursorMoves || FVideo->Playing()))
     FVideo->SeekFrame(last);
 }
 

@@ -20,7 +20,6 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchVideos.h"
 #include "graph/GraphForm.h"
-#include "media/MediaPlayer.h"
 #include "platform/Application.h"
 #include "platform/PaintScrollBox.h"
 #include "video/VideoPlayerForm.h"
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
   graph.activateWindow();
   graph.Surface()->setFocus();
   QCoreApplication::processEvents();
-  const int32_t videoLength = form->Video()->MediaPlayer->Length();
+  const int32_t videoLength = form->Video()->VideoLength();
   std::printf("view: %d x %d, %d frames, zoom %d; video %s, %d frames, shown: %s\n",
               graph.Surface()->ClientWidth(), graph.Surface()->ClientHeight(), graph.Model().FrameCount(),
               graph.Model().Zoom(), qPrintable(video), videoLength,
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
     moves.push_back(move);
     repaints.push_back(repaint);
   }
-  std::printf("cursor at %d, video at %d\n", graph.Model().Cursor(), form->Video()->FCurrentFrame);
+  std::printf("cursor at %d, video at %d\n", graph.Model().Cursor(), form->Video()->CurrentFrame());
   PrintSpread("full repaint", repaints, 1e3, "ms");
   PrintSpread("cursor move (mean of a turn's moves)", moves, 1e3, "ms");
   PrintRatio("cursor_move_vs_full_repaint", ratios, 0.05, false, "%.4f");

@@ -168,6 +168,15 @@ void TVideoPlayerForm::StopButtonClick(QObject* /*Sender*/) {
   if (FOpened) MediaPlayer->Stop();
 }
 
+bool TVideoPlayerForm::Playing() const { return FOpened && MediaPlayer->Mode() == mpPlaying; }
+
+int32_t TVideoPlayerForm::VideoLength() const { return FOpened ? MediaPlayer->Length() : 0; }
+
+QImage TVideoPlayerForm::ShownPicture(int32_t& Frame) const {
+  Frame = FOpened ? MediaPlayer->PictureFrame() : -1;
+  return FOpened ? MediaPlayer->Picture() : QImage();
+}
+
 void TVideoPlayerForm::Back10ButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame - 10); }
 void TVideoPlayerForm::BackButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame - 1); }
 void TVideoPlayerForm::NextButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame + 1); }

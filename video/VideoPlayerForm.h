@@ -1,6 +1,7 @@
 #pragma once
 // The video window: plays the AVI the statistics describe, in step with the graph.
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,14 @@ public:
   // The open video's frame rate; 0 when no video is open.
   double VideoFrameRate() const;
   void PauseVideo();
+  // Whether a video is open, the frame the poll saw last, whether it plays, and how many frames
+  // it has (0 without a video).
+  bool Opened() const { return FOpened; }
+  int32_t CurrentFrame() const { return FCurrentFrame; }
+  bool Playing() const;
+  int32_t VideoLength() const;
+  // The picture shown and its frame, for an export; a null picture when none is shown.
+  QImage ShownPicture(int32_t& Frame) const;
   void SetPlayStart(int32_t n);
   void SetPlayEnd(int32_t n);
   void SeekFrame(int32_t n);
