@@ -197,6 +197,14 @@ void TGraphForm::LoadStats(const TStatsText& Text) {
   ShowFrameInfo(0);
 }
 
+void TGraphForm::LoadFrames(std::vector<TFrameInfo> Frames) {
+  FModel->LoadFrames(std::move(Frames), nullptr);
+  ShowFormat();
+  RedrawAxis();
+  MoveCursor(0);
+  ShowFrameInfo(0);
+}
+
 // The caption names an encoder log's format; an XviD file keeps the plain caption.
 void TGraphForm::ShowFormat() {
   const TStatsFormat format = FModel->Layout().Format;

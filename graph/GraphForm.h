@@ -9,13 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "core/Numbers.h"
 #include "graph/DisplayModes.h"
 #include "graph/GraphGeometry.h"
 #include "graph/GraphModel.h"
 #include "options/GraphColors.h"
 #include "platform/KeyTable.h"
 #include "platform/Keys.h"
-#include "core/Numbers.h"
 #include "stats/FrameInfo.h"
 
 struct TStatsText;
@@ -53,6 +53,8 @@ public:
   // Loading: the file read once by the reader's rules, or bytes already read (the listing's).
   void LoadStats(const QString& FileName);
   void LoadStats(const TStatsText& Text);
+  // Frames that no statistics file holds (a video's own), shown as a load shows a file's.
+  void LoadFrames(std::vector<TFrameInfo> Frames);
   // The rate of the open video (0 when none is open), for a file that states none.
   void SetVideoFps(Extended Fps);
 

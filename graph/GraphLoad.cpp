@@ -7,15 +7,16 @@
 #include "core/Busy.h"
 #include "core/Exceptions.h"
 #include "graph/GraphModel.h"
-#include "stats/StatsFile.h"
 #include "stats/EncoderLogs.h"
+#include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
 
 void TGraphModel::LoadStats(const std::string& FileName, const std::function<void(int)>& Progress) {
   TBusy::RefuseWhile(TWork::StatsLoad);
   QByteArray bytes;
   const TStatsReadError readError = ReadStatsFile(FileName, bytes);
-  LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError}, Progress);
+  LoadStats(TStatsText{std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), readError},
+            Progress);
 }
 
 void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int)>& Progress) {
@@ -46,7 +47,36 @@ void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int
     throw;
   }
   take();
+  FinishLoad(Progress);
+}
 
+void TGraphModel::LoadFrames(std::vector<TFrameInfo> Frames, const std::function<void(int)>& Progress) {
+  TBusy::RefuseWhile(TWork::StatsLoad);
+  const TBusyScope loading(TWork::StatsLoad);
+  ClearPrefixSums();
+  FFrames = std::move(Frames);
+  int64_t total = 0;
+  int32_t largest = 1;
+  for (const TFrameInfo& frame : FFrames) {
+    total += frame.Length;
+    largest = std::max(largest, frame.Length);
+  }
+  FMaxFrameSize = largest;
+  FTotalSize = total;
+  // Frames of no statistics file: no header, no block counts, a rate only the video's.
+  ChangeFps([&] {
+    FLayout = TStatsLayout{};
+    FLayout.HeaderLines = 0;
+    FLayout.HasInterBlocks = false;
+    FLayout.HasSkippedBlocks = false;
+    FFpsOverridden = false;
+  });
+  FinishLoad(Progress);
+}
+
+// The end of every load: the average and the default threshold, then the smoothed sizes with
+// Progress, then the prefix sums.
+void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
   const int32_t count = FrameCount();
   SetAverageSize(count > 0 ? static_cast<int32_t>(FTotalSize / count) : 10000);
   // Clamped: an average near the top of the 32-bit range would otherwise wrap.

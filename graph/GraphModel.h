@@ -49,6 +49,10 @@ public:
   void LoadStats(const std::string& FileName, const std::function<void(int)>& Progress);
   // The same from the bytes of one read of the file, with the read's error after them.
   void LoadStats(const TStatsText& Text, const std::function<void(int)>& Progress);
+  // Frames that no statistics file holds (a video's own, as the first series), loaded as a
+  // file's are: totals, average, threshold, smoothed sizes, prefix sums; the layout of a file
+  // without header lines or block counts.
+  void LoadFrames(std::vector<TFrameInfo> Frames, const std::function<void(int)>& Progress);
 
   // Derived values.
   int32_t MaxFrameSize() const { return FMaxFrameSize; }
@@ -163,6 +167,7 @@ private:
   template <class TChange>
   void ChangeFps(TChange&& Change);
   void ClearPrefixSums();
+  void FinishLoad(const std::function<void(int)>& Progress);
   size_t SeriesMemoryBytes() const;
 
   std::vector<TFrameInfo> FFrames;

@@ -186,3 +186,33 @@ TEST_F(SeriesPlot, BarsAggregatedBySecondAndInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A video's own frames as the first series: loaded as a file's frames are.
+TEST(VideoFramesFirst, LoadAsAFileLoads) {
+  TGraphForm form;
+  std::vector<TFrameInfo> frames(30);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].FrameType = i % 10 == 0 ? 'I' : 'P';
+    frames[i].Length = i % 10 == 0 ? 3000 : 600;
+  }
+  form.LoadFrames(frames);
+  form.Model().SetFirstSeries("clip.mkv", TSeriesSource::VideoFrames);
+  const TGraphModel& model = form.Model();
+  EXPECT_EQ(model.FrameCount(), 30);
+  EXPECT_EQ(model.TotalSize(), 3 * 3000 + 27 * 600);
+  EXPECT_EQ(model.MaxFrameSize(), 3000);
+  EXPECT_EQ(model.AverageSize(), (3 * 3000 + 27 * 600) / 30);
+  EXPECT_EQ(model.Threshold(), 1260);  // 1.5 times the mean of 840
+  EXPECT_TRUE(model.HasPrefixSums());
+  EXPECT_GT(model.Frame(1).FilteredLength, 600);  // smoothed towards the keyframe beside it
+  EXPECT_EQ(model.Layout().HeaderLines, 0);
+  EXPECT_FALSE(model.Layout().HasInterBlocks);
+  EXPECT_EQ(model.Series(0).Source(), TSeriesSource::VideoFrames);
+  EXPECT_TRUE(model.Series(0).Frame(10).Key);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Graph"));
+  EXPECT_EQ(form.StatusPanelText(6), QStringLiteral("3000"));
+}
+
+}  // namespace
