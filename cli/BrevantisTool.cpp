@@ -9,10 +9,12 @@
 
 #include "core/Exceptions.h"
 #include "settings/SettingsStore.h"
+#include "stats/BufferModel.h"
 #include "stats/CompareReport.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
 #include "stats/FrameSeries.h"
+#include "stats/GopTable.h"
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
 #include "stats/SecondPass.h"
@@ -121,6 +123,19 @@ int RunStatsTool(const TToolOptions& Options) {
 
   bool written = true;
   if (Options.Compare) return RunCompareTool(Options, frames, layout, fps, stated);
+  if (Options.Gops) {
+    WriteGopsCsv(KeyframeIntervals(frames, 0, last), fps,
+                 [&](std::string_view text) { written = written && WriteOut(text); });
+    return Finished(written, ToolOk);
+  }
+  if (Options.Vbv && !(fps > 0)) {
+    std::fprintf(stderr, "brevantis: --vbv needs a frame rate above 0 (give --fps)\n");
+    return ToolUsageError;
+  }
+  // The buffer of --vbv, of the planned second pass with --predict.
+  const TVbvTrace buffer =
+      Options.Vbv ? TraceVbv(plan ? planned : frames, CodingOrder(layout, last + 1), *Options.Vbv, fps)
+                  : TVbvTrace{};
   if (Options.Csv) {
     SmoothFrameLengths(frames, nullptr);
     std::vector<TCsvColumn> extra;
@@ -135,6 +150,10 @@ int RunStatsTool(const TToolOptions& Options) {
                          cell = plan->Frames[static_cast<size_t>(frame)].LowConfidence ? "low" : "high";
                        }});
     }
+    if (Options.Vbv)
+      extra.push_back({"vbv_fill", [&](int32_t frame, std::string& cell) {
+                         cell = Fixed(buffer.FillKbits[static_cast<size_t>(frame)], 3);
+                       }});
     WriteFramesCsv(
         frames, layout, 0, last, fps, [&](std::string_view text) { written = written && WriteOut(text); },
         extra);
@@ -189,6 +208,30 @@ int RunStatsTool(const TToolOptions& Options) {
     }
     // A JSON object on standard output stays one object; the verdict then goes to errors.
     if (Options.Json)
+      std::fputs(line.c_str(), stderr);
+    else
+      written = written && WriteOut(line);
+  }
+  if (Options.Vbv) {
+    std::string line =
+        Options.File +
+        (plan ? " (the second pass predicted at " + Fixed(plan->TargetKbps, 0) + " kbps)" : "") + ": ";
+    if (buffer.FirstUnderflow >= 0) {
+      line += "frame " + std::to_string(buffer.FirstUnderflow) + " (at " +
+              Fixed(buffer.FirstUnderflow / fps, 3) + " s) underflows the buffer of " +
+              VbvText(*Options.Vbv) + " by " + Fixed(buffer.FirstDeficitBytes, 0) + " bytes; " +
+              std::to_string(buffer.Underflows) +
+              (buffer.Underflows == 1 ? " frame underflows it\n" : " frames underflow it\n");
+      status = ToolCapExceeded;
+    } else if (buffer.LowestFrame >= 0) {
+      line += "no frame underflows the buffer of " + VbvText(*Options.Vbv) + "; the lowest fill, " +
+              Fixed(buffer.LowestKbits, 3) + " kbits, follows frame " + std::to_string(buffer.LowestFrame) +
+              "\n";
+    } else {
+      line += "no frames\n";
+    }
+    // The verdict keeps out of a CSV or a JSON object on standard output.
+    if (Options.Json || Options.Csv)
       std::fputs(line.c_str(), stderr);
     else
       written = written && WriteOut(line);

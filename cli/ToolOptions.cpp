@@ -55,6 +55,20 @@ const TToolOption Options[] = {
     {"--max-kbps", "K", Command,
      [](TToolOptions& o, const std::string& v) { o.MaxKbps = ParseNumber("--max-kbps", v, Unbounded); },
      "exit with status 3, naming the first window, when any window of --window seconds is above K kbps"},
+    {"--vbv", "R:B[:F0]", Command,
+     [](TToolOptions& o, const std::string& v) {
+       o.Vbv = ParseVbv(v);
+       if (!o.Vbv)
+         throw TUsageError{
+             "--vbv needs RATE:BUFFER or RATE:BUFFER:INITIAL in kbps and kbits, the initial "
+             "fill at most the buffer, not \"" +
+             v + "\""};
+     },
+     "model the decoder's buffer of a rate cap: R kbps fill a buffer of B kbits that starts F0 full "
+     "(default 0.9 B), frames leaving in coding order where the log tells it; exit with status 3 naming "
+     "the first frame that underflows it; with --csv add vbv_fill, the kbits before each frame"},
+    {"--gops", "", Command, [](TToolOptions& o, const std::string&) { o.Gops = true; },
+     "write the keyframe intervals as CSV: start,frames,seconds,bytes,kbps,i,p,b,mean_quantizer"},
     {"--png", "OUT", Command, [](TToolOptions& o, const std::string& v) { o.Png = v; },
      "render the graph of FILE as a fresh start shows it, as PNG (with --size); with --frame, write a "
      "picture of VIDEO"},
@@ -114,7 +128,7 @@ const TExitStatus Statuses[] = {
     {ToolOk, "done"},
     {ToolReadError, "a file could not be read or written"},
     {ToolUsageError, "bad options"},
-    {ToolCapExceeded, "the cap of --max-kbps is exceeded"},
+    {ToolCapExceeded, "the cap of --max-kbps is exceeded, or a frame underflows the buffer of --vbv"},
 };
 
 constexpr std::string_view Usage[] = {
@@ -155,7 +169,9 @@ void CheckCombination(TToolOptions& o, bool AnyCommand) {
   }
   if (o.Files.size() != 1) throw TUsageError{o.Files.empty() ? "a file is needed" : "one file only"};
   o.File = o.Files.front();
-  const bool stats = o.Summary || o.Json || o.Csv || o.MaxKbps;
+  const bool stats = o.Summary || o.Json || o.Csv || o.MaxKbps || o.Vbv || o.Gops;
+  if (o.Gops && (o.Summary || o.Json || o.Csv))
+    throw TUsageError{"--gops writes its own CSV: it does not go with --summary, --json or --csv"};
   if (o.WindowGiven && !o.MaxKbps) throw TUsageError{"--window goes with --max-kbps"};
   if (o.PredictKbps && !stats)
     throw TUsageError{"--predict goes with --summary, --json, --csv or --max-kbps"};
@@ -168,7 +184,8 @@ void CheckCombination(TToolOptions& o, bool AnyCommand) {
     if (stats || o.Width || o.Zoom || o.KbpsMode) throw TUsageError{"--frame goes with --png and --fps only"};
     o.Kind = TToolKind::Picture;
   } else if (o.Png) {
-    if (stats) throw TUsageError{"--png does not go with --summary, --json, --csv or --max-kbps"};
+    if (stats)
+      throw TUsageError{"--png does not go with --summary, --json, --csv, --max-kbps, --vbv or --gops"};
     if (!o.Width) throw TUsageError{"--png needs --size WxH"};
     o.Kind = TToolKind::Graph;
   } else {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stats/BufferModel.h"
+
 enum class TToolKind {
   None,     // no tool option: the program starts its windows
   Stats,    // --summary, --json, --csv, --max-kbps
@@ -29,7 +31,9 @@ struct TToolOptions {
   std::optional<int64_t> Frame;
   std::optional<double> Fps;
   std::optional<double> MaxKbps;
-  std::optional<double> PredictKbps;  // --predict: the second pass planned at this target
+  std::optional<double> PredictKbps;
+  std::optional<TVbvSettings> Vbv;  // --vbv R:B[:F0]
+  bool Gops = false;  // --predict: the second pass planned at this target
   // --compare B: a second statistics file compared with FILE, its frame k at frame k + Offset.
   std::optional<std::string> Compare;
   int32_t Offset = 0;

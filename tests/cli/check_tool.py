@@ -314,6 +314,50 @@ check(result.returncode == 1 and b"only from an x264 or x265 log; this is an Xvi
 result = run("--predict", "300", log, env=env)
 check(result.returncode == 2 and b"go with" in result.stderr, "--predict alone: %r" % result.stderr[:200])
 
+# --- The buffer of a rate cap against an independent run of the model over the rows in their
+# file order (coding order), with each frame's size as the CSV gives it; and the keyframe
+# intervals against the CSV's own frames.
+def coding_order(path):
+    return [int(line.split()[0][3:]) for line in open(path, encoding="utf-8") if line.startswith("in:")]
+
+
+for name in ("vbv_x264-0.log", "vbv_x265.log"):
+    path = os.path.join(fixtures, name)
+    sizes = {int(r["frame"]): int(r["size"]) for r in csv.DictReader(io.StringIO(run("--csv", path, env=env).stdout.decode()))}
+    coded = [(frame, sizes[frame]) for frame in coding_order(path)]
+    for rate, size in ((400, 800), (200, 100)):
+        fill, fills, first, deficit, count = 0.9 * size, {}, None, 0, 0
+        for frame, length in coded:
+            fills[frame] = fill
+            after = fill - length * 8 / 1000
+            if after < 0:
+                count += 1
+                if first is None:
+                    first, deficit = frame, -after * 1000 / 8
+            fill = min(size, after + rate / 25)
+        result = run("--csv", "--vbv", "%d:%d" % (rate, size), path, env=env)
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode("utf-8"))))
+        check(len(rows) == len(coded) and all(abs(float(r["vbv_fill"]) - fills[int(r["frame"])]) < 2e-3 for r in rows),
+              "%s %d:%d: the fill of every frame" % (name, rate, size))
+        check(result.returncode == (3 if first is not None else 0), "%s %d:%d: status %d" % (name, rate, size, result.returncode))
+        if first is not None:
+            expected = "frame %d (at %.3f s) underflows the buffer of %d:%d:%d by %d bytes; %d frames underflow it" % (
+                first, first / 25, rate, size, round(0.9 * size), round(deficit), count)
+            check(expected.encode() in result.stderr, "%s: %r, not %r" % (name, result.stderr, expected))
+    check(first is not None, "%s underflows the smaller buffer" % name)
+
+source_csv = list(csv.DictReader(io.StringIO(run("--csv", os.path.join(fixtures, "vbv_x264-0.log"), env=env).stdout.decode())))
+result = run("--gops", os.path.join(fixtures, "vbv_x264-0.log"), env=env)
+gops = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+starts = [int(r["frame"]) for r in source_csv if r["class"] == "I"]
+check(result.returncode == 0 and [int(g["start"]) for g in gops] == starts, "--gops starts %r" % [g["start"] for g in gops])
+for g, start, end in zip(gops, starts, starts[1:] + [len(source_csv)]):
+    members = source_csv[start:end]
+    check(int(g["frames"]) == end - start and int(g["bytes"]) == sum(int(r["size"]) for r in members)
+          and int(g["p"]) == sum(r["class"] == "P" for r in members)
+          and abs(float(g["mean_quantizer"]) - sum(float(r["quantizer"]) for r in members) / len(members)) < 0.006,
+          "--gops interval from %d" % start)
+
 full = tempfile.mkdtemp(prefix="brevantis-full-")
 for unshare in (["unshare", "--mount"], ["unshare", "--user", "--map-root-user", "--mount"]):
     try:

@@ -1,0 +1,104 @@
+#include "stats/BufferModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "stats/LogOptions.h"
+#include "stats/RangeReport.h"
+
+namespace {
+
+bool Positive(double Value) { return std::isfinite(Value) && Value > 0; }
+
+}  // namespace
+
+std::optional<TVbvSettings> VbvFromOptions(const TLogOptions& Options) {
+  const double rate = Options.Number({"vbv_maxrate", "vbv-maxrate"}).value_or(0);
+  const double size = Options.Number({"vbv_bufsize", "vbv-bufsize"}).value_or(0);
+  if (!Positive(rate) || !Positive(size)) return std::nullopt;
+  double initial = Options.Number({"vbv_init", "vbv-init"}).value_or(0.9);
+  if (!(initial > 0)) initial = 0.9;
+  return TVbvSettings{rate, size, std::min(size, initial <= 1 ? initial * size : initial)};
+}
+
+std::optional<TVbvSettings> ParseVbv(std::string_view Text) {
+  double values[3] = {0, 0, 0};
+  int count = 0;
+  while (count < 3) {
+    const size_t colon = Text.find(':');
+    const std::string_view part = Text.substr(0, colon);
+    double value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || end != part.data() + part.size() || !Positive(value))
+      return std::nullopt;
+    values[count++] = value;
+    if (colon == std::string_view::npos) break;
+    Text.remove_prefix(colon + 1);
+    if (count == 3) return std::nullopt;
+  }
+  if (count < 2) return std::nullopt;
+  const double initial = count == 3 ? values[2] : 0.9 * values[1];
+  if (initial > values[1]) return std::nullopt;
+  return TVbvSettings{values[0], values[1], initial};
+}
+
+std::vector<int32_t> CodingOrder(const TStatsLayout& Layout, int32_t FrameCount) {
+  std::vector<int32_t> order(static_cast<size_t>(std::max(0, FrameCount)));
+  std::iota(order.begin(), order.end(), 0);
+  if (!Layout.Lines.empty() && Layout.Lines.size() >= order.size())
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return Layout.Lines[static_cast<size_t>(a)] < Layout.Lines[static_cast<size_t>(b)];
+    });
+  return order;
+}
+
+TVbvTrace TraceVbv(const std::vector<TFrameInfo>& Frames, const std::vector<int32_t>& Order,
+                   const TVbvSettings& Settings, double Fps) {
+  TVbvTrace trace;
+  trace.FillKbits.assign(Frames.size(), 0.0f);
+  if (!(Fps > 0)) return trace;
+  const double perFrame = Settings.MaxKbps / Fps;
+  double fill = Settings.InitialKbits;
+  bool first = true;
+  for (const int32_t f : Order) {
+    if (f < 0 || static_cast<size_t>(f) >= Frames.size()) continue;
+    const double kbits = Frames[static_cast<size_t>(f)].Length * 8.0 / 1000;
+    trace.FillKbits[static_cast<size_t>(f)] = static_cast<float>(fill);
+    const double after = fill - kbits;
+    if (after < 0) {
+      if (trace.FirstUnderflow < 0) {
+        trace.FirstUnderflow = f;
+        trace.FirstDeficitBytes = -after * 1000 / 8;
+      }
+      ++trace.Underflows;
+    }
+    if (first || after < trace.LowestKbits) {
+      trace.LowestKbits = after;
+      trace.LowestFrame = f;
+      first = false;
+    }
+    fill = std::min(Settings.BufferKbits, after + perFrame);
+  }
+  return trace;
+}
+
+std::optional<TLowestFill> LowestFill(const TVbvTrace& Trace, const std::vector<TFrameInfo>& Frames,
+                                      int32_t First, int32_t Last) {
+  First = std::max(First, 0);
+  Last = std::min<int32_t>(Last, static_cast<int32_t>(std::min(Frames.size(), Trace.FillKbits.size())) - 1);
+  if (Last < First) return std::nullopt;
+  TLowestFill lowest{0, -1};
+  for (int32_t f = First; f <= Last; ++f) {
+    const double after =
+        Trace.FillKbits[static_cast<size_t>(f)] - Frames[static_cast<size_t>(f)].Length * 8.0 / 1000;
+    if (lowest.Frame < 0 || after < lowest.Kbits) lowest = {after, f};
+  }
+  return lowest;
+}
+
+std::string VbvText(const TVbvSettings& Settings) {
+  return Fixed(Settings.MaxKbps, 0) + ":" + Fixed(Settings.BufferKbits, 0) + ":" +
+         Fixed(Settings.InitialKbits, 0);
+}
