@@ -340,7 +340,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       picture = &FPrevious;  // f was coded without a picture
     else if ((FCurrent.Number > f || (FCurrent.Number < 0 && FRefusals.empty())) && key > 0) {
       // The first picture after the keyframe is already past f, or none decodes from it on
-      // (pictures refused as too large): f shows the pictures before it.
+      // without the decoder refusing anything: f shows the pictures before it.
       key = FTable.KeyBefore(key);
       SeekToKey(key);
       FRecentFrom = RecentFromOf(f, RecentFrom);

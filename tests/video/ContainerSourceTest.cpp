@@ -12,6 +12,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <thread>
 
 #include "core/Exceptions.h"
 #include "media/FrameTableCache.h"
@@ -107,6 +108,41 @@ INSTANTIATE_TEST_SUITE_P(Containers, TContainerSeekTest,
                                          TContainerCase{"c_mpeg4.ts", 25}, TContainerCase{"c_h264.264", 25},
                                          TContainerCase{"c_hevc.265", 25}),
                          [](const auto& info) { return CaseName(info.param); });
+
+// The decoder a video is opened with: frame and slice threads on every core (at most 16) for
+// H.264, HEVC, VP9 and AV1, one thread for MPEG-4 Part 2 (FFmpeg's own default is one thread).
+struct TThreadCase {
+  const char* Name;
+  bool Threaded;
+};
+void PrintTo(const TThreadCase& c, std::ostream* os) { *os << c.Name; }
+
+class TDecodeThreadsTest : public testing::TestWithParam<TThreadCase> {};
+
+TEST_P(TDecodeThreadsTest, FrameThreadsOnEveryCoreWhereTheyPay) {
+  TFormatContextPtr format;
+  TCodecContextPtr codec;
+  int stream = -1;
+  TMediaSource::OpenStream(FixturePath(QString::fromLatin1(GetParam().Name)), AVMEDIA_TYPE_VIDEO, -1, format, codec,
+                           stream);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  EXPECT_EQ(TMediaSource::DecodeThreads(), std::clamp(cores, 1, 16));
+  if (!GetParam().Threaded) {
+    EXPECT_EQ(codec->thread_count, 1);
+    return;
+  }
+  EXPECT_EQ(codec->thread_count, TMediaSource::DecodeThreads());
+  // FFmpeg's own decoders run frame threads; an external one (dav1d for AV1) threads itself.
+  if (TMediaSource::DecodeThreads() > 1 && (codec->codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0) {
+    EXPECT_NE(codec->active_thread_type & FF_THREAD_FRAME, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TDecodeThreadsTest,
+                         testing::Values(TThreadCase{"c_h264.mkv", true}, TThreadCase{"c_hevc.mkv", true},
+                                         TThreadCase{"c_vp9.webm", true}, TThreadCase{"c_av1.ivf", true},
+                                         TThreadCase{"c_h264.264", true}, TThreadCase{"c_mpeg4.ts", false}),
+                         [](const auto& info) { return CaseName({info.param.Name, 0}); });
 
 // A copy of a fixture in a folder of the test's own, so that it can be changed.
 class TFrameTableCacheTest : public testing::Test {
