@@ -49,7 +49,6 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   FVideo = new TVideoPlayerForm(this);
   WireWindows();
 
-  FMaxRecentFiles = 4;
   FRecentFiles.clear();
 
   SetCommandKeys();

@@ -12,6 +12,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Keys.h"
+#include "settings/SettingsSchema.h"
 
 struct TStatsReadError;
 class TGraphForm;
@@ -120,7 +121,7 @@ public:
   void WriteSettings(TSettingsStore& Store);
   void ReadSettings(TSettingsStore& Store);
 
-  int32_t FMaxRecentFiles = 4;
+  int32_t FMaxRecentFiles = Settings::MaxRecentFiles.Default;
   QStringList FRecentFiles;
   int32_t FLoadProgress = 0;
   QString FVideoFileName;

@@ -1,5 +1,6 @@
 #pragma once
-// The decoding side of the media player: an AVI file, its frame table and a video decoder
+// The decoding side of the media player: a video file (AVI, Matroska, MP4, MPEG-TS, raw
+// streams ...), its frame table and a video decoder
 // that delivers the exact picture of any frame number. Not thread-safe: the player's worker
 // thread alone uses it (tests and benchmarks use it directly).
 
