@@ -69,6 +69,7 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   Wire(FUi->HelpAboutCommand, this, &TBrevantisForm::HelpAboutCommandClick);
   Wire(FUi->HelpKeysCommand, this, &TBrevantisForm::HelpKeysCommandClick);
   Wire(FUi->ToolsSecondPassCommand, this, &TBrevantisForm::ToolsSecondPassCommandClick);
+  Wire(FUi->FilePropertiesCommand, this, &TBrevantisForm::FilePropertiesCommandClick);
   UpdateSecondPassCommand();
   FUi->StatsMemo->OnUserCaretMove = Guarded([this](int64_t Pos) { ListingCaretMoved(Pos); });
   FUi->StatusBar->OnDrawPanel = [this](TStatusBar* Bar, int Panel, const TRect& Rect) {

@@ -65,6 +65,9 @@ public:
   // second pass an x264 or x265 log plans at it as a further series of the graph; for other
   // files the command is off and says why.
   void ToolsSecondPassCommandClick(QObject* Sender);
+  // File > Properties: the file shown, its format and frames, and the encode settings its
+  // options line states, each named, with the whole line beneath.
+  void FilePropertiesCommandClick(QObject* Sender);
   // The keys of the menu commands, the graph's plot, the listing and the video window, in one
   // box, written from the windows' key tables.
   void HelpKeysCommandClick(QObject* Sender);

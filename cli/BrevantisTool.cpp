@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "settings/SettingsStore.h"
 #include "stats/BufferModel.h"
+#include "stats/EncodeSettings.h"
 #include "stats/CompareReport.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
@@ -100,12 +101,14 @@ int RunStatsTool(const TToolOptions& Options) {
   TStatsTotals totals;
   TStatsLayout layout;
   std::optional<TSecondPassPlan> plan;
+  std::vector<TEncodeSetting> settings;
   try {
     // The plan reads the log's rows itself: the file's one read serves both.
     std::string bytes;
     const TStatsReadError error = ReadStatsFile(Options.File, bytes);
     ReadStatsFrames(TStatsText{bytes, error}, frames, totals, layout);
     if (Options.PredictKbps) plan = PlanSecondPass(bytes, *Options.PredictKbps);
+    settings = EncodeSettings(bytes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
     return ToolReadError;
@@ -164,6 +167,15 @@ int RunStatsTool(const TToolOptions& Options) {
     const TRangeStats stats = index.Query(0, last);
     const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated)};
     std::string text = Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats);
+    // The encode's own settings, where the log states them.
+    if (!settings.empty()) {
+      if (Options.Json) {
+        text.resize(text.size() - 2);
+        text += ",\"settings\":" + EncodeSettingsJson(settings) + "}\n";
+      } else {
+        text += EncodeSettingsText(settings);
+      }
+    }
     if (plan) {
       TRangeIndex plannedIndex;
       plannedIndex.Build(planned, TRangeIndex::WindowForRate(fps));

@@ -71,6 +71,7 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
                                        {"FileSeparator2", "-", "", false},
                                        {"FileCompareCommand", "&Compare With...", "", false},
                                        {"FileStopComparingCommand", "Stop Compa&ring", "", false},
+                                       {"FilePropertiesCommand", "Propert&ies...", "", false},
                                        {"", "&Export", "", false},
                                        {"FileExitCommand", "E&xit", "", false}});
   ExpectRows(MenuRows(Ui().FileExportMenu), {{"ExportFramesCommand", "&Frames as CSV...", "", false},

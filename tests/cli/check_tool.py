@@ -358,6 +358,19 @@ for g, start, end in zip(gops, starts, starts[1:] + [len(source_csv)]):
           and abs(float(g["mean_quantizer"]) - sum(float(r["quantizer"]) for r in members) / len(members)) < 0.006,
           "--gops interval from %d" % start)
 
+# --- The encode's settings as the options line states them, in --json and --summary.
+path = os.path.join(fixtures, "vbv_x264-0.log")
+line = dict(t.split("=", 1) for t in open(path, encoding="utf-8").readline().split()[1:] if "=" in t)
+settings = json.loads(run("--json", path, env=env).stdout).get("settings", {})
+check(settings.get("rate_control") == line["rc"] and settings.get("bitrate_kbps") == int(line["bitrate"])
+      and settings.get("keyint") == int(line["keyint"]) and settings.get("min_keyint") == int(line["keyint_min"])
+      and settings.get("bframes") == int(line["bframes"]) and settings.get("vbv_maxrate_kbps") == 400
+      and settings.get("vbv_bufsize_kbits") == 800 and settings.get("mbtree") is (line["mbtree"] == "1")
+      and settings.get("fps") == 25 and settings.get("resolution") == "320x240", "settings in --json: %r" % settings)
+text = run("--summary", path, env=env).stdout.decode()
+check("\nEncode settings\n" in text and "Rate control               abr, 300 kbps\n" in text, "settings in --summary: %r" % text[-600:])
+check("settings" not in json.loads(run("--json", source, env=env).stdout), "an XviD file states no settings")
+
 full = tempfile.mkdtemp(prefix="brevantis-full-")
 for unshare in (["unshare", "--mount"], ["unshare", "--user", "--map-root-user", "--mount"]):
     try:
