@@ -16,8 +16,11 @@
 #include "platform/Dialogs.h"
 #include "platform/ExportFile.h"
 #include "platform/FileNames.h"
+#include "stats/EncodeSettings.h"
 #include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
+#include "platform/TextView.h"
+#include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {
@@ -93,7 +96,10 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
   const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
                             FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource()};
   TExportFile out(*name);
-  out.Write(RangeReportText(source, FStatisticsForm->Stats()));
+  const QByteArray& bytes = FUi->StatsMemo->Text();
+  // The encode's settings follow the figures, as in the command line's summary.
+  out.Write(RangeReportText(source, FStatisticsForm->Stats()) +
+            EncodeSettingsText(EncodeSettings(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
   out.Commit();
 }
 
