@@ -16,10 +16,10 @@
 #include "platform/Dialogs.h"
 #include "platform/ExportFile.h"
 #include "platform/FileNames.h"
+#include "platform/TextView.h"
 #include "stats/EncodeSettings.h"
 #include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
-#include "platform/TextView.h"
 #include "ui_BrevantisForm.h"
 #include "video/VideoPlayerForm.h"
 
@@ -57,8 +57,8 @@ std::optional<QString> TBrevantisForm::ChooseExportFile(const QString& Title, co
 void TBrevantisForm::ExportFramesCommandClick(QObject*) {
   const TGraphModel& model = FGraph->Model();
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files"),
-                       QStringLiteral("csv"), Suggested(FStatsFileName, QStringLiteral(".csv")));
+      ChooseExportFile(QStringLiteral("Export Frames"), QStringLiteral("CSV files"), QStringLiteral("csv"),
+                       Suggested(FStatsFileName, QStringLiteral(".csv")));
   if (!name) return;
   // The selection when there is one, else every frame.
   int32_t first = 0, last = model.LastFrame();
@@ -71,20 +71,21 @@ void TBrevantisForm::ExportFramesCommandClick(QObject*) {
 
 void TBrevantisForm::ExportGraphPngCommandClick(QObject*) {
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images"),
-                       QStringLiteral("png"), Suggested(FStatsFileName, QStringLiteral(".png")));
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("PNG images"), QStringLiteral("png"),
+                       Suggested(FStatsFileName, QStringLiteral(".png")));
   if (!name) return;
   SavePngFile(ForDevicePixelRatio(GraphView(*FGraph), FGraph->devicePixelRatioF()), *name);
 }
 
 void TBrevantisForm::ExportGraphSvgCommandClick(QObject*) {
   const std::optional<QString> name =
-      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings"),
-                       QStringLiteral("svg"), Suggested(FStatsFileName, QStringLiteral(".svg")));
+      ChooseExportFile(QStringLiteral("Export Graph"), QStringLiteral("SVG drawings"), QStringLiteral("svg"),
+                       Suggested(FStatsFileName, QStringLiteral(".svg")));
   if (!name) return;
   TExportFile out(*name);
   errno = 0;
-  if (!WritePictureSvg(GraphView(*FGraph), out.Device(), QFileInfo(FStatsFileName).fileName())) out.Failed("SVG");
+  if (!WritePictureSvg(GraphView(*FGraph), out.Device(), QFileInfo(FStatsFileName).fileName()))
+    out.Failed("SVG");
   out.Commit();
 }
 
@@ -94,12 +95,13 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
   const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
-                            FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource()};
+                             FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource()};
   TExportFile out(*name);
   const QByteArray& bytes = FUi->StatsMemo->Text();
   // The encode's settings follow the figures, as in the command line's summary.
   out.Write(RangeReportText(source, FStatisticsForm->Stats()) +
-            EncodeSettingsText(EncodeSettings(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
+            EncodeSettingsText(
+                EncodeSettings(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))));
   out.Commit();
 }
 
@@ -108,8 +110,7 @@ void TBrevantisForm::ExportPictureCommandClick(QObject*) {
   const QImage picture = FVideo->ShownPicture(frame);
   if (picture.isNull()) throw Exception("There is no video picture to export");
   const std::optional<QString> name = ChooseExportFile(
-      QStringLiteral("Export Video Picture"), QStringLiteral("PNG images"),
-      QStringLiteral("png"),
+      QStringLiteral("Export Video Picture"), QStringLiteral("PNG images"), QStringLiteral("png"),
       Suggested(FVideoFileName, QStringLiteral("-%1.png").arg(frame)));
   if (!name) return;
   SavePngFile(picture, *name);

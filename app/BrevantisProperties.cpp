@@ -21,7 +21,8 @@ void TBrevantisForm::FilePropertiesCommandClick(QObject*) {
   const QByteArray& bytes = FUi->StatsMemo->Text();
   const std::string_view log(bytes.constData(), static_cast<size_t>(bytes.size()));
   std::vector<std::pair<QString, QString>> rows;
-  rows.emplace_back(QStringLiteral("File"), FStatsFileName.isEmpty() ? QStringLiteral("none") : FStatsFileName);
+  rows.emplace_back(QStringLiteral("File"),
+                    FStatsFileName.isEmpty() ? QStringLiteral("none") : FStatsFileName);
   if (!FStatsFileName.isEmpty()) {
     rows.emplace_back(QStringLiteral("Format"), QString::fromUtf8(StatsFormatName(model.Layout().Format)));
     rows.emplace_back(QStringLiteral("Frames"), QString::number(model.FrameCount()));
@@ -50,7 +51,8 @@ void TBrevantisForm::FilePropertiesCommandClick(QObject*) {
   if (!options.Empty()) {
     QString line;
     for (const auto& [key, value] : options.Values())
-      line += QString::fromStdString(key) + QLatin1Char('=') + QString::fromStdString(value) + QLatin1Char(' ');
+      line +=
+          QString::fromStdString(key) + QLatin1Char('=') + QString::fromStdString(value) + QLatin1Char(' ');
     auto* text = new QPlainTextEdit(line.trimmed(), &dialog);
     text->setObjectName(QStringLiteral("OptionsText"));
     text->setReadOnly(true);

@@ -56,9 +56,9 @@ void TBrevantisForm::UpdateSecondPassCommand() {
     reason = SecondPassUnavailableReason(model.Layout().Format);
   QAction* command = FUi->ToolsSecondPassCommand;
   command->setEnabled(reason.empty());
-  const QString tip = reason.empty()
-                          ? QStringLiteral("The second pass this log plans at a target bitrate, beside the first")
-                          : QString::fromStdString(reason);
+  const QString tip =
+      reason.empty() ? QStringLiteral("The second pass this log plans at a target bitrate, beside the first")
+                     : QString::fromStdString(reason);
   command->setToolTip(tip);
   command->setStatusTip(tip);
 }
@@ -66,7 +66,8 @@ void TBrevantisForm::UpdateSecondPassCommand() {
 void TBrevantisForm::ToolsSecondPassCommandClick(QObject*) {
   RefuseWhileLoading();
   TGraphModel& model = FGraph->Model();
-  if (model.FrameCount() == 0) throw Exception("A second pass can be planned from an x264 or x265 log: open one first");
+  if (model.FrameCount() == 0)
+    throw Exception("A second pass can be planned from an x264 or x265 log: open one first");
   if (const std::string reason = SecondPassUnavailableReason(model.Layout().Format); !reason.empty())
     throw Exception(reason);
   const QByteArray& bytes = FUi->StatsMemo->Text();
@@ -84,9 +85,10 @@ void TBrevantisForm::ToolsSecondPassCommandClick(QObject*) {
   const std::vector<TFrameInfo>& first = model.Frames();
   for (size_t i = 0; i < frames.size(); ++i) {
     const char type = i < first.size() ? first[i].FrameType : 'P';
-    frames[i] = {plan.Size(i),
-                 static_cast<int16_t>(std::clamp(std::round(plan.Frames[i].Quantizer * 100), -32767.0, 32767.0)),
-                 type, FrameClassOf(type) == TFrameClass::I};
+    frames[i] = {
+        plan.Size(i),
+        static_cast<int16_t>(std::clamp(std::round(plan.Frames[i].Quantizer * 100), -32767.0, 32767.0)), type,
+        FrameClassOf(type) == TFrameClass::I};
     if (plan.Frames[i].LowConfidence) doubtful.push_back(static_cast<int32_t>(i));
   }
   const std::string name = ExtractFileName(FStatsFileName).toStdString() + " at " +

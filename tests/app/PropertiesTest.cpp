@@ -12,11 +12,13 @@
 namespace {
 
 // The rows of the Properties dialog, shown by the next trigger of the command.
-std::map<QString, QString> ShownProperties(Ui::BrevantisForm& Ui, QString* Options = nullptr, bool* Note = nullptr) {
+std::map<QString, QString> ShownProperties(Ui::BrevantisForm& Ui, QString* Options = nullptr,
+                                           bool* Note = nullptr) {
   std::map<QString, QString> rows;
   Scripted().ModalAnswers.push_back([&](QDialog* dialog) {
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("SettingsTable"));
-    for (int r = 0; table && r < table->rowCount(); ++r) rows[table->item(r, 0)->text()] = table->item(r, 1)->text();
+    for (int r = 0; table && r < table->rowCount(); ++r)
+      rows[table->item(r, 0)->text()] = table->item(r, 1)->text();
     if (auto* text = dialog->findChild<QPlainTextEdit*>(QStringLiteral("OptionsText")); text && Options)
       *Options = text->toPlainText();
     if (Note) *Note = dialog->findChild<QLabel*>(QStringLiteral("NoSettingsLabel")) != nullptr;

@@ -69,7 +69,8 @@ TEST_F(MainWindowTest, ASecondPassSaysWhatThePlanLeavesOut) {
   Ui().ToolsSecondPassCommand->trigger();
   ASSERT_EQ(Scripted().Messages.size(), 2u);
   EXPECT_EQ(Scripted().Messages[0].Text, QStringLiteral("'not a number' is not a bitrate in kbps"));
-  EXPECT_EQ(Scripted().Messages[1].Text, QStringLiteral("VBV is not modelled: peaks will be lower than shown"));
+  EXPECT_EQ(Scripted().Messages[1].Text,
+            QStringLiteral("VBV is not modelled: peaks will be lower than shown"));
   EXPECT_EQ(Form->Graph()->Model().SeriesCount(), 2);
 }
 
@@ -78,8 +79,9 @@ TEST_F(MainWindowTest, TheSecondPassIsOffWhereNoPlanCanBeMade) {
   EXPECT_FALSE(Ui().ToolsSecondPassCommand->isEnabled());
   Form->LoadStatsFile(FixturePath(QStringLiteral("small.pass")));
   EXPECT_FALSE(Ui().ToolsSecondPassCommand->isEnabled());
-  EXPECT_EQ(Ui().ToolsSecondPassCommand->toolTip(),
-            QStringLiteral("A second pass can be planned only from an x264 or x265 log; this is an XviD file"));
+  EXPECT_EQ(
+      Ui().ToolsSecondPassCommand->toolTip(),
+      QStringLiteral("A second pass can be planned only from an x264 or x265 log; this is an XviD file"));
   Form->LoadStatsFile(FixturePath(QStringLiteral("plan_x265-0.log")));
   EXPECT_TRUE(Ui().ToolsSecondPassCommand->isEnabled());
 }

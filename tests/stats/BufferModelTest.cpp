@@ -26,21 +26,19 @@ TEST_P(VbvTexts, ReadAsTheCapOrRefused) {
   EXPECT_DOUBLE_EQ(settings->InitialKbits, GetParam().Initial);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, VbvTexts,
-                         ::testing::Values(TVbvText{"4000:8000", true, 4000, 8000, 7200},
-                                           TVbvText{"4000:8000:1000", true, 4000, 8000, 1000},
-                                           TVbvText{"2.5:10:10", true, 2.5, 10, 10},
-                                           TVbvText{"4000", false, 0, 0, 0},
-                                           TVbvText{"4000:8000:9000", false, 0, 0, 0},
-                                           TVbvText{"4000:0", false, 0, 0, 0},
-                                           TVbvText{"4000:-1", false, 0, 0, 0},
-                                           TVbvText{"4000:8000:1:2", false, 0, 0, 0},
-                                           TVbvText{"4000:inf", false, 0, 0, 0},
-                                           TVbvText{"4000:", false, 0, 0, 0},
-                                           TVbvText{"a:b", false, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VbvTexts,
+    ::testing::Values(TVbvText{"4000:8000", true, 4000, 8000, 7200},
+                      TVbvText{"4000:8000:1000", true, 4000, 8000, 1000},
+                      TVbvText{"2.5:10:10", true, 2.5, 10, 10}, TVbvText{"4000", false, 0, 0, 0},
+                      TVbvText{"4000:8000:9000", false, 0, 0, 0}, TVbvText{"4000:0", false, 0, 0, 0},
+                      TVbvText{"4000:-1", false, 0, 0, 0}, TVbvText{"4000:8000:1:2", false, 0, 0, 0},
+                      TVbvText{"4000:inf", false, 0, 0, 0}, TVbvText{"4000:", false, 0, 0, 0},
+                      TVbvText{"a:b", false, 0, 0, 0}));
 
 TEST(BufferModel, TheOptionsLineStatesTheCap) {
-  const auto x264 = VbvFromOptions(TLogOptions::FromLine(" 320x240 fps=25/1 vbv_maxrate=400 vbv_bufsize=800 crf=23"));
+  const auto x264 =
+      VbvFromOptions(TLogOptions::FromLine(" 320x240 fps=25/1 vbv_maxrate=400 vbv_bufsize=800 crf=23"));
   ASSERT_TRUE(x264);
   EXPECT_EQ(x264->MaxKbps, 400);
   EXPECT_EQ(x264->BufferKbits, 800);
@@ -48,8 +46,9 @@ TEST(BufferModel, TheOptionsLineStatesTheCap) {
   const auto x265 = VbvFromOptions(TLogOptions::FromLine(" vbv-maxrate=400 vbv-bufsize=800 vbv-init=0.5"));
   ASSERT_TRUE(x265);
   EXPECT_DOUBLE_EQ(x265->InitialKbits, 400);
-  EXPECT_DOUBLE_EQ(VbvFromOptions(TLogOptions::FromLine(" vbv-maxrate=400 vbv-bufsize=800 vbv-init=300"))->InitialKbits,
-                   300);
+  EXPECT_DOUBLE_EQ(
+      VbvFromOptions(TLogOptions::FromLine(" vbv-maxrate=400 vbv-bufsize=800 vbv-init=300"))->InitialKbits,
+      300);
   EXPECT_FALSE(VbvFromOptions(TLogOptions::FromLine(" vbv-maxrate=0 vbv-bufsize=0 vbv-init=0.9")));
   EXPECT_FALSE(VbvFromOptions(TLogOptions::FromLine(" bitrate=300")));
 }
@@ -72,7 +71,7 @@ TEST(BufferModel, FramesLeaveInCodingOrderAndAnUnderflowIsNamed) {
   // 100 kbps at 10 fps: 10 kbits come in before each frame; the buffer holds 100, 90 at first.
   const TVbvTrace trace = TraceVbv(frames, order, TVbvSettings{100, 100, 90}, 10);
   EXPECT_FLOAT_EQ(trace.FillKbits[0], 90);
-  EXPECT_FLOAT_EQ(trace.FillKbits[2], 20);  // 90 - 80 + 10
+  EXPECT_FLOAT_EQ(trace.FillKbits[2], 20);   // 90 - 80 + 10
   EXPECT_FLOAT_EQ(trace.FillKbits[1], -10);  // 20 - 40 + 10: the P frame underflowed by 20 kbits
   EXPECT_EQ(trace.FirstUnderflow, 2);
   EXPECT_DOUBLE_EQ(trace.FirstDeficitBytes, 2500);
@@ -103,7 +102,8 @@ TEST(GopTable, IntervalsThatStartInTheRange) {
   EXPECT_EQ(later[0].Frames, 2);  // as long as it is in the file
   std::string csv;
   WriteGopsCsv(later, 25, [&](std::string_view text) { csv += text; });
-  EXPECT_EQ(csv, "start,frames,seconds,bytes,kbps,i,p,b,mean_quantizer\r\n4,2,0.080,1100,110.00,1,1,0,23.50\r\n");
+  EXPECT_EQ(csv,
+            "start,frames,seconds,bytes,kbps,i,p,b,mean_quantizer\r\n4,2,0.080,1100,110.00,1,1,0,23.50\r\n");
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ std::map<int32_t, TActualFrame> ReadRows(const std::string& bytes) {
     for (std::string token; tokens >> token;)
       if (const size_t colon = token.find(':'); colon != std::string::npos)
         values[token.substr(0, colon)] = token.substr(colon + 1);
-    rows[std::stoi(values["in"])] = {std::stoi(values["out"]), std::stod(values["q"]),
-                                     std::stod(values["tex"]) + std::stod(values["mv"]) + std::stod(values["misc"])};
+    rows[std::stoi(values["in"])] = {
+        std::stoi(values["out"]), std::stod(values["q"]),
+        std::stod(values["tex"]) + std::stod(values["mv"]) + std::stod(values["misc"])};
   }
   return rows;
 }
@@ -70,7 +71,8 @@ TEST_P(SecondPassEncodes, PlanTheQuantizersAndSizesTheSecondPassUsed) {
   std::sort(coded.begin(), coded.end());
   double error = 0;
   for (size_t k = 0; k < 25; ++k)
-    error += std::fabs(plan.Frames[static_cast<size_t>(coded[k].second)].Quantizer - actual.at(coded[k].second).Quantizer);
+    error += std::fabs(plan.Frames[static_cast<size_t>(coded[k].second)].Quantizer -
+                       actual.at(coded[k].second).Quantizer);
   EXPECT_LT(error / 25, GetParam().FirstFramesQp);
 
   // Every second's planned bits against the second pass's, at the median.
@@ -88,7 +90,8 @@ TEST_P(SecondPassEncodes, PlanTheQuantizersAndSizesTheSecondPassUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, SecondPassEncodes,
-                         ::testing::Values(TEncodeCase{"plan_x264_mbtree", 0.12}, TEncodeCase{"plan_x264_nombtree", 0.08},
+                         ::testing::Values(TEncodeCase{"plan_x264_mbtree", 0.12},
+                                           TEncodeCase{"plan_x264_nombtree", 0.08},
                                            TEncodeCase{"plan_x265", 0.08}),
                          [](const auto& info) { return std::string(info.param.Name).substr(5); });
 
@@ -99,14 +102,15 @@ constexpr const char* X264Options =
 std::string Row(int in, int out, char type, double q, int tex, int intra) {
   std::ostringstream row;
   row << "in:" << in << " out:" << out << " type:" << type << " dur:2 cpbdur:2 q:" << q << " aq:" << q
-      << " tex:" << tex << " mv:400 misc:300 imb:" << intra << " pmb:" << 300 - intra << " smb:0 d:- ref:0 ;\n";
+      << " tex:" << tex << " mv:400 misc:300 imb:" << intra << " pmb:" << 300 - intra
+      << " smb:0 d:- ref:0 ;\n";
   return row.str();
 }
 
 // I P b P in coding order: I0 P2 b1 P4 b3.
 std::string SmallLog(const std::string& options = X264Options, int intraOfP4 = 10) {
-  return options + Row(0, 0, 'I', 30, 40000, 300) + Row(2, 1, 'P', 33, 9000, 20) + Row(1, 2, 'b', 35, 3000, 5) +
-         Row(4, 3, 'P', 33, 9500, intraOfP4) + Row(3, 4, 'b', 35, 3100, 5);
+  return options + Row(0, 0, 'I', 30, 40000, 300) + Row(2, 1, 'P', 33, 9000, 20) +
+         Row(1, 2, 'b', 35, 3000, 5) + Row(4, 3, 'P', 33, 9500, intraOfP4) + Row(3, 4, 'b', 35, 3100, 5);
 }
 
 TEST(SecondPass, BFramesTakeTheirReferencesQuantizersWithTheOffset) {
@@ -116,7 +120,8 @@ TEST(SecondPass, BFramesTakeTheirReferencesQuantizersWithTheOffset) {
   // Frame 1 lies between the I frame and a P frame: it follows the P frame.
   EXPECT_NEAR(plan.Frames[1].Quantizer, plan.Frames[2].Quantizer + pbOffset, 1E-9);
   // Frame 3 lies between two P frames, at the same distance from each.
-  EXPECT_NEAR(plan.Frames[3].Quantizer, (plan.Frames[2].Quantizer + plan.Frames[4].Quantizer) / 2 + pbOffset, 1E-9);
+  EXPECT_NEAR(plan.Frames[3].Quantizer, (plan.Frames[2].Quantizer + plan.Frames[4].Quantizer) / 2 + pbOffset,
+              1E-9);
   // The I frame stands below the P frames that follow it, by about the I offset.
   EXPECT_NEAR(plan.Frames[2].Quantizer - plan.Frames[0].Quantizer, 6 * std::log2(1.4), 0.6);
 }
@@ -124,7 +129,8 @@ TEST(SecondPass, BFramesTakeTheirReferencesQuantizersWithTheOffset) {
 TEST(SecondPass, AHigherTargetLowersEveryQuantizerAndIsSpent) {
   const std::string log = SmallLog();
   const TSecondPassPlan low = PlanSecondPass(log, 200), high = PlanSecondPass(log, 400);
-  for (size_t i = 0; i < low.Frames.size(); ++i) EXPECT_LT(high.Frames[i].Quantizer, low.Frames[i].Quantizer) << i;
+  for (size_t i = 0; i < low.Frames.size(); ++i)
+    EXPECT_LT(high.Frames[i].Quantizer, low.Frames[i].Quantizer) << i;
   for (const TSecondPassPlan* plan : {&low, &high}) {
     double bits = 0;
     for (const TPlannedFrame& f : plan->Frames) bits += f.Bits;
@@ -165,12 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TRefusal{"XviD", XvidHeader + "i 1 300 0 0 5000 200\n",
                  "A second pass can be planned only from an x264 or x265 log; this is an XviD file"},
-        TRefusal{"FFmpeg",
-                 "in:0 out:0 type:1 q:236 itex:1000 ptex:0 mv:0 misc:10 fcode:1 bcode:1 mc-var:0 var:0 icount:300 "
-                 "skipcount:0 hbits:40;\n",
-                 "A second pass can be planned only from an x264 or x265 log; this is an FFmpeg log"},
-        TRefusal{"QualityWithoutBitrate", Replace(Replace(SmallLog(), "rc=abr", "rc=crf"), "bitrate=300 ", ""),
-                 "The log was written with rc=crf and states no bitrate: a second pass needs a target bitrate"},
+        TRefusal{
+            "FFmpeg",
+            "in:0 out:0 type:1 q:236 itex:1000 ptex:0 mv:0 misc:10 fcode:1 bcode:1 mc-var:0 var:0 icount:300 "
+            "skipcount:0 hbits:40;\n",
+            "A second pass can be planned only from an x264 or x265 log; this is an FFmpeg log"},
+        TRefusal{
+            "QualityWithoutBitrate", Replace(Replace(SmallLog(), "rc=abr", "rc=crf"), "bitrate=300 ", ""),
+            "The log was written with rc=crf and states no bitrate: a second pass needs a target bitrate"},
         TRefusal{"NoFrameRate", Replace(SmallLog(), "fps=25/1 ", ""),
                  "The log states no frame rate: a second pass cannot be planned without one"},
         TRefusal{"KeyMissing", Replace(SmallLog(), " tex:3000", ""),
@@ -179,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Line 5 of the x264 log: the frame number 2 appears a second time"},
         TRefusal{"FrameBeyondTheRows", Replace(SmallLog(), "in:4 out:3", "in:7 out:3"),
                  "Line 5 of the x264 log: the frame number 7 lies beyond the rows of the log"},
-        TRefusal{"TargetTooLow", SmallLog(), "The target of 1 kbps is too low: the frames' headers alone need 8 kbps"}),
+        TRefusal{"TargetTooLow", SmallLog(),
+                 "The target of 1 kbps is too low: the frames' headers alone need 8 kbps"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TWarningCase {
@@ -198,21 +207,22 @@ TEST_P(SecondPassWarnings, NameWhatThePlanLeavesOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SecondPassWarnings,
-    ::testing::Values(TWarningCase{"None", "rc=abr", "rc=abr", {}},
-                      TWarningCase{"Vbv",
-                                   "rc=abr",
-                                   "rc=abr vbv_maxrate=400 vbv_bufsize=800",
-                                   {"VBV is not modelled: peaks will be lower than shown"}},
-                      TWarningCase{"Zones",
-                                   "rc=abr",
-                                   "rc=abr zones=0,100,b=2",
-                                   {"Zones are not modelled: their frames get the bits of the plan without them"}},
-                      TWarningCase{"FrameThreads",
-                                   "rc=abr",
-                                   "threads=4 rc=abr",
-                                   {"Frame threads are not modelled: the encode's quantizers follow the plan a few "
-                                    "frames late"}},
-                      TWarningCase{"SliceThreads", "rc=abr", "threads=4 sliced_threads=1 rc=abr", {}}),
+    ::testing::Values(
+        TWarningCase{"None", "rc=abr", "rc=abr", {}},
+        TWarningCase{"Vbv",
+                     "rc=abr",
+                     "rc=abr vbv_maxrate=400 vbv_bufsize=800",
+                     {"VBV is not modelled: peaks will be lower than shown"}},
+        TWarningCase{"Zones",
+                     "rc=abr",
+                     "rc=abr zones=0,100,b=2",
+                     {"Zones are not modelled: their frames get the bits of the plan without them"}},
+        TWarningCase{"FrameThreads",
+                     "rc=abr",
+                     "threads=4 rc=abr",
+                     {"Frame threads are not modelled: the encode's quantizers follow the plan a few "
+                      "frames late"}},
+        TWarningCase{"SliceThreads", "rc=abr", "threads=4 sliced_threads=1 rc=abr", {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LogOptions, ReadsBothEncodersLines) {
