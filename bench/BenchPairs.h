@@ -146,14 +146,18 @@ struct TProcessRun {
 
 // Runs a program directly (no shell) with its standard output captured, as a user's command
 // line would start it; or, for output that a script would pass on to a file, written to
-// /dev/null, so that neither side of a pair pays for reading it.
-inline TProcessRun RunProcess(const std::vector<std::string>& arguments, bool keepOutput = true) {
+// /dev/null, so that neither side of a pair pays for reading it; or written to outputFile, as a
+// user's export would be.
+inline TProcessRun RunProcess(const std::vector<std::string>& arguments, bool keepOutput = true,
+                              const char* outputFile = nullptr) {
   TProcessRun result;
   int fds[2];
   if (::pipe(fds) != 0) return result;
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  if (keepOutput)
+  if (outputFile)
+    ::posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (keepOutput)
     ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   else
     ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

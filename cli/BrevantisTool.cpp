@@ -21,6 +21,7 @@
 #include "stats/SecondPass.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
+#include "stats/StatsStream.h"
 
 namespace {
 
@@ -45,28 +46,13 @@ TRateSource ToolRateSource(const TToolOptions& Options, std::optional<double> St
 
 namespace {
 
-struct TCapResult {
-  bool Exceeded = false;
-  int32_t Start = -1;
-  int32_t Frames = 0;
-  double Kbps = 0;
-};
+using TCapResult = TCapFold::TResult;
 
 // The first window of the file whose bitrate is above the cap, or the peak when none is.
 TCapResult CheckCap(const std::vector<TFrameInfo>& Frames, double Fps, double Seconds, double Cap) {
-  TCapResult result;
-  const int32_t count = static_cast<int32_t>(Frames.size());
-  if (count == 0) return result;
-  const int32_t window = std::min(count, TRangeIndex::WindowForRate(Seconds * Fps));
-  int64_t sum = 0;
-  for (int32_t i = 0; i < window; ++i) sum += Frames[i].Length;
-  for (int32_t start = 0;; ++start) {
-    const double kbps = *Kbps(sum, window, Fps);
-    if (kbps > Cap) return {true, start, window, kbps};
-    if (result.Start < 0 || kbps > result.Kbps) result = {false, start, window, kbps};
-    if (start + window >= count) return result;
-    sum += Frames[start + window].Length - Frames[start].Length;
-  }
+  TCapFold fold(TRangeIndex::WindowForRate(Seconds * Fps), Fps, Cap);
+  for (const TFrameInfo& frame : Frames) fold.Add(frame.Length);
+  return fold.Finish();
 }
 
 // Why a --window given cannot be measured at the rate in use: shorter than one frame, or longer
@@ -80,6 +66,42 @@ std::optional<std::string> WindowRefusal(const TToolOptions& Options, size_t Fra
   if (FrameCount > 0 && std::nearbyint(seconds * Fps) > static_cast<double>(FrameCount))
     return "--window needs at most the file's duration, " + Fixed(duration, 3) + " s";
   return std::nullopt;
+}
+
+// Why --max-kbps cannot run at the rate in use, printed; empty when it can.
+std::optional<int> CapRefusal(const TToolOptions& Options, size_t FrameCount, double Fps) {
+  if (!(Fps > 0)) {
+    std::fprintf(stderr, "brevantis: --max-kbps needs a frame rate above 0 (give --fps)\n");
+    return ToolUsageError;
+  }
+  if (const std::optional<std::string> refusal = WindowRefusal(Options, FrameCount, Fps)) {
+    std::fprintf(stderr, "brevantis: %s\n", refusal->c_str());
+    return ToolUsageError;
+  }
+  return std::nullopt;
+}
+
+// The verdict of --max-kbps, written; PlannedKbps names a predicted second pass.
+bool WriteCapVerdict(const TToolOptions& Options, const TCapResult& Cap, double Fps,
+                     std::optional<double> PlannedKbps) {
+  std::string line =
+      Options.File +
+      (PlannedKbps ? " (the second pass predicted at " + Fixed(*PlannedKbps, 0) + " kbps)" : "") + ": ";
+  if (Cap.Exceeded) {
+    line += "the window of " + std::to_string(Cap.Frames) + " frames from frame " +
+            std::to_string(Cap.Start) + " (at " + Fixed(Cap.Start / Fps, 3) + " s) reaches " +
+            Fixed(Cap.Kbps, 2) + " kbps, above " + Fixed(*Options.MaxKbps, 2) + " kbps\n";
+  } else if (Cap.Start >= 0) {
+    line += "no window of " + std::to_string(Cap.Frames) + " frames is above " + Fixed(*Options.MaxKbps, 2) +
+            " kbps; the highest, from frame " + std::to_string(Cap.Start) + ", reaches " +
+            Fixed(Cap.Kbps, 2) + " kbps\n";
+  } else {
+    line += "no frames\n";
+  }
+  // A JSON object on standard output stays one object; the verdict then goes to errors.
+  if (!Options.Json) return WriteOut(line);
+  std::fputs(line.c_str(), stderr);
+  return true;
 }
 
 // The status of a run once its output is flushed: a read error where it could not be written.
@@ -96,7 +118,56 @@ int Finished(bool Written, int Status) {
 
 }  // namespace
 
+namespace {
+
+// A run whose figures fold in one pass over the frames reads its file in blocks; --csv,
+// --predict and --compare read it whole.
+bool Streamable(const TToolOptions& Options) {
+  return !Options.Csv && !Options.PredictKbps && !Options.Compare;
+}
+
+// --summary, --json and --max-kbps on an XviD file, streamed; empty for an encoder log, whose
+// rows are read whole.
+std::optional<int> RunStreamedTool(const TToolOptions& Options) {
+  const double fps = ToolFrameRate(Options, std::nullopt);
+  TStatsFold fold(TRangeIndex::WindowForRate(fps));
+  std::optional<TCapFold> cap;
+  if (Options.MaxKbps && fps > 0)
+    cap.emplace(TRangeIndex::WindowForRate(Options.WindowSeconds * fps), fps, *Options.MaxKbps);
+  try {
+    const bool streamed = StreamXvidRecords(Options.File, [&](std::span<const TFrameInfo> records) {
+      for (const TFrameInfo& record : records) fold.Add(record);
+      if (cap)
+        for (const TFrameInfo& record : records) cap->Add(record.Length);
+    });
+    if (!streamed) return std::nullopt;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
+    return ToolReadError;
+  }
+  bool written = true;
+  if (Options.Summary || Options.Json) {
+    const TReportSource source{Options.File, StatsFormatName(TStatsFormat::XviD), fps,
+                               ToolRateSource(Options, std::nullopt)};
+    const TRangeStats stats = fold.Finish();
+    written = WriteOut(Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats));
+  }
+  int status = ToolOk;
+  if (Options.MaxKbps) {
+    if (const std::optional<int> refusal = CapRefusal(Options, static_cast<size_t>(fold.FrameCount()), fps))
+      return *refusal;
+    const TCapResult result = cap->Finish();
+    written = WriteCapVerdict(Options, result, fps, std::nullopt) && written;
+    if (result.Exceeded) status = ToolCapExceeded;
+  }
+  return Finished(written, status);
+}
+
+}  // namespace
+
 int RunStatsTool(const TToolOptions& Options) {
+  if (Streamable(Options))
+    if (const std::optional<int> status = RunStreamedTool(Options)) return *status;
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
   TStatsLayout layout;
@@ -194,35 +265,12 @@ int RunStatsTool(const TToolOptions& Options) {
   }
   int status = ToolOk;
   if (Options.MaxKbps) {
-    if (!(fps > 0)) {
-      std::fprintf(stderr, "brevantis: --max-kbps needs a frame rate above 0 (give --fps)\n");
-      return ToolUsageError;
-    }
-    if (const std::optional<std::string> refusal = WindowRefusal(Options, frames.size(), fps)) {
-      std::fprintf(stderr, "brevantis: %s\n", refusal->c_str());
-      return ToolUsageError;
-    }
+    if (const std::optional<int> refusal = CapRefusal(Options, frames.size(), fps)) return *refusal;
     const TCapResult cap = CheckCap(plan ? planned : frames, fps, Options.WindowSeconds, *Options.MaxKbps);
-    std::string line =
-        Options.File +
-        (plan ? " (the second pass predicted at " + Fixed(plan->TargetKbps, 0) + " kbps)" : "") + ": ";
-    if (cap.Exceeded) {
-      line += "the window of " + std::to_string(cap.Frames) + " frames from frame " +
-              std::to_string(cap.Start) + " (at " + Fixed(cap.Start / fps, 3) + " s) reaches " +
-              Fixed(cap.Kbps, 2) + " kbps, above " + Fixed(*Options.MaxKbps, 2) + " kbps\n";
-      status = ToolCapExceeded;
-    } else if (cap.Start >= 0) {
-      line += "no window of " + std::to_string(cap.Frames) + " frames is above " +
-              Fixed(*Options.MaxKbps, 2) + " kbps; the highest, from frame " + std::to_string(cap.Start) +
-              ", reaches " + Fixed(cap.Kbps, 2) + " kbps\n";
-    } else {
-      line += "no frames\n";
-    }
-    // A JSON object on standard output stays one object; the verdict then goes to errors.
-    if (Options.Json)
-      std::fputs(line.c_str(), stderr);
-    else
-      written = written && WriteOut(line);
+    written =
+        WriteCapVerdict(Options, cap, fps, plan ? std::optional<double>(plan->TargetKbps) : std::nullopt) &&
+        written;
+    if (cap.Exceeded) status = ToolCapExceeded;
   }
   if (Options.Vbv) {
     std::string line =

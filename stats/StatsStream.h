@@ -1,0 +1,77 @@
+#pragma once
+// The command line's figures of a whole file without holding its frames: the file is read in
+// blocks, every block's records are parsed and folded into running figures, and only what a
+// figure needs stays (the last keyframe, the frames of one peak window, the last frames of an
+// unfinished block of the range index), so memory stays constant however long the file.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "stats/FrameInfo.h"
+#include "stats/RangeStats.h"
+
+// The figures of TRangeIndex::Query over all frames, frame by frame. The sums are grouped as
+// the index groups them (blocks of 64 frames, the frames after the last whole block one by
+// one), so a quantizer mean with hundredths comes out to the same last bit.
+class TStatsFold {
+public:
+  explicit TStatsFold(int32_t WindowFrames);
+  void Add(const TFrameInfo& Frame);
+  int64_t FrameCount() const { return FCount; }
+  TRangeStats Finish() const;
+
+private:
+  static constexpr int32_t BlockSize = 64;
+  void MergeBlock();
+
+  TRangeStats FStats;
+  std::array<TClassStats, FrameClassCount> FBlock{};
+  std::vector<TFrameInfo> FBlockFrames;  // the frames of the unfinished block
+  std::vector<int32_t> FWindowLengths;   // the last WindowFrames lengths, a ring
+  int32_t FWindow;
+  int64_t FWindowSum = 0;
+  int64_t FCount = 0;
+  int64_t FFirstKeyframe = -1;
+  int64_t FLastKeyframe = -1;
+  int32_t FShortest = std::numeric_limits<int32_t>::max();  // of the intervals ended so far
+};
+
+// The first window of Window frames above Cap kbps at Fps, or the first highest when none is;
+// a file shorter than the window is one window of all its frames.
+class TCapFold {
+public:
+  TCapFold(int32_t Window, double Fps, double Cap);
+  void Add(int32_t Length);
+  struct TResult {
+    bool Exceeded = false;
+    int32_t Start = -1;  // -1: no frames
+    int32_t Frames = 0;
+    double Kbps = 0;
+  };
+  TResult Finish() const;
+
+private:
+  void Consider(int64_t Start, int64_t Frames, int64_t Bytes);
+
+  std::vector<int32_t> FLengths;  // the last Window lengths, a ring
+  int32_t FWindow;
+  double FFps, FCap;
+  int64_t FSum = 0;
+  int64_t FCount = 0;
+  TResult FResult;
+};
+
+// Reads an XviD statistics file in blocks of about BlockBytes, passing its records in file
+// order, a block's worth at a time, with the errors (and at the place) a whole read raises.
+// Returns false, having passed nothing, when the file is an encoder log: its rows are read
+// whole.
+bool StreamXvidRecords(const std::string& FileName,
+                       const std::function<void(std::span<const TFrameInfo>)>& Add,
+                       size_t BlockBytes = size_t{1} << 20);
