@@ -121,9 +121,9 @@ int Finished(bool Written, int Status) {
 namespace {
 
 // A run whose figures fold in one pass over the frames reads its file in blocks; --csv,
-// --predict and --compare read it whole.
+// --predict, --compare, --vbv and --gops read it whole.
 bool Streamable(const TToolOptions& Options) {
-  return !Options.Csv && !Options.PredictKbps && !Options.Compare;
+  return !Options.Csv && !Options.PredictKbps && !Options.Compare && !Options.Vbv && !Options.Gops;
 }
 
 // --summary, --json and --max-kbps on an XviD file, streamed; empty for an encoder log, whose
