@@ -60,7 +60,8 @@ TStatsFormat DetectStatsFormat(std::string_view Head) {
 
 void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
                      TStatsLayout& layout) {
-  if (text.Bytes.empty() && text.ReadError.Code != 0) throw EInOutError(text.ReadError.Code, text.ReadError.Message);
+  if (text.Bytes.empty() && text.ReadError.Code != 0)
+    throw EInOutError(text.ReadError.Code, text.ReadError.Message);
   TStatsFormat format;
   try {
     format = DetectStatsFormat(text.Bytes.substr(0, StatsFormatProbeBytes));

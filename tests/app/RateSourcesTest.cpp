@@ -30,9 +30,20 @@ void PrintTo(const TRateCase& c, std::ostream* os) { *os << c.Name; }
 // window of 24 frames where 25 or 30 belong shows in every figure.
 const TRateCase RateCases[] = {
     {"StatedByTheLog", "log_x264-0.log", nullptr, nullptr, {}, TRateSource::Log, 25},
-    {"FromTheVideo", "log_mpeg4-0.log", "video_bf2.avi", nullptr, {QStringLiteral("--fps"), QStringLiteral("25")},
-     TRateSource::Video, 25},
-    {"FromTheSettings", "log_mpeg4_bf-0.log", nullptr, "00,00,00,00,00,00,3e,40", {}, TRateSource::Settings, 30},
+    {"FromTheVideo",
+     "log_mpeg4-0.log",
+     "video_bf2.avi",
+     nullptr,
+     {QStringLiteral("--fps"), QStringLiteral("25")},
+     TRateSource::Video,
+     25},
+    {"FromTheSettings",
+     "log_mpeg4_bf-0.log",
+     nullptr,
+     "00,00,00,00,00,00,3e,40",
+     {},
+     TRateSource::Settings,
+     30},
 };
 
 class RateSources : public MainWindowTest, public testing::WithParamInterface<TRateCase> {
@@ -42,9 +53,10 @@ protected:
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Graph]\n"
-              "\"FPS\"=hex:" +
-              QByteArray(Hex) + "\n");
+    out.write(
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis\\Graph]\n"
+        "\"FPS\"=hex:" +
+        QByteArray(Hex) + "\n");
   }
   // The --summary of the command line, run with the same settings folder.
   QString Summary(const QStringList& Arguments) {
@@ -86,20 +98,25 @@ TEST_P(RateSources, WindowExportAndPeakKeyAgreeWithTheSummary) {
   EXPECT_EQ(statistics.Stats().PeakFrames, frames);
   EXPECT_EQ(statistics.Stats().PeakStart, start);
   EXPECT_EQ(statistics.ValueText(QStringLiteral("Peak bitrate")),
-            QLocale().toString(*PeakKbps(statistics.Stats(), c.Fps), 'f', 2) + QStringLiteral(" kbps from frame ") +
-                QLocale().toString(start));
+            QLocale().toString(*PeakKbps(statistics.Stats(), c.Fps), 'f', 2) +
+                QStringLiteral(" kbps from frame ") + QLocale().toString(start));
   EXPECT_EQ(statistics.ValueText(QStringLiteral("Frame rate")),
-            QLocale().toString(c.Fps, 'f', 3) + QStringLiteral(" fps (%1)").arg(QLatin1String(RateSourceText(c.Source))));
+            QLocale().toString(c.Fps, 'f', 3) +
+                QStringLiteral(" fps (%1)").arg(QLatin1String(RateSourceText(c.Source))));
 
   // Statistics as Text: the summary's very lines, the rate's source as the windows know it.
   const QString out = Dir.filePath(QStringLiteral("statistics.txt"));
-  Scripted().SaveFileAnswers.push_back([out](const TSaveDialogOptions&) { return std::optional<QString>(out); });
+  Scripted().SaveFileAnswers.push_back(
+      [out](const TSaveDialogOptions&) { return std::optional<QString>(out); });
   Form->ExportStatisticsCommandClick(nullptr);
   const QString exported = QString::fromUtf8(Bytes(out));
   EXPECT_EQ(LineOf(exported, QStringLiteral("Peak bitrate")), peak);
   EXPECT_EQ(LineOf(exported, QStringLiteral("Frame rate")),
-            QStringLiteral("Frame rate          %1 fps (%2)").arg(c.Fps, 0, 'f', 3).arg(QLatin1String(RateSourceText(c.Source))));
-  QStringList exportedLines = exported.split(QLatin1Char('\n')), summaryLines = summary.split(QLatin1Char('\n'));
+            QStringLiteral("Frame rate          %1 fps (%2)")
+                .arg(c.Fps, 0, 'f', 3)
+                .arg(QLatin1String(RateSourceText(c.Source))));
+  QStringList exportedLines = exported.split(QLatin1Char('\n')),
+              summaryLines = summary.split(QLatin1Char('\n'));
   exportedLines.removeAll(LineOf(exported, QStringLiteral("Frame rate")));
   summaryLines.removeAll(LineOf(summary, QStringLiteral("Frame rate")));
   EXPECT_EQ(exportedLines, summaryLines);
@@ -111,6 +128,8 @@ TEST_P(RateSources, WindowExportAndPeakKeyAgreeWithTheSummary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RateSources, testing::ValuesIn(RateCases),
-                         [](const testing::TestParamInfo<TRateCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TRateCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
   EXPECT_EQ(Form->Graph()->Model().Cursor(), c.From);
   if (c.Play) {
     video.PlayButtonClick(video.FUi->PlayButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Timer->isActive(); }, Patience)) << "the play did not stop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Timer->isActive(); }, Patience))
+        << "the play did not stop";
     EXPECT_NE(video.MediaPlayer->Mode(), mpPlaying);
   } else {
     video.Next10ButtonClick(video.FUi->Next10Button);
@@ -60,6 +61,8 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VideoPastStats, testing::ValuesIn(PastCases),
-                         [](const testing::TestParamInfo<TPastCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TPastCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace

@@ -47,7 +47,8 @@ const TExportCase ExportCases[] = {
        QImage picture(256, 256, QImage::Format_RGB32);
        uint32_t seed = 1;
        for (int y = 0; y < picture.height(); ++y)
-         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
+         for (int x = 0; x < picture.width(); ++x)
+           picture.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
        SavePngFile(picture, FileName);
      }},
 };
@@ -71,7 +72,11 @@ int ExportOnAFullDisk(const QString& Folder) {
     QFile file(target);
     const bool whole = file.open(QIODevice::ReadOnly) && file.readAll() == OldBytes;
     std::printf("%s: %s; old file whole: %s; left: %s\n", c.Name, message.c_str(), whole ? "yes" : "no",
-                QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toUtf8().constData());
+                QDir(Folder)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .join(u' ')
+                    .toUtf8()
+                    .constData());
   }
   return 0;
 }
@@ -96,7 +101,8 @@ TEST(ExportFile, AFullDiskNamesTheSystemsReasonAndLeavesTheOldFile) {
   ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
   if (child.exitCode() == NoFileSystemHere) GTEST_SKIP() << "no file system of its own can be mounted here";
   ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-  const std::string named = "Cannot write \"" + folder.path().toStdString() + "/export\": No space left on device";
+  const std::string named =
+      "Cannot write \"" + folder.path().toStdString() + "/export\": No space left on device";
   std::string expected;
   for (const TExportCase& c : ExportCases)
     expected += std::string(c.Name) + ": " + named + "; old file whole: yes; left: export filler\n";

@@ -8,7 +8,8 @@
 #include "stats/FrameInfo.h"
 
 inline std::vector<int64_t> FrameFields(const TFrameInfo& f) {
-  return {f.FrameType, f.QuantHundredths, f.Quant, f.KBlocks, f.Length, f.MBlocks, f.HLength, f.UBlocks, f.FilteredLength};
+  return {f.FrameType, f.QuantHundredths, f.Quant,   f.KBlocks,       f.Length,
+          f.MBlocks,   f.HLength,         f.UBlocks, f.FilteredLength};
 }
 
 inline bool SameFrames(const std::vector<TFrameInfo>& a, const std::vector<TFrameInfo>& b) {

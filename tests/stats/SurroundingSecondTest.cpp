@@ -20,16 +20,11 @@ void PrintTo(const TWindowCase& c, std::ostream* os) { *os << c.Name; }
 
 // At 25 fps: 25 frames from 12 before the frame.
 const TWindowCase WindowCases[] = {
-    {"FirstFrame", 375, 0, 0, 25},
-    {"HeldAtTheStart", 375, 12, 0, 25},
-    {"FirstCentred", 375, 13, 1, 26},
-    {"Middle", 375, 200, 188, 213},
-    {"LastCentred", 375, 362, 350, 375},
-    {"HeldAtTheEnd", 375, 363, 350, 375},
-    {"LastFrame", 375, 374, 350, 375},
-    {"ExactlyOneWindow", 25, 24, 0, 25},
-    {"ShorterThanAWindow", 10, 9, 0, 10},
-    {"OneFrame", 1, 0, 0, 1},
+    {"FirstFrame", 375, 0, 0, 25},        {"HeldAtTheStart", 375, 12, 0, 25},
+    {"FirstCentred", 375, 13, 1, 26},     {"Middle", 375, 200, 188, 213},
+    {"LastCentred", 375, 362, 350, 375},  {"HeldAtTheEnd", 375, 363, 350, 375},
+    {"LastFrame", 375, 374, 350, 375},    {"ExactlyOneWindow", 25, 24, 0, 25},
+    {"ShorterThanAWindow", 10, 9, 0, 10}, {"OneFrame", 1, 0, 0, 1},
 };
 
 class SurroundingSecond : public testing::TestWithParam<TWindowCase> {};
@@ -52,6 +47,8 @@ TEST_P(SurroundingSecond, IsHeldInsideTheFileAtBothEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurroundingSecond, testing::ValuesIn(WindowCases),
-                         [](const testing::TestParamInfo<TWindowCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TWindowCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
