@@ -94,8 +94,10 @@ void TBrevantisForm::ExportStatisticsCommandClick(QObject*) {
       ChooseExportFile(QStringLiteral("Export Statistics"), QStringLiteral("Text files"),
                        QStringLiteral("txt"), Suggested(FStatsFileName, QStringLiteral(".txt")));
   if (!name) return;
-  const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(FGraph->Model().Layout().Format),
-                             FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource()};
+  const TStatsLayout& statsLayout = FGraph->Model().Layout();
+  const TReportSource source{FStatsFileName.toStdString(), StatsFormatName(statsLayout.Format),
+                             FStatisticsForm->FrameRate(), FStatisticsForm->FrameRateSource(),
+                             statsLayout.HasInterBlocks && statsLayout.HasSkippedBlocks};
   TExportFile out(*name);
   const QByteArray& bytes = FUi->StatsMemo->Text();
   // The encode's settings follow the figures, as in the command line's summary.

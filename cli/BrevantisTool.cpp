@@ -236,7 +236,8 @@ int RunStatsTool(const TToolOptions& Options) {
     TRangeIndex index;
     index.Build(frames, TRangeIndex::WindowForRate(fps));
     const TRangeStats stats = index.Query(0, last);
-    const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated)};
+    const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated),
+                               layout.HasInterBlocks && layout.HasSkippedBlocks};
     std::string text = Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats);
     // The encode's own settings, where the log states them.
     if (!settings.empty()) {

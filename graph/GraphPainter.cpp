@@ -238,6 +238,7 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
   const size_t w = static_cast<size_t>(UsedWidth);
   std::vector<int32_t> bands(6 * w), quant(w), line(2 * w);
   std::vector<uint8_t> has(w);
+  const bool mixKnown = Model.Layout().HasInterBlocks && Model.Layout().HasSkippedBlocks;
   for (int32_t c = 0; c < UsedWidth; ++c) {
     const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
     const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
@@ -254,7 +255,8 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     const int64_t parts[3] = {std::max<int64_t>(0, mix.Intra), std::max<int64_t>(0, mix.Inter),
                               std::max<int64_t>(0, mix.Skipped)};
     const int64_t total = parts[0] + parts[1] + parts[2];
-    if (total <= 0) continue;
+    // A log that does not tell every count has no mix to show, only its quantizer.
+    if (total <= 0 || !mixKnown) continue;
     int64_t below = 0;
     for (size_t b = 0; b < 3; ++b) {
       const int32_t from = bottom - static_cast<int32_t>(below * LaneRows / total);

@@ -230,7 +230,10 @@ void TStatisticsForm::Refresh() {
            s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
   SetValue(QStringLiteral("Longest interval"),
            s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
-  const auto blocks = BlockShares(s);
+  // Shares of the counts a file tells would pass for the mix: a log without skipped or inter
+  // blocks leaves it undefined.
+  const bool mixKnown = FModel && FModel->Layout().HasInterBlocks && FModel->Layout().HasSkippedBlocks;
+  const auto blocks = mixKnown ? BlockShares(s) : std::nullopt;
   SetValue(QStringLiteral("Blocks.Intra"), blocks ? Percent((*blocks)[0]) : Undefined);
   SetValue(QStringLiteral("Blocks.Inter"), blocks ? Percent((*blocks)[1]) : Undefined);
   SetValue(QStringLiteral("Blocks.Skipped"), blocks ? Percent((*blocks)[2]) : Undefined);

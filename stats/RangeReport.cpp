@@ -155,7 +155,7 @@ std::string RangeReportText(const TReportSource& Source, const TRangeStats& s) {
                                                       std::to_string(s.ShortestInterval) + ", longest " +
                                                       std::to_string(s.LongestInterval) + " frames"
                                                 : "0");
-  const auto blocks = BlockShares(s);
+  const auto blocks = Source.BlockMixKnown ? BlockShares(s) : std::nullopt;
   out += Line("Blocks", blocks ? "intra " + Percent((*blocks)[0]) + ", inter " + Percent((*blocks)[1]) +
                                      ", skipped " + Percent((*blocks)[2])
                                : std::string(Undefined));
@@ -214,7 +214,7 @@ std::string RangeReportJson(const TReportSource& Source, const TRangeStats& s) {
   out += ",\"mean\":" + JsonNumber(MeanInterval(s));
   out += ",\"shortest\":" + (s.Intervals ? std::to_string(s.ShortestInterval) : std::string("null"));
   out += ",\"longest\":" + (s.Intervals ? std::to_string(s.LongestInterval) : std::string("null")) + "}";
-  const auto blocks = BlockShares(s);
+  const auto blocks = Source.BlockMixKnown ? BlockShares(s) : std::nullopt;
   out += ",\"blocks\":{\"intra\":" + (blocks ? JsonNumber((*blocks)[0]) : std::string("null"));
   out += ",\"inter\":" + (blocks ? JsonNumber((*blocks)[1]) : std::string("null"));
   out += ",\"skipped\":" + (blocks ? JsonNumber((*blocks)[2]) : std::string("null")) + "}";

@@ -22,6 +22,9 @@ struct TReportSource {
   std::string Format;  // "XviD", "x264", ...
   double Fps = 0;      // the rate the figures are given at; 0 or less: no durations or bitrates
   TRateSource RateSource = TRateSource::Settings;
+  // False when the file does not tell every block count (a log without skipped or inter
+  // blocks): the block mix is then given as undefined, not as shares of the counts it tells.
+  bool BlockMixKnown = true;
 };
 
 std::string RangeReportText(const TReportSource& Source, const TRangeStats& Stats);

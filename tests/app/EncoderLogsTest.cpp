@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "graph/StatisticsForm.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 
@@ -102,6 +103,42 @@ TEST_F(MainWindowTest, OpensALogFromTheCommandLine) {
   EXPECT_EQ(Form->Graph()->Model().FrameCount(), 100);
   EXPECT_EQ(Form->Graph()->windowTitle(), QStringLiteral("Graph - FFmpeg"));
   EXPECT_EQ(Memo().Text(), QString::fromLatin1(Bytes(log)));
+}
+
+// A log of current FFmpeg (no skipcount) tells intra blocks only: the status bar's inter and
+// skipped panels are empty, the block mix is undefined in the Statistics window and its text,
+// and the CSV leaves both columns empty; the older form of the same encode tells all three.
+TEST_F(MainWindowTest, ALogWithoutSkipcountTellsNoBlockMix) {
+  for (const char* fixture : {"log_mpeg4_bf-current.log", "log_mpeg4_bf-0.log"}) {
+    const bool told = std::string(fixture).find("current") == std::string::npos;
+    Start({Copy(QString::fromLatin1(fixture), QStringLiteral("clip.log"))});
+    ASSERT_TRUE(Scripted().Messages.empty()) << fixture;
+    TGraphForm& graph = *Form->Graph();
+    ASSERT_EQ(graph.Model().FrameCount(), 100);
+    graph.MoveCursor(4);
+    EXPECT_FALSE(graph.StatusPanelText(3).isEmpty()) << fixture;
+    EXPECT_EQ(graph.StatusPanelText(4).isEmpty(), !told) << fixture;
+    EXPECT_EQ(graph.StatusPanelText(5).isEmpty(), !told) << fixture;
+
+    Ui().ViewStatisticsCommand->trigger();
+    for (const char* name : {"Blocks.Intra", "Blocks.Inter", "Blocks.Skipped"})
+      EXPECT_EQ(Form->StatisticsForm()->ValueText(QString::fromLatin1(name)) == QStringLiteral("\u2014"), !told)
+          << fixture << " " << name;
+
+    const QString text = Dir.filePath(QString::fromLatin1(fixture) + QStringLiteral(".txt"));
+    const QString csv = Dir.filePath(QString::fromLatin1(fixture) + QStringLiteral(".csv"));
+    Scripted().SaveFileAnswers.push_back([text](const TSaveDialogOptions&) { return std::optional<QString>(text); });
+    Form->ExportStatisticsCommandClick(nullptr);
+    EXPECT_EQ(QString::fromUtf8(Bytes(text)).contains(QStringLiteral("Blocks              \u2014\n")), !told) << fixture;
+    Scripted().SaveFileAnswers.push_back([csv](const TSaveDialogOptions&) { return std::optional<QString>(csv); });
+    Form->ExportFramesCommandClick(nullptr);
+    const QStringList row = QString::fromUtf8(Bytes(csv)).split(QStringLiteral("\r\n"))[5].split(QLatin1Char(','));
+    ASSERT_GE(row.size(), 7) << fixture;
+    EXPECT_FALSE(row[4].isEmpty()) << fixture;
+    EXPECT_EQ(row[5].isEmpty(), !told) << fixture;
+    EXPECT_EQ(row[6].isEmpty(), !told) << fixture;
+    Form.reset();
+  }
 }
 
 // The rate of the open video is the XviD file's, without the stored rate changing.

@@ -255,6 +255,18 @@ for path, message in [
               "%s %s: status %d, stdout %r, stderr %r" % (option, path, result.returncode, result.stdout[:80], err))
         check(sorted(os.listdir(bad)) == before, "%s %s wrote nothing" % (option, path))
 
+# A log of current FFmpeg (no skipcount) tells no block mix: null in JSON, a dash in the text,
+# empty inter and skipped columns; the older form of the same encode tells all three.
+for name, told in (("log_mpeg4_bf-current.log", False), ("log_mpeg4_bf-0.log", True)):
+    path = os.path.join(fixtures, name)
+    blocks = json.loads(run("--json", path, env=env).stdout)["blocks"]
+    check((None not in blocks.values()) == told and (set(blocks.values()) == {None}) != told, "%s: %r" % (name, blocks))
+    summary = run("--summary", path, env=env).stdout.decode()
+    check(("Blocks              \u2014\n" in summary) != told, "%s summary: %r" % (name, summary))
+    rows = list(csv.DictReader(io.StringIO(run("--csv", path, env=env).stdout.decode("utf-8"), newline="")))
+    check(all((r["inter_blocks"] != "" and r["skipped_blocks"] != "") == told and r["intra_blocks"] != "" for r in rows),
+          "%s csv blocks" % name)
+
 # Output that cannot be written names the system's reason.
 with open("/dev/full", "wb") as full_out:
     for option in ("--summary", "--json", "--csv"):

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "graph/GraphAnalysis.h"
@@ -12,6 +13,7 @@
 #include "graph/GraphPainter.h"
 #include "options/GraphColors.h"
 #include "platform/Canvas.h"
+#include "stats/StatsSource.h"
 
 namespace {
 
@@ -164,6 +166,28 @@ TEST(GraphAnalysis, LaneStacksTheBlockMixUnderTheQuantizerAndTakesTheCursor) {
   p = Paint(model, 1, colors);
   EXPECT_EQ(Px(p, 60, bottom - 14), Rgb(LaneSkippedColor) ^ 0xFFFFFFu);
   EXPECT_EQ(Px(p, 60, B - 1), Rgb(clBlack) ^ 0xFFFFFFu);
+}
+
+// An FFmpeg log of the current form (no skipcount) tells no block mix: the lane shows its
+// quantizer alone; the same rows with skipcount stack their mix.
+TEST(GraphAnalysis, LaneShowsNoMixWhereTheLogTellsNone) {
+  for (const bool skipcount : {true, false}) {
+    std::string rows;
+    for (int i = 0; i < 100; ++i)
+      rows += "in:" + std::to_string(i) + " out:" + std::to_string(i) + " type:" + (i % 10 ? "2" : "1") +
+              " q:236 itex:800 ptex:0 mv:0 misc:0 fcode:1 bcode:1 mc-var:0 var:0 icount:" + (i % 10 ? "10" : "60") +
+              (skipcount ? " skipcount:30" : "") + " hbits:0;\n";
+    TGraphModel model;
+    model.LoadStats(TStatsText{rows, {}}, nullptr);
+    ASSERT_EQ(model.FrameCount(), 100);
+    ASSERT_EQ(model.Layout().HasSkippedBlocks, skipcount);
+    TGraphColors colors;
+    colors.QuantLane = true;
+    const int bottom = LaneTop(Geometry(model, 1)) + LaneRows;
+    const QImage p = Paint(model, 1, colors);
+    EXPECT_EQ(Px(p, 41, bottom - 1), skipcount ? Rgb(LaneIntraColor) : Rgb(clWhite)) << skipcount;
+    EXPECT_EQ(Px(p, 41, bottom - 26), skipcount ? Rgb(LaneSkippedColor) : Rgb(clWhite)) << skipcount;
+  }
 }
 
 // The bytes a frame of the second around Frame: Window frames from Window / 2 before it, held
