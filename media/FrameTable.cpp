@@ -1,6 +1,7 @@
 #include "media/FrameTable.h"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -9,6 +10,28 @@ extern "C" {
 void TFrameTable::Add(int64_t Timestamp, int Size, bool KeyFlag) {
   if (Size <= 0) return;
   FEntries.push_back({Timestamp, Count(), KeyFlag && Size > 8});
+  FChunkSizes.push_back(Size);
+}
+
+void TFrameTable::SetChunkTypes(std::vector<char> Types) {
+  Types.resize(FChunkSizes.size(), '?');
+  FChunkTypes = std::move(Types);
+}
+
+std::vector<TVideoFrame> TFrameTable::VideoFrames() const {
+  std::vector<TVideoFrame> frames;
+  frames.reserve(FEntries.size());
+  for (const TEntry& e : FEntries) {
+    const auto d = static_cast<size_t>(e.Decode);
+    if (!FPackets.empty())
+      frames.push_back({FPackets[d].Size, e.Key, FPackets[d].Type});
+    else if (FChunkSizes[d] <= 8)
+      // The placeholder of a packed B-frame: the decoder gives the B picture held back for it.
+      frames.push_back({FChunkSizes[d], e.Key, d < FChunkTypes.size() ? 'B' : '?'});
+    else
+      frames.push_back({FChunkSizes[d], e.Key, d < FChunkTypes.size() ? FChunkTypes[d] : '?'});
+  }
+  return frames;
 }
 
 void TFrameTable::Finish() {
@@ -23,6 +46,8 @@ void TFrameTable::AddPacket(const TPacket& Packet) {
 
 void TFrameTable::Clear() {
   FEntries.clear();
+  FChunkSizes.clear();
+  FChunkTypes.clear();
   FKeys.clear();
   FPackets.clear();
   FFrameOfDecode.clear();

@@ -15,6 +15,16 @@
 #include <cstdint>
 #include <vector>
 
+// A frame of the video as its packet tells it: the packet's size in bytes, whether the frame is
+// a keyframe, and the picture type the codec's parser read from the packet ('I', 'P', 'B', 'S',
+// 'i', 'p', 'b'; '?' where it found none, and for an AVI before its types are read).
+struct TVideoFrame {
+  int32_t Size = 0;
+  bool Key = false;
+  char Type = '?';
+  bool operator==(const TVideoFrame&) const = default;
+};
+
 class TFrameTable {
 public:
   // A video packet of a scanned stream, in decode order.
@@ -25,6 +35,7 @@ public:
     bool Key;
     bool Picture = true;   // false for a packet the decoder gave no picture for
     bool Ordered = false;  // Pts is the picture's place in the decoder's output, not the stream's
+    char Type = '?';       // the picture type the parser read (see TVideoFrame)
     bool operator==(const TPacket&) const = default;
   };
 
@@ -39,7 +50,12 @@ public:
   // For packets without usable timestamps: the place in the decoder's output of each packet's
   // picture, in decode order (-1 for none); the frames follow that order.
   void SetPictureOrder(const std::vector<int32_t>& Order);
+  // An AVI's picture types, one a chunk in the order added.
+  void SetChunkTypes(std::vector<char> Types);
   void Clear();
+
+  // Every frame's packet in display order: the series of the video's own frames.
+  std::vector<TVideoFrame> VideoFrames() const;
 
   int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
   int64_t Timestamp(int32_t Frame) const { return FEntries[Frame].Timestamp; }
@@ -84,6 +100,9 @@ private:
   static int32_t Find(const std::vector<TLookup>& Lookup, int64_t Key);
 
   std::vector<TEntry> FEntries;
+  // An AVI's chunks as added: their sizes and (once read) their picture types.
+  std::vector<int32_t> FChunkSizes;
+  std::vector<char> FChunkTypes;
   std::vector<int32_t> FKeys;
   std::vector<TPacket> FPackets;
   std::vector<int32_t> FFrameOfDecode;

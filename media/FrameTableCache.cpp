@@ -20,9 +20,10 @@ extern "C" {
 
 namespace {
 
-constexpr char Magic[8] = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '2'};
+constexpr char Magic[8] = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '3'};
 // A packet on disk: timestamp, byte position, size and flags (1 key, 2 no picture, 4 timestamp
-// from the decoder's order), in the machine's byte order.
+// from the decoder's order, the picture type's letter in bits 8 to 15), in the machine's byte
+// order.
 constexpr int PacketBytes = 8 + 8 + 4 + 4;
 // The entry's signature: HMAC-SHA-256 keyed with the folder's secret.
 constexpr qsizetype SignatureBytes = 32;
@@ -109,6 +110,9 @@ bool Plausible(const TFrameTable::TPacket& P, const TIdentity& Id, uint64_t Coun
   return P.Pts >= Range.First && P.Pts <= Range.Last;
 }
 
+// A letter the parser gives (see TVideoFrame).
+bool PictureType(char Type) { return Type != 0 && std::strchr("IPBSipb?", Type) != nullptr; }
+
 // The packets of an entry from In's place on, checked one by one; false at the first that the
 // video cannot hold, or when they disagree on who ordered them.
 bool ReadPackets(TReader& In, uint64_t Count, const TIdentity& Id,
@@ -124,8 +128,10 @@ bool ReadPackets(TReader& In, uint64_t Count, const TIdentity& Id,
     packet.Key = (flags & 1) != 0;
     packet.Picture = (flags & 2) == 0;
     packet.Ordered = (flags & 4) != 0;
+    packet.Type = static_cast<char>((flags >> 8) & 0xff);
     if (i == 0) ordered = packet.Ordered;
-    if (!In.Ok || (flags & ~7) != 0 || packet.Ordered != ordered || !Plausible(packet, Id, Count, Range)) {
+    if (!In.Ok || (flags & ~0xff07) != 0 || !PictureType(packet.Type) || packet.Ordered != ordered ||
+        !Plausible(packet, Id, Count, Range)) {
       Table.Clear();
       return false;
     }
@@ -188,7 +194,8 @@ void FrameTableCache::Save(const QString& FileName, const TFrameTable& Table) {
     Put<int64_t>(data, p.Pts);
     Put<int64_t>(data, p.Pos);
     Put<int32_t>(data, p.Size);
-    Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2) | (p.Ordered ? 4 : 0));
+    Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2) | (p.Ordered ? 4 : 0) |
+                           static_cast<int32_t>(static_cast<uint8_t>(p.Type)) << 8);
   }
   data.append(Signature(secret, data.constData(), data.size()));
   (void)SafeFile::Replace(EntryName(id), std::string_view(data.constData(), data.size()), 0600);

@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "platform/FileNames.h"
 #include "media/MediaLimits.h"
+#include "media/PictureTypes.h"
 
 namespace {
 // An index this much shorter than the frame count of the header belongs to a truncated file
@@ -102,6 +103,7 @@ void TMediaSource::OpenDecoder(const AVStream* Stream, int ThreadCount, TCodecCo
 void TMediaSource::Open(const QString& FileName, const TScanProgress& Progress) {
   FInfo = TMediaInfo();
   FTable.Clear();
+  FChunkTypesRead = false;
   FFirstPicture.clear();
   FRecentPeak = 0;
   FInfo.FileName = FileName;
@@ -164,13 +166,52 @@ void TMediaSource::BuildTableFromIndex() {
 void TMediaSource::BuildTableFromPackets() {
   FTable.Clear();
   AVPacket* packet = FPacket.get();
+  TPictureTypeParser parser(FFormat->streams[FStream]->codecpar);
+  std::vector<char> types;
   while (av_read_frame(FFormat.get(), packet) >= 0) {
-    if (packet->stream_index == FStream)
+    if (packet->stream_index == FStream && packet->size > 0) {
       FTable.Add(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, packet->size,
                  (packet->flags & AV_PKT_FLAG_KEY) != 0);
+      types.push_back(parser.TypeOf(packet));
+    }
     av_packet_unref(packet);
   }
+  FTable.SetChunkTypes(std::move(types));
+  FChunkTypesRead = true;
   FTable.Finish();
+}
+
+std::vector<TVideoFrame> TMediaSource::VideoFrames() {
+  if (!FScanned && !FChunkTypesRead) ReadChunkTypes();
+  return FTable.VideoFrames();
+}
+
+void TMediaSource::ReadChunkTypes() {
+  // An AVI's table comes from its index, which tells no picture types: its video chunks are
+  // read once, by a demuxer of their own, so that the decoder's place in the file is kept.
+  FChunkTypesRead = true;
+  TFormatContextPtr format;
+  AVFormatContext* raw = nullptr;
+  const QByteArray path = EncodeFileName(FInfo.FileName);
+  if (avformat_open_input(&raw, path.constData(), Demuxer(FInfo.FileName), nullptr) < 0) return;
+  format.reset(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0 || FStream >= static_cast<int>(raw->nb_streams)) return;
+  for (unsigned i = 0; i < raw->nb_streams; ++i)
+    if (static_cast<int>(i) != FStream) raw->streams[i]->discard = AVDISCARD_ALL;
+  TPictureTypeParser parser(raw->streams[FStream]->codecpar);
+  TPacketPtr packet(av_packet_alloc());
+  std::vector<char> types;
+  while (av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == FStream && packet->size > 0) types.push_back(parser.TypeOf(packet.get()));
+    av_packet_unref(packet.get());
+  }
+  FTable.SetChunkTypes(std::move(types));
+}
+
+std::vector<TVideoFrame> TMediaSource::ReadVideoFrames(const QString& FileName, const TScanProgress& Progress) {
+  TMediaSource source;
+  source.Open(FileName, Progress);
+  return source.VideoFrames();
 }
 
 void TMediaSource::SeekToKey(int32_t Key) {

@@ -58,6 +58,12 @@ public:
   void Open(const QString& FileName, const TScanProgress& Progress = {});
   const TMediaInfo& Info() const { return FInfo; }
   const TFrameTable& Table() const { return FTable; }
+  // Every frame's packet size, key flag and picture type in display order (see TVideoFrame):
+  // from the scan (and the cache) for a scanned video; an AVI's chunks are read for their types
+  // at the first call.
+  std::vector<TVideoFrame> VideoFrames();
+  // Opens FileName (a cached table costs no scan) and returns its VideoFrames; fails as Open.
+  static std::vector<TVideoFrame> ReadVideoFrames(const QString& FileName, const TScanProgress& Progress = {});
   AVFormatContext* Format() const { return FFormat.get(); }
 
   // Called with every picture worth keeping that a decode passes on its way.
@@ -105,6 +111,7 @@ private:
   };
   void BuildTableFromIndex();
   void BuildTableFromPackets();
+  void ReadChunkTypes();
   // Scanned videos (MediaSourceScan.cpp): the table, the seek to a keyframe's packet, the
   // packets admitted to the decoder stamped with their position in decode order, and the
   // numbers of the pictures by those stamps.
@@ -157,6 +164,7 @@ private:
   bool FDecoderUsed = false;
   bool FDraining = false;
   bool FScanned = false;
+  bool FChunkTypesRead = false;
   // Scanned videos: seeking by byte positions (where the demuxer has no index of its own).
   bool FByteSeek = false;
   // The decode position of the keyframe packet the decoder must start on (-1 once it has),

@@ -9,6 +9,7 @@
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
 #include "media/PictureOrder.h"
+#include "media/PictureTypes.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -71,11 +72,13 @@ void TMediaSource::ScanPackets(const TScanProgress& Progress) {
   AVFormatContext* format = FFormat.get();
   AVPacket* packet = FPacket.get();
   const int64_t total = format->pb != nullptr ? avio_size(format->pb) : -1;
+  // The picture types come from the same read: the parser reads only the packets' headers.
+  TPictureTypeParser types(format->streams[FStream]->codecpar);
   for (int64_t n = 0; av_read_frame(format, packet) >= 0; ++n) {
-    if (packet->stream_index == FStream)
+    if (packet->stream_index == FStream && packet->size > 0)
       // A packet the container cuts away (before an edit list's start) is decoded, never shown.
       FTable.AddPacket({packet->pts, packet->pos, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0,
-                        (packet->flags & AV_PKT_FLAG_DISCARD) == 0});
+                        (packet->flags & AV_PKT_FLAG_DISCARD) == 0, false, types.TypeOf(packet)});
     const int64_t pos = packet->pos;
     av_packet_unref(packet);
     if (Progress && n % ProgressEvery == 0) {

@@ -152,7 +152,9 @@ std::optional<std::vector<int32_t>> LearnPictureOrder(const TPictureOrderInput& 
                                                       const TFrameTable& Table,
                                                       const std::function<bool(int)>& Progress,
                                                       bool& Cancelled) {
-  Cancelled = false;
+  // Told once before any work, so that the pass can be cancelled however soon it would end.
+  Cancelled = Progress && !Progress(0);
+  if (Cancelled) return std::nullopt;
   const int64_t count = static_cast<int64_t>(Table.Packets().size());
   const int threads = PictureOrderThreads(Input.Parameters->width, Input.Parameters->height);
   std::vector<TStretch> stretches = Stretches(
