@@ -52,15 +52,15 @@ int32_t PushRing(std::vector<int32_t>& Ring, int32_t Window, int64_t Count, int3
 
 }  // namespace
 
-TStatsFold::TStatsFold(int32_t WindowFrames) : FWindow(std::max<int32_t>(1, WindowFrames)) {
-  FBlockFrames.reserve(BlockSize);
-}
+TStatsFold::TStatsFold(int32_t WindowFrames) : FWindow(std::max<int32_t>(1, WindowFrames)) {}
 
 void TStatsFold::Add(const TFrameInfo& Frame) {
   const int32_t index = static_cast<int32_t>(FCount);
   const TFrameClass frameClass = FrameClassOf(Frame.FrameType);
   AddSize(FBlock[static_cast<int>(frameClass)], Frame.Length, QuantValue(Frame));
-  FBlockFrames.push_back(Frame);
+  FBlockSizes[FBlockCount] = Frame.Length;
+  FBlockQuants[FBlockCount] = QuantValue(Frame);
+  FBlockClasses[FBlockCount++] = frameClass;
   if (FStats.LargestFrame < 0 || Frame.Length > FStats.LargestSize) {
     FStats.LargestFrame = index;
     FStats.LargestSize = Frame.Length;
@@ -90,13 +90,13 @@ void TStatsFold::Add(const TFrameInfo& Frame) {
     FStats.PeakBytes = FWindowSum;
     FStats.PeakStart = static_cast<int32_t>(FCount - FWindow);
   }
-  if (FBlockFrames.size() == BlockSize) MergeBlock();
+  if (FBlockCount == BlockSize) MergeBlock();
 }
 
 void TStatsFold::MergeBlock() {
   for (int c = 0; c < FrameClassCount; ++c) Merge(FStats.Classes[c], FBlock[c]);
   FBlock = {};
-  FBlockFrames.clear();
+  FBlockCount = 0;
 }
 
 TRangeStats TStatsFold::Finish() const {
@@ -106,8 +106,8 @@ TRangeStats TStatsFold::Finish() const {
   stats.Frames = FCount;
   if (FCount == 0) return TRangeStats{};
   // The frames after the last whole block count one by one, as the index's query adds them.
-  for (const TFrameInfo& frame : FBlockFrames)
-    AddSize(stats.Classes[static_cast<int>(FrameClassOf(frame.FrameType))], frame.Length, QuantValue(frame));
+  for (int32_t i = 0; i < FBlockCount; ++i)
+    AddSize(stats.Classes[static_cast<int>(FBlockClasses[i])], FBlockSizes[i], FBlockQuants[i]);
   for (const TClassStats& c : stats.Classes) stats.TotalBytes += c.Bytes;
   if (FLastKeyframe >= 0) {
     const int32_t length = static_cast<int32_t>(FCount - FLastKeyframe);
@@ -167,9 +167,10 @@ bool RecordFits(const unsigned char* P, const unsigned char* End) {
 }
 
 // Parses Text as ReadStatsRecords does, the header lines skipped when Header is set, into
-// Records. Unless Final, it stops before a record that may run on past the bytes; returns the
+// Records, Count of them. Unless Final, it stops before a record that may run on past the bytes; returns the
 // bytes consumed.
-size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, std::vector<TFrameInfo>& Records) {
+size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, std::vector<TFrameInfo>& Records,
+                  size_t& Count) {
   TStatsReader reader;
   reader.Open(Text);
   if (Header)
@@ -178,7 +179,11 @@ size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, std::vector<T
       reader.RaisePendingError();
     }
   const auto* const data = reinterpret_cast<const unsigned char*>(Text.Bytes.data());
-  const auto add = [&](const TFrameInfo& info) { Records.push_back(info); };
+  // Every record but the last takes at least 13 bytes: the list never grows here.
+  Records.resize(std::max(Records.size(), Text.Bytes.size() / 13 + 2));
+  Count = 0;
+  TFrameInfo* const records = Records.data();
+  const auto add = [&](const TFrameInfo& info) { records[Count++] = info; };
   for (;;) {
     reader.ReadPlainLines(add);
     if (reader.AtEnd()) break;
@@ -219,6 +224,7 @@ bool StreamXvidRecords(const std::string& FileName,
   BlockBytes = std::max<size_t>(BlockBytes, 1);
   std::string buffer;
   std::vector<TFrameInfo> records;
+  size_t count = 0;
   bool first = true, ended = false;
   TStatsReadError error;
   while (!ended) {
@@ -250,20 +256,19 @@ bool StreamXvidRecords(const std::string& FileName,
     // The reader needs a byte after the data that is no digit.
     const char after = buffer[cut];
     buffer[cut] = 0;
-    records.clear();
     size_t consumed = 0;
     try {
       consumed =
           ParseBlock(TStatsText{std::string_view(buffer.data(), cut), ended ? error : TStatsReadError{}},
-                     first, ended, records);
+                     first, ended, records, count);
     } catch (...) {
       // The records before the line that failed count, as in a whole read.
-      Add(records);
+      Add(std::span<const TFrameInfo>(records.data(), count));
       throw;
     }
     buffer[cut] = after;
     first = false;
-    Add(records);
+    Add(std::span<const TFrameInfo>(records.data(), count));
     buffer.erase(0, consumed);
   }
   return true;

@@ -33,8 +33,12 @@ private:
 
   TRangeStats FStats;
   std::array<TClassStats, FrameClassCount> FBlock{};
-  std::vector<TFrameInfo> FBlockFrames;  // the frames of the unfinished block
-  std::vector<int32_t> FWindowLengths;   // the last WindowFrames lengths, a ring
+  // The sizes, quantizers and classes of the frames of the unfinished block.
+  std::array<int32_t, BlockSize> FBlockSizes{};
+  std::array<double, BlockSize> FBlockQuants{};
+  std::array<TFrameClass, BlockSize> FBlockClasses{};
+  int32_t FBlockCount = 0;
+  std::vector<int32_t> FWindowLengths;  // the last WindowFrames lengths, a ring
   int32_t FWindow;
   int64_t FWindowSum = 0;
   int64_t FCount = 0;
