@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "stats/EncoderLogs.h"
+
 namespace {
 
 bool ParseSize(std::string_view text, int& width, int& height) {
@@ -30,7 +32,7 @@ std::optional<double> ParseDouble(std::string_view text) {
 
 TLogOptions TLogOptions::FromLog(std::string_view Bytes) {
   // A byte-order mark may stand before the line.
-  if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") Bytes.remove_prefix(3);
+  Bytes = SkipByteOrderMark(Bytes);
   constexpr std::string_view prefix = "#options:";
   if (Bytes.substr(0, prefix.size()) != prefix) return {};
   Bytes.remove_prefix(prefix.size());

@@ -643,7 +643,7 @@ std::string SecondPassUnavailableReason(TStatsFormat Format) {
 }
 
 TSecondPassPlan PlanSecondPass(std::string_view Bytes, double TargetKbps) {
-  if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") Bytes.remove_prefix(3);
+  Bytes = SkipByteOrderMark(Bytes);
   const TStatsFormat format = DetectStatsFormat(Bytes.substr(0, StatsFormatProbeBytes));
   if (const std::string reason = SecondPassUnavailableReason(format); !reason.empty()) Refuse(reason);
   const TLogOptions options = TLogOptions::FromLog(Bytes);
