@@ -9,8 +9,8 @@
 #include <new>
 
 #include "app/BrevantisForm.h"
-#include "core/Busy.h"
 #include "app/StatusBar.h"
+#include "core/Busy.h"
 #include "core/Exceptions.h"
 #include "graph/GraphForm.h"
 #include "platform/Application.h"
@@ -79,6 +79,11 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
   const QByteArray bytes = ReadStatsFileBytes(FileName, readError);
   FUi->StatsMemo->SetText(bytes);
   FStatsFileName = FileName;
+  // The file takes the place of the video's frames as the first series.
+  if (FVideoFramesFirst) {
+    FVideoFramesFirst = false;
+    FUi->ViewVideoFramesCommand->setChecked(false);
+  }
   FGraph->Model().SetFirstSeries(ExtractFileName(FileName).toStdString(), TSeriesSource::Statistics);
   FLoadProgress = 0;
   SetOpenCommandsEnabled(false);
@@ -123,11 +128,14 @@ void TBrevantisForm::SetOpenCommandsEnabled(bool Enabled) {
 }
 
 void TBrevantisForm::OpenVideoFile(const QString& FileName) {
+  // The frames shown are the video's being closed.
+  if (FUi->ViewVideoFramesCommand->isChecked()) HideVideoFrames();
   // The graph reckons kbps with the open video's rate while the file shown states none.
   try {
     FVideo->OpenVideo(FileName);
   } catch (...) {
     FGraph->SetVideoFps(FVideo->VideoFrameRate());
+    FUi->ViewVideoFramesCommand->setEnabled(false);
     CloseWhenAsked();
     throw;
   }
@@ -135,6 +143,7 @@ void TBrevantisForm::OpenVideoFile(const QString& FileName) {
   CloseWhenAsked();
   FVideo->show();
   FVideoFileName = FileName;
+  FUi->ViewVideoFramesCommand->setEnabled(true);
 }
 
 QString TBrevantisForm::FindStatsForVideo(const QString& FileName) const {
@@ -246,8 +255,7 @@ void TBrevantisForm::VideoPositionChanged(QObject*) {
   FGraph->FollowVideo(frame);
   // A video longer than its statistics: a play that passes their last frame, or a move that
   // takes the cursor there, stops the video on that frame, paused.
-  if (last >= 0 && frame > last && (cursorMoves || FVideo->Playing()))
-    FVideo->SeekFrame(last);
+  if (last >= 0 && frame > last && (cursorMoves || FVideo->Playing())) FVideo->SeekFrame(last);
 }
 
 void TBrevantisForm::ViewFontCommandClick(QObject*) {

@@ -1,13 +1,13 @@
 // The main window's life: construction and wiring, the View menu, the About box and closing.
 
 #include "app/BrevantisForm.h"
-#include "core/Busy.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 
 #include "app/AboutForm.h"
 #include "app/StatusBar.h"
+#include "core/Busy.h"
 #include "graph/GraphForm.h"
 #include "graph/StatisticsForm.h"
 #include "platform/Application.h"
@@ -60,6 +60,7 @@ TBrevantisForm::TBrevantisForm(const QStringList& Arguments, QWidget* Owner)
   WireToggle(FUi->ViewGraphCommand, this, &TBrevantisForm::ViewGraphCommandClick);
   WireToggle(FUi->ViewVideoCommand, this, &TBrevantisForm::ViewVideoCommandClick);
   WireToggle(FUi->ViewStatisticsCommand, this, &TBrevantisForm::ViewStatisticsCommandClick);
+  WireToggle(FUi->ViewVideoFramesCommand, this, &TBrevantisForm::ViewVideoFramesCommandClick);
   Wire(FUi->ExportFramesCommand, this, &TBrevantisForm::ExportFramesCommandClick);
   Wire(FUi->ExportGraphPngCommand, this, &TBrevantisForm::ExportGraphPngCommandClick);
   Wire(FUi->ExportGraphSvgCommand, this, &TBrevantisForm::ExportGraphSvgCommandClick);

@@ -59,6 +59,11 @@ public:
   void ViewGraphCommandClick(QObject* Sender);
   void ViewVideoCommandClick(QObject* Sender);
   void ViewStatisticsCommandClick(QObject* Sender);
+  // The open video's own frames as a series: beside the statistics file shown, or as the first
+  // series when none is shown; again to hide them.
+  void ViewVideoFramesCommandClick(QObject* Sender);
+  void ShowVideoFrames();
+  void HideVideoFrames();
   void ViewFontCommandClick(QObject* Sender);
   void HelpAboutCommandClick(QObject* Sender);
   // Tools > Second Pass: asks for a target bitrate (the log's own by default) and shows the
@@ -128,6 +133,8 @@ public:
   QStringList FRecentFiles;
   int32_t FLoadProgress = 0;
   QString FVideoFileName;
+  // The graph's first series is the video's own frames (View > Video Frames without a file).
+  bool FVideoFramesFirst = false;
   bool FAutoStats = false;
 
   // A close asked for while a load runs; the window closes once the load has finished.

@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "graph/SeriesBar.h"
 #include "graph/StatisticsForm.h"
+#include "stats/FrameSeries.h"
 #include "tests/app/MainWindowFixture.h"
 
 namespace {
@@ -124,6 +125,66 @@ INSTANTIATE_TEST_SUITE_P(
          ""},
     }),
     [](const testing::TestParamInfo<TRefusedCase>& Info) { return std::string(Info.param.Name); });
+
+// ffprobe's frames of a video made in set-up, in display order: "size,type,key" lines.
+std::vector<TSeriesFrame> ProbedFrames(const QString& Name) {
+  QFile file(FixturePath(Name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  std::vector<TSeriesFrame> frames;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QList<QByteArray> cells = line.split(',');
+    if (cells.size() < 3) continue;
+    frames.push_back(
+        TSeriesFrame{cells[0].toInt(), 0, cells[1].isEmpty() ? '?' : cells[1][0], cells[2] == "1"});
+  }
+  return frames;
+}
+
+TEST_F(CompareTest, AVideoWithoutStatisticsShowsItsFramesAsTheGraph) {
+  Start();
+  EXPECT_FALSE(Ui().ViewVideoFramesCommand->isEnabled());
+  Form->OpenVideoFile(FixturePath(QStringLiteral("series_p3.mkv")));
+  // Opening the video alone changes nothing in the graph.
+  EXPECT_EQ(Model().FrameCount(), 0);
+  ASSERT_TRUE(Ui().ViewVideoFramesCommand->isEnabled());
+  Ui().ViewVideoFramesCommand->trigger();
+  EXPECT_TRUE(Ui().ViewVideoFramesCommand->isChecked());
+  const std::vector<TSeriesFrame> probed = ProbedFrames(QStringLiteral("series_p3.frames"));
+  ASSERT_EQ(Model().FrameCount(), static_cast<int32_t>(probed.size()));
+  EXPECT_EQ(Model().Series(0).Source(), TSeriesSource::VideoFrames);
+  EXPECT_EQ(Model().Series(0).Name(), "series_p3.mkv");
+  for (size_t i = 0; i < probed.size(); ++i) {
+    const TSeriesFrame& frame = Model().Series(0).Frame(static_cast<int32_t>(i));
+    EXPECT_EQ(frame.Size, probed[i].Size) << i;
+    EXPECT_EQ(frame.Type, probed[i].Type) << i;
+    EXPECT_EQ(frame.Key, probed[i].Key) << i;
+  }
+  EXPECT_TRUE(Form->Graph()->isVisible());
+  Ui().ViewVideoFramesCommand->trigger();
+  EXPECT_FALSE(Ui().ViewVideoFramesCommand->isChecked());
+  EXPECT_EQ(Model().FrameCount(), 0);
+  EXPECT_TRUE(Scripted().Messages.empty());
+}
+
+TEST_F(CompareTest, TheSecondPassVideoBesideItsFirstPass) {
+  Open();
+  Form->OpenVideoFile(FixturePath(QStringLiteral("series_p3.mkv")));
+  Ui().ViewVideoFramesCommand->trigger();
+  ASSERT_EQ(Model().SeriesCount(), 2);
+  EXPECT_EQ(Model().Series(1).Source(), TSeriesSource::VideoFrames);
+  auto* statistics = Form->findChild<TStatisticsForm*>();
+  statistics->show();
+  EXPECT_EQ(statistics->ValueText(QStringLiteral("Compare.Frames compared")),
+            QStringLiteral("150 of 150 (150 frames, 150 frames)"));
+  // x264's second pass codes the frame types its first pass chose.
+  EXPECT_EQ(statistics->ValueText(QStringLiteral("Compare.Classes differ")), QStringLiteral("0"));
+  EXPECT_EQ(statistics->ValueText(QStringLiteral("Compare.Keyframes moved")), QStringLiteral("0"));
+  // The packets carry no quantizer.
+  EXPECT_EQ(statistics->ValueText(QStringLiteral("Compare.Quantizer difference")), QStringLiteral("\u2014"));
+  Ui().ViewVideoFramesCommand->trigger();
+  EXPECT_EQ(Model().SeriesCount(), 1);
+  EXPECT_EQ(Model().FrameCount(), 150);
+}
 
 TEST_F(CompareTest, AFileThatIsNotThereIsRefused) {
   Open();

@@ -82,6 +82,7 @@ TEST_F(MainWindowTest, BuildsTheFormWithItsMenus) {
   ExpectRows(MenuRows(Ui().ViewMenu), {{"ViewGraphCommand", "&Graph", "Ctrl+1", true},
                                        {"ViewVideoCommand", "&Video", "Ctrl+2", true},
                                        {"ViewStatisticsCommand", "&Statistics", "Ctrl+3", true},
+                                       {"ViewVideoFramesCommand", "Video &Frames", "", true},
                                        {"ViewSeparator1", "-", "", false},
                                        {"ViewFontCommand", "&Font...", "", false}});
   ExpectRows(MenuRows(Ui().ToolsMenu), {{"ToolsSecondPassCommand", "&Second Pass...", "", false}});
