@@ -5,6 +5,7 @@
 
 #include "app/BrevantisForm.h"
 #include "app/BrevantisRender.h"
+#include "app/VideoTool.h"
 #include "cli/BrevantisTool.h"
 #include "platform/Application.h"
 
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     // Pictures need Qt's image code, no window system.
     QCoreApplication app(qtArgc, argv);
     return RunPictureTool(options);
+  }
+  if (options.Kind == TToolKind::Stats) {
+    // Only a run with a video's frames comes here (the front runs every other).
+    QCoreApplication app(qtArgc, argv);
+    return RunVideoStatsTool(options);
   }
   if (options.Kind == TToolKind::Graph) {
     // The graph's text needs fonts, not a display: the offscreen platform.

@@ -32,7 +32,8 @@ std::string WindowedProgram() {
 int main(int argc, char** argv) {
   TToolOptions options;
   if (const std::optional<int> status = ReadCommandLine(argc, argv, options)) return *status;
-  if (options.Kind == TToolKind::Stats) return RunStatsTool(options);
+  // A video's frames come from FFmpeg, which only the windowed program links.
+  if (options.Kind == TToolKind::Stats && !ToolNeedsMedia(options)) return RunStatsTool(options);
   const std::string program = WindowedProgram();
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "brevantis: cannot start %s: %s\n", program.c_str(), std::strerror(errno));

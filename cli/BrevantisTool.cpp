@@ -13,6 +13,7 @@
 #include "stats/CompareReport.h"
 #include "stats/EncodeSettings.h"
 #include "stats/EncoderLogs.h"
+#include "stats/FileKinds.h"
 #include "stats/FrameExport.h"
 #include "stats/FrameSeries.h"
 #include "stats/GopTable.h"
@@ -165,7 +166,7 @@ std::optional<int> RunStreamedTool(const TToolOptions& Options) {
 
 }  // namespace
 
-int RunStatsTool(const TToolOptions& Options) {
+int RunStatsTool(const TToolOptions& Options, const TComparedFile* Compared) {
   if (Streamable(Options))
     if (const std::optional<int> status = RunStreamedTool(Options)) return *status;
   std::vector<TFrameInfo> frames;
@@ -196,7 +197,7 @@ int RunStatsTool(const TToolOptions& Options) {
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
 
   bool written = true;
-  if (Options.Compare) return RunCompareTool(Options, frames, layout, fps, stated);
+  if (Options.Compare) return RunCompareTool(Options, frames, layout, fps, stated, Compared);
   if (Options.Gops) {
     WriteGopsCsv(KeyframeIntervals(frames, 0, last), fps,
                  [&](std::string_view text) { written = written && WriteOut(text); });
@@ -319,19 +320,25 @@ std::string JsonObject(const TReportSource& Source, const TRangeStats& Stats) {
 }  // namespace
 
 int RunCompareTool(const TToolOptions& Options, std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout,
-                   double Fps, std::optional<double> Stated) {
-  std::vector<TFrameInfo> framesB;
-  TStatsTotals totalsB;
-  TStatsLayout layoutB;
-  try {
-    ReadStatsFrames(*Options.Compare, framesB, totalsB, layoutB);
-    if (framesB.empty()) throw Exception(NoFramesToCompareMessage);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "brevantis: %s: %s\n", Options.Compare->c_str(), e.what());
-    return ToolReadError;
+                   double Fps, std::optional<double> Stated, const TComparedFile* Compared) {
+  TComparedFile read;
+  if (!Compared) {
+    TStatsTotals totalsB;
+    TStatsLayout layoutB;
+    try {
+      ReadStatsFrames(*Options.Compare, read.Frames, totalsB, layoutB);
+      if (read.Frames.empty()) throw Exception(NoFramesToCompareMessage);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "brevantis: %s: %s\n", Options.Compare->c_str(), e.what());
+      return ToolReadError;
+    }
+    read.Series = TFrameSeries::FromStats(*Options.Compare, read.Frames, layoutB);
+    read.Format = StatsFormatName(layoutB.Format);
+    Compared = &read;
   }
+  const std::vector<TFrameInfo>& framesB = Compared->Frames;
   const TFrameSeries a = TFrameSeries::FromStats(Options.File, Frames, Layout);
-  const TFrameSeries b = TFrameSeries::FromStats(*Options.Compare, framesB, layoutB);
+  const TFrameSeries& b = Compared->Series;
   const TSeriesAlignment alignment{Options.Offset, a.FrameCount(), b.FrameCount()};
   bool written = true;
   if (Options.Csv) {
@@ -345,7 +352,7 @@ int RunCompareTool(const TToolOptions& Options, std::vector<TFrameInfo>& Frames,
     // Both files' figures at the rate in use for the first, so that their bitrates compare.
     const TRateSource rateSource = ToolRateSource(Options, Stated);
     const TReportSource sourceA{Options.File, StatsFormatName(Layout.Format), Fps, rateSource};
-    const TReportSource sourceB{*Options.Compare, StatsFormatName(layoutB.Format), Fps, rateSource};
+    const TReportSource sourceB{*Options.Compare, Compared->Format, Fps, rateSource};
     const TRangeStats statsA = FileStats(Frames, Fps), statsB = FileStats(framesB, Fps);
     const TSeriesComparison c = CompareSeries(a, b, alignment, Fps, 0, a.FrameCount() - 1);
     const TCompareSource compared{Options.File, *Options.Compare, alignment};
@@ -356,5 +363,35 @@ int RunCompareTool(const TToolOptions& Options, std::vector<TFrameInfo>& Frames,
       written = WriteOut(RangeReportText(sourceA, statsA) + "\n" + RangeReportText(sourceB, statsB) +
                          CompareReportText(compared, c));
   }
+  return Finished(written, ToolOk);
+}
+
+bool IsVideoName(const std::string& Name) {
+  const size_t dot = Name.rfind('.');
+  if (dot == std::string::npos || Name.find('/', dot) != std::string::npos) return false;
+  std::string extension = Name.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const TFileKind* kind = FileKindOfExtension(extension);
+  return kind != nullptr && kind->Role == TFileRole::Video;
+}
+
+bool ToolNeedsMedia(const TToolOptions& Options) {
+  return IsVideoName(Options.File) || (Options.Compare && IsVideoName(*Options.Compare));
+}
+
+int RunVideoFramesCsv(const TFrameSeries& Frames) {
+  std::string text = "frame,type,class,size,key\r\n";
+  bool written = true;
+  for (int32_t f = 0; f < Frames.FrameCount(); ++f) {
+    const TSeriesFrame& frame = Frames.Frame(f);
+    text += std::to_string(f) + ',' + frame.Type + ',' + FrameClassName(FrameClassOf(frame.Type)) + ',' +
+            std::to_string(frame.Size) + ',' + (frame.Key ? '1' : '0') + "\r\n";
+    if (text.size() > 256 * 1024) {
+      written = written && WriteOut(text);
+      text.clear();
+    }
+  }
+  written = written && WriteOut(text);
   return Finished(written, ToolOk);
 }

@@ -51,7 +51,7 @@ const TToolOption Options[] = {
     {"--json", "", Command, [](TToolOptions& o, const std::string&) { o.Json = true; },
      "print the same as one JSON object (null for a figure that has no value)"},
     {"--csv", "", Command, [](TToolOptions& o, const std::string&) { o.Csv = true; },
-     "write the frames as CSV to standard output"},
+     "write the frames as CSV to standard output (of a VIDEO: frame,type,class,size,key of its own frames)"},
     {"--max-kbps", "K", Command,
      [](TToolOptions& o, const std::string& v) { o.MaxKbps = ParseNumber("--max-kbps", v, Unbounded); },
      "exit with status 3, naming the first window, when any window of --window seconds is above K kbps"},
@@ -112,8 +112,9 @@ const TToolOption Options[] = {
      },
      "the graph's mode for --png: frame sizes (default) or bitrates"},
     {"--compare", "B", Modifier, [](TToolOptions& o, const std::string& v) { o.Compare = v; },
-     "with --csv, --summary or --json: compare FILE with the statistics file B frame by frame (display "
-     "frame numbers): --csv adds B's columns to every frame of FILE, --summary and --json print both files' "
+     "with --csv, --summary or --json: compare FILE with B, a statistics file or a video's own frames, frame "
+     "by frame (display frame numbers): --csv adds B's columns to every frame of FILE, --summary and --json "
+     "print both files' "
      "figures and those of the difference"},
     {"--offset", "N", Modifier,
      [](TToolOptions& o, const std::string& v) {

@@ -99,11 +99,29 @@ with open(b_file, "rb") as f:
     lines = f.read().split(b"\n")
 with open(damaged, "wb") as f:
     f.write(b"\n".join(lines[:40] + [lines[40][:15]] + lines[41:]))
-for bad in (damaged, os.path.join(fixtures, "no-such.log"), os.path.join(fixtures, "series_p3.mkv")):
+for bad in (damaged, os.path.join(fixtures, "no-such.log"), os.path.join(fixtures, "no-such.mkv")):
     for command in ("--csv", "--json"):
         result = run(command, a_file, "--compare", bad)
         check(result.returncode == 1 and result.stdout == b"" and bad.encode() in result.stderr,
               "%s --compare %s refused: %r" % (command, os.path.basename(bad), result.stderr))
+
+# A video's own frames: --csv VIDEO against ffprobe's frames in display order, and the second
+# pass's video compared with its first pass (x264 codes the types its first pass chose).
+video = os.path.join(fixtures, "series_p3.mkv")
+result = run("--csv", video)
+check(result.returncode == 0, "--csv VIDEO exits 0: %r" % result.stderr)
+video_rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+with open(os.path.join(fixtures, "series_p3.frames")) as f:
+    probed = [line.strip().split(",") for line in f if line.strip()]
+check(len(video_rows) == len(probed), "--csv VIDEO: one row per frame")
+for row, (size, kind, key) in zip(video_rows, probed):
+    check((row["size"], row["type"], row["key"]) == (size, kind, key), "--csv VIDEO frame %s" % row["frame"])
+result = run("--json", a_file, "--compare", video)
+check(result.returncode == 0, "--compare VIDEO exits 0: %r" % result.stderr)
+d = json.loads(result.stdout)["difference"]
+check(d["classes_differ"] == 0 and d["keyframes_moved"] == 0 and d["quant_diff"] is None, "--compare VIDEO figures")
+check(d["bytes_b"] == sum(int(p[0]) for p in probed), "--compare VIDEO bytes")
+check(run("--summary", video).returncode == 2, "--summary VIDEO is refused")
 
 if failures:
     print("%d failures" % len(failures))
