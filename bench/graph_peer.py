@@ -41,17 +41,13 @@ def column_means(values, first, columns, zoom):
 # Agg without antialiasing fills the pixels of both end points of a one-pixel line given in
 # whole pixel coordinates, so every segment below names its first and its last pixel.
 
-def bar_segments(means, baseline, plot_height, max_size):
-    """One vertical segment per column, covering rows baseline - h + 1 ... baseline; bars of
-    height 0 are moved off the canvas."""
+def bar_stairs(bars, means, baseline, plot_height, max_size):
+    """The same bars as one filled step path (matplotlib's fastest way to fill many bars):
+    column x from x to x + 1, rows baseline - h + 1 ... baseline, so that without antialiasing
+    Agg fills exactly the pixels whose centres lie inside."""
     heights = means * plot_height // max_size
-    x = np.where(heights > 0, np.arange(len(means), dtype=np.float64), -10.0)
-    segments = np.empty((len(means), 2, 2))
-    segments[:, 0, 0] = x
-    segments[:, 1, 0] = x
-    segments[:, 0, 1] = baseline
-    segments[:, 1, 1] = baseline + 1 - heights
-    return segments
+    bars.set_data(values=(baseline + 1 - heights).astype(np.float64),
+                  edges=np.arange(len(means) + 1, dtype=np.float64), baseline=baseline + 1)
 
 
 def horizontal(y, right):
@@ -82,11 +78,13 @@ def main():
     common = {"linewidths": POINTS_PER_PIXEL, "antialiaseds": False, "capstyle": "butt"}
     grid = LineCollection([], colors=COLORS["gridlines"], zorder=1, **common)
     frame_lines = LineCollection([], colors=COLORS["gridlines"], zorder=1, **common)
-    filtered_bars = LineCollection([], colors=COLORS["filtered"], zorder=2, **common)
-    data_bars = LineCollection([], colors=COLORS["data"], zorder=3, **common)
+    # Filled step paths draw the bars 2-2.5 times faster than line collections do.
+    stairs_style = {"fill": True, "antialiased": False, "linewidth": 0}
+    filtered_bars = ax.stairs([0.0], [0.0, 1.0], baseline=0, color=COLORS["filtered"], zorder=2, **stairs_style)
+    data_bars = ax.stairs([0.0], [0.0, 1.0], baseline=0, color=COLORS["data"], zorder=3, **stairs_style)
     threshold_line = LineCollection([], colors=COLORS["threshold"], zorder=4, **common)
     average_line = LineCollection([], colors=COLORS["average"], zorder=5, **common)
-    for artist in (grid, frame_lines, filtered_bars, data_bars, threshold_line, average_line):
+    for artist in (grid, frame_lines, threshold_line, average_line):
         ax.add_collection(artist)
 
     def prepare(zoom, scroll_pos, step, baseline, plot_height):
@@ -110,8 +108,8 @@ def main():
             start = time.perf_counter()
             data = column_means(lengths, first, columns, zoom)
             filtered = column_means(smoothed, first, columns, zoom)
-            filtered_bars.set_segments(bar_segments(filtered, baseline, plot_height, max_size))
-            data_bars.set_segments(bar_segments(data, baseline, plot_height, max_size))
+            bar_stairs(filtered_bars, filtered, baseline, plot_height, max_size)
+            bar_stairs(data_bars, data, baseline, plot_height, max_size)
             middle = time.perf_counter()
             fig.canvas.draw()
             return middle - start, time.perf_counter() - middle, data, filtered
