@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "stats/Prefault.h"
 #include "stats/RangeStats.h"
 
 namespace {
@@ -13,15 +14,33 @@ namespace {
 
 // The keys the logs are read by, and for each format the ones it must hold in every row.
 enum TKey : uint8_t {
-  KeyIn, KeyOut, KeyType, KeyQ, KeyTex, KeyMv, KeyMisc, KeyImb, KeyPmb, KeySmb, KeyIcu, KeyPcu, KeyScu,
-  KeyItex, KeyPtex, KeyIcount, KeySkipcount, KeyHbits, KeyCount
+  KeyIn,
+  KeyOut,
+  KeyType,
+  KeyQ,
+  KeyTex,
+  KeyMv,
+  KeyMisc,
+  KeyImb,
+  KeyPmb,
+  KeySmb,
+  KeyIcu,
+  KeyPcu,
+  KeyScu,
+  KeyItex,
+  KeyPtex,
+  KeyIcount,
+  KeySkipcount,
+  KeyHbits,
+  KeyCount
 };
-constexpr const char* KeyNames[KeyCount] = {"in",  "out", "type", "q",    "tex",  "mv",     "misc",
-                                            "imb", "pmb", "smb",  "icu",  "pcu",  "scu",    "itex",
-                                            "ptex", "icount", "skipcount", "hbits"};
+constexpr const char* KeyNames[KeyCount] = {"in",   "out",  "type", "q",      "tex",       "mv",
+                                            "misc", "imb",  "pmb",  "smb",    "icu",       "pcu",
+                                            "scu",  "itex", "ptex", "icount", "skipcount", "hbits"};
 
 constexpr uint32_t Bit(TKey key) { return uint32_t{1} << key; }
-constexpr uint32_t CommonKeys = Bit(KeyIn) | Bit(KeyOut) | Bit(KeyType) | Bit(KeyQ) | Bit(KeyMv) | Bit(KeyMisc);
+constexpr uint32_t CommonKeys =
+    Bit(KeyIn) | Bit(KeyOut) | Bit(KeyType) | Bit(KeyQ) | Bit(KeyMv) | Bit(KeyMisc);
 constexpr uint32_t X264Keys = CommonKeys | Bit(KeyTex) | Bit(KeyImb) | Bit(KeyPmb) | Bit(KeySmb);
 constexpr uint32_t X265Keys = CommonKeys | Bit(KeyTex) | Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
 constexpr uint32_t FFmpegKeys =
@@ -42,20 +61,31 @@ TKey LookupKey(const char* p, size_t n) {
       return Is(p, "in", 2) ? KeyIn : Is(p, "mv", 2) ? KeyMv : KeyCount;
     case 3:
       switch (p[0]) {
-        case 'o': return Is(p, "out", 3) ? KeyOut : KeyCount;
-        case 't': return Is(p, "tex", 3) ? KeyTex : KeyCount;
-        case 'i': return Is(p, "imb", 3) ? KeyImb : Is(p, "icu", 3) ? KeyIcu : KeyCount;
-        case 'p': return Is(p, "pmb", 3) ? KeyPmb : Is(p, "pcu", 3) ? KeyPcu : KeyCount;
-        case 's': return Is(p, "smb", 3) ? KeySmb : Is(p, "scu", 3) ? KeyScu : KeyCount;
-        default: return KeyCount;
+        case 'o':
+          return Is(p, "out", 3) ? KeyOut : KeyCount;
+        case 't':
+          return Is(p, "tex", 3) ? KeyTex : KeyCount;
+        case 'i':
+          return Is(p, "imb", 3) ? KeyImb : Is(p, "icu", 3) ? KeyIcu : KeyCount;
+        case 'p':
+          return Is(p, "pmb", 3) ? KeyPmb : Is(p, "pcu", 3) ? KeyPcu : KeyCount;
+        case 's':
+          return Is(p, "smb", 3) ? KeySmb : Is(p, "scu", 3) ? KeyScu : KeyCount;
+        default:
+          return KeyCount;
       }
     case 4:
       switch (p[0]) {
-        case 't': return Is(p, "type", 4) ? KeyType : KeyCount;
-        case 'm': return Is(p, "misc", 4) ? KeyMisc : KeyCount;
-        case 'i': return Is(p, "itex", 4) ? KeyItex : KeyCount;
-        case 'p': return Is(p, "ptex", 4) ? KeyPtex : KeyCount;
-        default: return KeyCount;
+        case 't':
+          return Is(p, "type", 4) ? KeyType : KeyCount;
+        case 'm':
+          return Is(p, "misc", 4) ? KeyMisc : KeyCount;
+        case 'i':
+          return Is(p, "itex", 4) ? KeyItex : KeyCount;
+        case 'p':
+          return Is(p, "ptex", 4) ? KeyPtex : KeyCount;
+        default:
+          return KeyCount;
       }
     case 5:
       return Is(p, "hbits", 5) ? KeyHbits : KeyCount;
@@ -101,10 +131,14 @@ bool ParseHundredths(const char* p, const char* end, int64_t& value) {
     int beyond = 0;  // 0 nothing after the second decimal, 1 less than half, 2 half, 3 more
     for (int place = 0; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++place, ++digits) {
       const int digit = *p - '0';
-      if (place == 0) fraction += digit * 10;
-      else if (place == 1) fraction += digit;
-      else if (place == 2) beyond = digit > 5 ? 3 : digit == 5 ? 2 : digit > 0 ? 1 : 0;
-      else if (digit > 0 && beyond != 3) beyond = beyond == 2 ? 3 : std::max(beyond, 1);
+      if (place == 0)
+        fraction += digit * 10;
+      else if (place == 1)
+        fraction += digit;
+      else if (place == 2)
+        beyond = digit > 5 ? 3 : digit == 5 ? 2 : digit > 0 ? 1 : 0;
+      else if (digit > 0 && beyond != 3)
+        beyond = beyond == 2 ? 3 : std::max(beyond, 1);
     }
     hundredths += fraction;
     if (beyond == 3 || (beyond == 2 && (hundredths & 1))) ++hundredths;
@@ -200,8 +234,8 @@ struct TRowValues {
 class TLogReader {
 public:
   // expectedBytes: the size of the whole file, to make room for its frames.
-  TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
-             TStatsLayout& layout);
+  TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames,
+             TStatsTotals& totals, TStatsLayout& layout);
 
   // Whole lines: the bytes end just after a line end.
   void Feed(const char* p, const char* end);
@@ -245,7 +279,7 @@ private:
   uint32_t FKeys;
   std::vector<int32_t> FLines;  // file line of every frame read so far; -1 for none yet
   int64_t FRows = 0;
-  int64_t FLine = 0;  // the line being read, from 0
+  int64_t FLine = 0;      // the line being read, from 0
   int64_t FRowBytes = 0;  // the bytes of the rows read so far
   std::vector<TLearnedToken> FLearned;
   bool FLearnTried = false;
@@ -255,6 +289,9 @@ private:
   int64_t FPreviousLine = -1;
   int64_t FGapAfter = -1;
   int64_t FGapBefore = -1;
+  // Makes the reserved records resident ahead of the rows that fill them; stopped before the
+  // list moves. Last, so that it stops first.
+  TPrefault FPrefault;
 };
 
 // Rows read before the list is sized from their mean length.
@@ -262,8 +299,14 @@ constexpr int64_t SampleRows = 4096;
 
 TLogReader::TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames,
                        TStatsTotals& totals, TStatsLayout& layout)
-    : FFormat(format), FExpectedBytes(expectedBytes), FFrames(frames), FTotals(totals), FLayout(layout),
-      FKeys(format == TStatsFormat::X264 ? X264Keys : format == TStatsFormat::X265 ? X265Keys : FFmpegKeys) {
+    : FFormat(format),
+      FExpectedBytes(expectedBytes),
+      FFrames(frames),
+      FTotals(totals),
+      FLayout(layout),
+      FKeys(format == TStatsFormat::X264   ? X264Keys
+            : format == TStatsFormat::X265 ? X265Keys
+                                           : FFmpegKeys) {
   FFrames.clear();
   FTotals = TStatsTotals{};
   FLayout = TStatsLayout{};
@@ -288,7 +331,8 @@ void TLogReader::Feed(const char* p, const char* end) {
 void TLogReader::End(const char* p, const char* end) {
   if (p < end) Line(p, end, true);
   if (FRows == 0)
-    FailAt(FLine - 1, FFormat == TStatsFormat::FFmpeg ? "no frame rows" : "no frame rows follow the options line");
+    FailAt(FLine - 1,
+           FFormat == TStatsFormat::FFmpeg ? "no frame rows" : "no frame rows follow the options line");
   // Every number below the count read once each: a number at or past the count means one is
   // missing. Where the coding numbers skip, rows were lost there; where they run on to the
   // last row, the rows still to come were never written.
@@ -457,8 +501,9 @@ void TLogReader::Compose(const TRowValues& row) {
   info.FrameType = row.Type;
   // FFmpeg writes the quantizer in lambda units, 118 to one step.
   const bool lambda = FFormat == TStatsFormat::FFmpeg;
-  const int64_t quant = lambda ? DivideRounded(std::clamp<int64_t>(values[KeyQ], -(1 << 30), 1 << 30) * 100, 118)
-                               : values[KeyQ];
+  const int64_t quant = lambda
+                            ? DivideRounded(std::clamp<int64_t>(values[KeyQ], -(1 << 30), 1 << 30) * 100, 118)
+                            : values[KeyQ];
   if (quant < INT16_MIN || quant > INT16_MAX) FailAt(FLine, "the value of \"q\" is out of range");
   info.QuantHundredths = static_cast<int16_t>(quant);
   info.Quant = static_cast<int32_t>(DivideRounded(quant, 100));
@@ -499,9 +544,12 @@ void TLogReader::Compose(const TRowValues& row) {
 }
 
 void TLogReader::Place(const TFrameInfo& info, int64_t in) {
-  if (in < 0 || in > FRows + MaxReorder) FailAt(FLine, "the frame number " + IntToStr(in) + " is out of range");
+  if (in < 0 || in > FRows + MaxReorder)
+    FailAt(FLine, "the frame number " + IntToStr(in) + " is out of range");
   const size_t index = static_cast<size_t>(in);
   if (index >= FFrames.size()) {
+    if (index >= FFrames.capacity()) [[unlikely]]
+      FPrefault.Stop();
     FFrames.resize(index + 1);
     FLines.resize(index + 1, -1);
   } else if (FLines[index] >= 0) {
@@ -522,9 +570,12 @@ void TLogReader::ReserveFromSample() {
       static_cast<size_t>(std::min<int64_t>(FRows + remaining + remaining / 32 + 64, MaxReservedFrames));
   FFrames.reserve(estimate);
   FLines.reserve(estimate);
+  StatsSourceDetail::AdviseHugePages(FFrames.data(), FFrames.capacity() * sizeof(TFrameInfo));
+  FPrefault.Start(FFrames.data() + FFrames.size(), FFrames.data() + FFrames.capacity());
 }
 
 void TLogReader::Finish() {
+  FPrefault.Stop();
   const size_t kept = static_cast<size_t>(std::find(FLines.begin(), FLines.end(), -1) - FLines.begin());
   FFrames.resize(kept);
   FLines.resize(kept);
