@@ -101,6 +101,7 @@ public:
 
   // Status bar.
   void ShowFrameInfo(int32_t Frame);
+  void ShowVbvFill(int32_t Frame);
   void UpdateAverageBitrateText();
   // The text of status bar panel Index (0 ... 8).
   QString StatusPanelText(int Index) const;

@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "graph/GraphModel.h"
 #include "stats/EncoderLogs.h"
+#include "stats/LogOptions.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
 
@@ -37,6 +38,7 @@ void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int
       FLayout = std::move(layout);
       FFpsOverridden = false;
     });
+    FVbv = VbvFromOptions(TLogOptions::FromLog(Text.Bytes));
   };
   try {
     ReadStatsFrames(Text, FFrames, totals, layout);
@@ -71,6 +73,7 @@ void TGraphModel::LoadFrames(std::vector<TFrameInfo> Frames, const std::function
     FLayout.HasSkippedBlocks = false;
     FFpsOverridden = false;
   });
+  FVbv.reset();
   FinishLoad(Progress);
 }
 
@@ -89,4 +92,15 @@ void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
   if (Progress) Progress(100);
   BuildPrefixSums();
   emit FramesChanged(count);
+}
+
+const TVbvTrace* TGraphModel::VbvTrace() const {
+  if (!FVbv) return nullptr;
+  const Extended fps = Fps();
+  if (FVbvRevision != FRevision || FVbvFps != fps || FVbvTrace.FillKbits.size() != FFrames.size()) {
+    FVbvTrace = TraceVbv(FFrames, CodingOrder(FLayout, FrameCount()), *FVbv, static_cast<double>(fps));
+    FVbvRevision = FRevision;
+    FVbvFps = fps;
+  }
+  return &FVbvTrace;
 }

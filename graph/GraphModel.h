@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Busy.h"
 #include "core/Numbers.h"
 #include "settings/SettingsSchema.h"
+#include "stats/BufferModel.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 #include "stats/RangeReport.h"
@@ -78,6 +80,12 @@ public:
   // What the file shown tells beyond its records: its format, its header lines, the file line
   // of every frame, the rate it states.
   const TStatsLayout& Layout() const { return FLayout; }
+  // The rate cap the file shown states on its options line; nothing when it states none (the
+  // buffer view is then off and nothing of it is computed).
+  const std::optional<TVbvSettings>& Vbv() const { return FVbv; }
+  // The buffer over the frames under that cap at the rate in use, frames leaving in the file's
+  // coding order; computed on first use after the frames or the rate changed. Null when off.
+  const TVbvTrace* VbvTrace() const;
 
   // Sums of Length and FilteredLength over frames Lo ... Hi - 1 (0 <= Lo <= Hi <= FrameCount),
   // from the prefix sums when they cover the frames, from the records otherwise (while a load
@@ -181,6 +189,10 @@ private:
   Extended FVideoFps = 0;
   bool FFpsOverridden = false;
   TStatsLayout FLayout;
+  std::optional<TVbvSettings> FVbv;
+  mutable TVbvTrace FVbvTrace;
+  mutable uint64_t FVbvRevision = 0;  // the frames' revision the trace is of
+  mutable Extended FVbvFps = 0;       // and the rate
   int32_t FCursor = 0;
   int32_t FSelStart = 0;
   int32_t FSelEnd = 0;

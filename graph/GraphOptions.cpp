@@ -20,4 +20,5 @@ void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
   if (dialog->FFps != shown && !(dialog->FFps != dialog->FFps && shown != shown)) FModel->OverrideFps(dialog->FFps);
   RedrawAxis();
   UpdateAverageBitrateText();
+  ShowVbvFill(FModel->Cursor());
 }

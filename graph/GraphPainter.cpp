@@ -227,6 +227,45 @@ void PaintBitrateLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeo
   Canvas.FillColumnRuns(0, UsedWidth, &layer, 1);
 }
 
+// The buffer's fill as a line on its own scale, 0 at the baseline and the buffer's size at the
+// plot's top: each column at the lowest fill before any of its frames. A column where any frame
+// underflows the buffer gets a mark from the plot's top.
+void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TVbvTrace& Trace,
+                  const TVbvSettings& Settings, int32_t UsedWidth) {
+  if (UsedWidth <= 0 || !(Settings.BufferKbits > 0)) return;
+  const int32_t B = G.BaselineY(), T = B - G.PlotHeight();
+  const int64_t count = std::min<int64_t>(Model.FrameCount(), static_cast<int64_t>(Trace.FillKbits.size()));
+  const std::vector<TFrameInfo>& frames = Model.Frames();
+  const size_t w = static_cast<size_t>(UsedWidth);
+  std::vector<int32_t> y(w), runs(4 * w, 0);
+  std::vector<uint8_t> has(w);
+  const double scale = G.PlotHeight() / Settings.BufferKbits;
+  for (int32_t c = 0; c < UsedWidth; ++c) {
+    const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
+    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
+    const size_t i = static_cast<size_t>(c);
+    has[i] = hi > lo;
+    if (hi <= lo) continue;
+    float lowest = Trace.FillKbits[static_cast<size_t>(lo)];
+    bool under = false;
+    for (int64_t f = lo; f < hi; ++f) {
+      const float fill = Trace.FillKbits[static_cast<size_t>(f)];
+      lowest = std::min(lowest, fill);
+      under |= fill - frames[static_cast<size_t>(f)].Length * 0.008 < 0;
+    }
+    const double rows = std::clamp(lowest * scale, 0.0, static_cast<double>(G.PlotHeight()));
+    y[i] = B - static_cast<int32_t>(std::lround(rows));
+    if (under) {
+      runs[2 * w + i] = T;
+      runs[3 * w + i] = std::min(B, T + VbvMarkRows);
+    }
+  }
+  LineRuns(y, has, runs.data(), runs.data() + w);
+  const TCanvas::TColumnRuns layers[] = {{runs.data(), runs.data() + w, VbvLineColor},
+                                         {&runs[2 * w], &runs[3 * w], VbvUnderflowColor}};
+  Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
+}
+
 // Under the frame numbers: the intra, inter and skipped shares of each column's blocks stacked
 // from the lane's bottom, the column's mean quantizer as a line over them on a scale from 0 to
 // the file's largest quantizer, which is written at the lane's left end.
@@ -339,6 +378,8 @@ void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     Canvas.Pen.Color = Colors.Average;
     HorizontalLine(Canvas, G.ValueToY(Model.AverageSize()), usedWidth);
   }
+  if (const TVbvTrace* trace = usedWidth > 0 ? Model.VbvTrace() : nullptr)
+    PaintVbvLine(Canvas, Model, G, *trace, *Model.Vbv(), usedWidth);
   PaintSeries(Canvas, Model, G, Colors, usedWidth);
 
   InvertSelection(Canvas, Model, G, Colors);

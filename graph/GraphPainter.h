@@ -41,6 +41,10 @@ constexpr TColor LaneIntraColor = 0x8080FF;
 constexpr TColor LaneInterColor = 0xFFC080;
 constexpr TColor LaneSkippedColor = 0xC0C0C0;
 constexpr TColor BitrateLineColor = 0xFF00FF;
+constexpr TColor VbvLineColor = 0x00A0A0;       // olive, apart from every bar, line and series colour
+constexpr TColor VbvUnderflowColor = 0x2060E0;  // orange, apart from the threshold's red
+// The height of an underflow's mark, down from the plot's top.
+constexpr int32_t VbvMarkRows = 6;
 
 // The width of the axis strip for these labels: 50 pixels, or more where a label needs it.
 int32_t AxisStripWidth(const std::vector<TAxisLabel>& Labels);

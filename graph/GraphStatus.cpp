@@ -167,6 +167,23 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(5, layout.HasSkippedBlocks ? QString::number(info.UBlocks) : QString());
   SetPanelText(6, QString::number(info.Length));
   SetPanelText(7, QString::number(info.HLength));
+  ShowVbvFill(Frame);
+}
+
+// The buffer's fill before the frame, where the file states a cap; the panel is hidden otherwise.
+void TGraphForm::ShowVbvFill(int32_t Frame) {
+  const TVbvTrace* trace = FModel->VbvTrace();
+  QLabel* panel = FUi->StatusPanelVbv;
+  if (!trace || Frame < 0 || static_cast<size_t>(Frame) >= trace->FillKbits.size()) {
+    panel->setVisible(false);
+    panel->clear();
+    return;
+  }
+  const QString text =
+      QStringLiteral("VBV %1 kbits")
+          .arg(QString::number(static_cast<double>(trace->FillKbits[static_cast<size_t>(Frame)]), 'f', 1));
+  if (panel->text() != text) panel->setText(text);
+  panel->setVisible(true);
 }
 
 // The mean is taken in whole bytes first, then converted.

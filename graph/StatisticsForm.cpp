@@ -35,6 +35,8 @@ QString Percent(const std::optional<double>& Share) {
   return Share ? Fixed(*Share * 100, 1, QStringLiteral(" %")) : Undefined;
 }
 
+const QString VbvValue = QStringLiteral("Lowest buffer fill");
+
 QLabel* Heading(const QString& Text) {
   auto* label = new QLabel(QStringLiteral("<b>%1</b>").arg(Text.toHtmlEscaped()));
   label->setTextFormat(Qt::RichText);
@@ -59,6 +61,11 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
     const std::string_view text(name);
     AddValue(QString::fromLatin1(name), row++, 1, text.find("frame") != text.npos || text == "Peak bitrate");
   }
+  // Shown only where the file states a rate cap.
+  FVbvName = new QLabel(VbvValue);
+  grid->addWidget(FVbvName, row, 0);
+  AddValue(VbvValue, row++, 1, true);
+  ShowVbvRow(false);
   grid->addWidget(Heading(QStringLiteral("Frame classes")), row++, 0, 1, 7);
   const char* const headings[] = {"Class",    "Frames",  "Share of bytes", "Mean size",
                                   "Smallest", "Largest", "Mean quantizer"};
@@ -238,6 +245,24 @@ void TStatisticsForm::Refresh() {
   SetValue(QStringLiteral("Blocks.Inter"), blocks ? Percent((*blocks)[1]) : Undefined);
   SetValue(QStringLiteral("Blocks.Skipped"), blocks ? Percent((*blocks)[2]) : Undefined);
   RefreshComparison(s);
+  RefreshVbv(s);
+}
+
+void TStatisticsForm::ShowVbvRow(bool Shown) {
+  FVbvName->setVisible(Shown);
+  ValueLabel(VbvValue)->setVisible(Shown);
+}
+
+// The lowest fill after a frame's bits left the buffer, over the range.
+void TStatisticsForm::RefreshVbv(const TRangeStats& Range) {
+  const TVbvTrace* trace = FModel ? FModel->VbvTrace() : nullptr;
+  ShowVbvRow(trace != nullptr);
+  const std::optional<TLowestFill> lowest =
+      trace && Range.Frames ? LowestFill(*trace, FModel->Frames(), Range.First, Range.Last) : std::nullopt;
+  if (lowest)
+    SetFrameLink(VbvValue, Fixed(lowest->Kbits, 1, QStringLiteral(" kbits after frame ")), lowest->Frame, {});
+  else
+    SetValue(VbvValue, Undefined);
 }
 
 void TStatisticsForm::ShowComparisonRows(bool Shown) {

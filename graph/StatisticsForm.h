@@ -63,6 +63,8 @@ private:
   void Refresh();
 
   void RefreshComparison(const TRangeStats& Range);
+  void ShowVbvRow(bool Shown);
+  void RefreshVbv(const TRangeStats& Range);
   void ShowComparisonRows(bool Shown);
   // Marks the figures out of date and shows them anew where the window is visible.
   void Changed();
@@ -73,6 +75,7 @@ private:
   bool FLabelsStale = true;  // the labels are to be set again
   TRangeStats FStats;
   std::map<QString, QLabel*> FValues;
+  QLabel* FVbvName = nullptr;
   int FCompareFirstRow = 0;
   int FCompareLastRow = -1;
 };
