@@ -18,9 +18,10 @@
 namespace {
 
 const char* const ClassColumns[] = {"Count", "Share", "Mean", "Min", "Max", "Quant"};
-const char* const CompareValues[] = {
-    "Series",       "Frames compared", "Bytes",           "Difference",           "Ratio",
-    "Second ratio", "Classes differ",  "Keyframes moved", "Quantizer difference", "Every series"};
+const char* const CompareValues[] = {"Series",         "Frames compared", "Bytes",
+                                     "Difference",     "Ratio",           "Second ratio",
+                                     "Classes differ", "Keyframes moved", "Quantizer difference",
+                                     "Every series",   "Predicted pass"};
 // Shown for a figure that the range or the frame rate leaves undefined.
 const QString Undefined = QStringLiteral("\u2014");
 
@@ -319,6 +320,29 @@ void TStatisticsForm::RefreshComparison(const TRangeStats& Range) {
     every << QStringLiteral("%1 %2").arg(name(i), Whole(bytes));
   }
   SetValue(QStringLiteral("Compare.Every series"), every.join(QStringLiteral(", ")));
+  SetValue(QStringLiteral("Compare.Predicted pass"),
+           b.Source() == TSeriesSource::Plan ? PredictedFigures(b, alignment, first, last) : Undefined);
+}
+
+// A predicted pass's own figures over the selection's frames: its mean and peak one-second
+// bitrate and its mean quantizer per class, beside the first pass's above.
+QString TStatisticsForm::PredictedFigures(const TFrameSeries& Plan, const TSeriesAlignment& Alignment,
+                                          int32_t First, int32_t Last) const {
+  const double fps = FrameRate();
+  const TSeriesFigures f =
+      SeriesFigures(Plan, First - Alignment.Offset, Last - Alignment.Offset, TRangeIndex::WindowForRate(fps));
+  if (!f.Frames) return Undefined;
+  QStringList quant;
+  for (const TFrameClass c : {TFrameClass::I, TFrameClass::P, TFrameClass::B}) {
+    const size_t k = static_cast<size_t>(c);
+    quant << QStringLiteral("%1 %2").arg(
+        QString::fromUtf8(FrameClassName(c)),
+        Fixed(f.Count[k] ? std::optional<double>(f.QuantSum[k] / f.Count[k]) : std::nullopt, 2));
+  }
+  return QStringLiteral("%1 bytes, mean %2, peak %3 from frame %4; quantizer %5")
+      .arg(Whole(f.Bytes), Fixed(Kbps(f.Bytes, f.Frames, fps), 2, QStringLiteral(" kbps")),
+           Fixed(Kbps(f.PeakBytes, f.PeakFrames, fps), 2, QStringLiteral(" kbps")),
+           QString::number(f.PeakStart + Alignment.Offset), quant.join(QStringLiteral(", ")));
 }
 
 void TStatisticsForm::showEvent(QShowEvent* Event) {
@@ -333,6 +357,10 @@ void TStatisticsForm::hideEvent(QHideEvent* Event) {
   if (!Event->spontaneous()) emit Hidden(this);
 }
 
-void TStatisticsForm::SaveSettings(TSettingsStore& Store) { WriteBounds(Store, Settings::StatisticsBounds, *this); }
+void TStatisticsForm::SaveSettings(TSettingsStore& Store) {
+  WriteBounds(Store, Settings::StatisticsBounds, *this);
+}
 
-void TStatisticsForm::LoadSettings(TSettingsStore& Store) { ReadBounds(Store, Settings::StatisticsBounds, *this); }
+void TStatisticsForm::LoadSettings(TSettingsStore& Store) {
+  ReadBounds(Store, Settings::StatisticsBounds, *this);
+}

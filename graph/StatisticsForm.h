@@ -12,6 +12,7 @@
 
 #include "stats/RangeReport.h"
 #include "stats/RangeStats.h"
+#include "stats/SeriesCompare.h"
 
 class QLabel;
 class TGraphModel;
@@ -63,6 +64,8 @@ private:
   void Refresh();
 
   void RefreshComparison(const TRangeStats& Range);
+  QString PredictedFigures(const TFrameSeries& Plan, const TSeriesAlignment& Alignment, int32_t First,
+                           int32_t Last) const;
   void ShowVbvRow(bool Shown);
   void RefreshVbv(const TRangeStats& Range);
   void ShowComparisonRows(bool Shown);

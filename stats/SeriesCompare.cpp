@@ -154,3 +154,27 @@ TSeriesComparison CompareSeries(const TFrameSeries& A, const TFrameSeries& B,
   CompareSeconds(result, A, B, Alignment, Fps);
   return result;
 }
+
+TSeriesFigures SeriesFigures(const TFrameSeries& Series, int32_t First, int32_t Last, int32_t WindowFrames) {
+  TSeriesFigures f;
+  First = std::max(First, 0);
+  Last = std::min(Last, Series.FrameCount() - 1);
+  if (Last < First) return f;
+  f.Frames = int64_t{Last} - First + 1;
+  f.Bytes = Series.SizeSum(First, int64_t{Last} + 1);
+  const int64_t window = std::clamp<int64_t>(WindowFrames, 1, f.Frames);
+  for (int64_t start = First; start + window <= int64_t{Last} + 1; ++start) {
+    const int64_t bytes = Series.SizeSum(start, start + window);
+    if (f.PeakStart < 0 || bytes > f.PeakBytes) {
+      f.PeakStart = static_cast<int32_t>(start);
+      f.PeakBytes = bytes;
+    }
+  }
+  f.PeakFrames = static_cast<int32_t>(window);
+  for (int32_t i = First; i <= Last; ++i) {
+    const size_t c = static_cast<size_t>(Series.Class(i));
+    ++f.Count[c];
+    f.QuantSum[c] += Series.Quant(i);
+  }
+  return f;
+}

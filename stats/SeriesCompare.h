@@ -5,6 +5,7 @@
 // compute every figure of a comparison here.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -95,3 +96,17 @@ inline int64_t AlignedSum(const TFrameSeries& B, const TSeriesAlignment& Alignme
   Frames = hi > lo ? hi - lo : 0;
   return hi > lo ? B.SizeSum(lo - Alignment.Offset, hi - Alignment.Offset) : 0;
 }
+
+// A series' own figures over its frames First ... Last (clamped): bytes, the window of
+// WindowFrames frames with the most bytes (the first such; the range as one window where it is
+// shorter), and the quantizers of each class where the series has them.
+struct TSeriesFigures {
+  int64_t Frames = 0;
+  int64_t Bytes = 0;
+  int32_t PeakStart = -1;
+  int32_t PeakFrames = 0;
+  int64_t PeakBytes = 0;
+  std::array<int64_t, FrameClassCount> Count{};
+  std::array<double, FrameClassCount> QuantSum{};
+};
+TSeriesFigures SeriesFigures(const TFrameSeries& Series, int32_t First, int32_t Last, int32_t WindowFrames);

@@ -3,9 +3,12 @@
 // low confidence as the plan has them), a new target replaces it, a cancel changes nothing,
 // what the plan leaves out is said once, and for an XviD file the command is off with the reason.
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 #include "graph/GraphModel.h"
+#include "graph/StatisticsForm.h"
 #include "stats/SecondPass.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
@@ -84,6 +87,35 @@ TEST_F(MainWindowTest, TheSecondPassIsOffWhereNoPlanCanBeMade) {
       QStringLiteral("A second pass can be planned only from an x264 or x265 log; this is an XviD file"));
   Form->LoadStatsFile(FixturePath(QStringLiteral("plan_x265-0.log")));
   EXPECT_TRUE(Ui().ToolsSecondPassCommand->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The Statistics window shows the predicted pass's own figures of the selection: its bytes,
+// mean and peak one-second bitrate and mean quantizer per class, as the series holds them.
+TEST_F(MainWindowTest, TheStatisticsWindowShowsThePredictedFigures) {
+  Start({FixturePath(QStringLiteral("plan_x264_mbtree-0.log"))});
+  AnswerTarget(QStringLiteral("250"));
+  Ui().ToolsSecondPassCommand->trigger();
+  Ui().ViewStatisticsCommand->trigger();
+  auto* label = Form->StatisticsForm()->findChild<QLabel*>(QStringLiteral("Compare.Predicted pass"));
+  ASSERT_NE(label, nullptr);
+  const TFrameSeries& plan = Form->Graph()->Model().Series(1);
+  int64_t bytes = 0, best = -1;
+  int32_t bestStart = 0;
+  for (int32_t i = 0; i < plan.FrameCount(); ++i) bytes += plan.Frame(i).Size;
+  for (int32_t s = 0; s + 25 <= plan.FrameCount(); ++s) {
+    const int64_t window = plan.SizeSum(s, s + 25);
+    if (window > best) best = window, bestStart = s;
+  }
+  const QString text = label->text();
+  EXPECT_TRUE(
+      text.startsWith(QLocale().toString(static_cast<qlonglong>(bytes)) + QStringLiteral(" bytes, mean ")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("from frame %1;").arg(bestStart))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("quantizer I "))) << text.toStdString();
 }
 
 }  // namespace
