@@ -65,14 +65,17 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     FSums[static_cast<size_t>(f) + 1] = sums;
   }
   std::vector<int32_t> largest(static_cast<size_t>(blocks)), second(static_cast<size_t>(blocks));
-  FMaxQuant = 1;
+  FMinQuant = n > 0 ? QuantOf(frames[0]) : 0;
+  FMaxQuant = FMinQuant;
   for (int32_t b = 0; b < blocks; ++b) {
     const int64_t lo = int64_t{b} << BlockShift, hi = std::min<int64_t>(n, lo + BlockSize);
     int32_t best = static_cast<int32_t>(lo), peak = SecondAt(lo);
     for (int64_t f = lo; f < hi; ++f) {
       best = Larger(best, static_cast<int32_t>(f));
       peak = std::max(peak, SecondAt(f));
-      FMaxQuant = std::max(FMaxQuant, QuantOf(frames[static_cast<size_t>(f)]));
+      const int32_t quant = QuantOf(frames[static_cast<size_t>(f)]);
+      FMinQuant = std::min(FMinQuant, quant);
+      FMaxQuant = std::max(FMaxQuant, quant);
     }
     largest[static_cast<size_t>(b)] = best;
     second[static_cast<size_t>(b)] = peak;

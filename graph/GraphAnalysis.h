@@ -32,7 +32,8 @@ public:
   // window of Window frames around the frame that the CSV's kbps_1s uses (SurroundingWindow).
   int32_t PeakSecond(int64_t Lo, int64_t Hi) const;
   TColumnMix Mix(int64_t Lo, int64_t Hi) const;
-  // The file's largest quantizer in hundredths, at least 1.
+  // The file's smallest and largest quantizer in hundredths (0 and 0 with no frames).
+  int32_t MinQuant() const { return FMinQuant; }
   int32_t MaxQuant() const { return FMaxQuant; }
 
   // The quantizer as the frame holds it, in hundredths.
@@ -50,7 +51,8 @@ private:
   uint64_t FRevision = 0;
   int32_t FCount = -1;
   int32_t FWindow = 0;
-  int32_t FMaxQuant = 1;
+  int32_t FMinQuant = 0;
+  int32_t FMaxQuant = 0;
   std::vector<int32_t> FIntervalMean;            // per frame
   std::vector<TColumnMix> FSums;  // FSums[i]: the sums over frames 0 ... i - 1
   // Within each block: the largest frame and the peak second from the block's start up to each

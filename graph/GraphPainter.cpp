@@ -266,9 +266,65 @@ void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometr
   Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
 }
 
+// A quantizer of the lane's scale: whole, or with the two decimals the log wrote.
+QString LaneQuantText(int32_t Hundredths) {
+  if (Hundredths % 100 == 0) return QStringLiteral("Q %1").arg(Hundredths / 100);
+  return QStringLiteral("Q ") + QuantizerText(Hundredths);
+}
+
+// The lane's row of a mean quantizer, on the scale from the file's smallest quantizer (the
+// bottom row) to its largest (the top row); a file of one quantizer has its line in the middle.
+int32_t LaneQuantRow(int64_t Mean, int32_t Bottom, const TGraphAnalysis& Analysis) {
+  const int64_t lo = Analysis.MinQuant(), hi = Analysis.MaxQuant();
+  if (hi <= lo) return Bottom - 1 - (LaneRows - 1) / 2;
+  return Bottom - 1 - static_cast<int32_t>((std::clamp(Mean, lo, hi) - lo) * (LaneRows - 1) / (hi - lo));
+}
+
+// What the lane's colours stand for, in its right corner on a box of the background: a swatch
+// before each band's name and a stroke of the line before "quantizer". Left out where the view
+// is less than three times as wide, so that it never hides most of the lane.
+void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColors& Colors) {
+  struct TEntry {
+    TColor Color;
+    bool Line;
+    const char* Name;
+  };
+  static constexpr TEntry entries[] = {{LaneIntraColor, false, "intra"},
+                                       {LaneInterColor, false, "inter"},
+                                       {LaneSkippedColor, false, "skipped"},
+                                       {0, true, "quantizer"}};
+  constexpr int32_t swatch = 8, gap = 3, space = 8, margin = 3;
+  int32_t width = margin;
+  for (const TEntry& e : entries) width += swatch + gap + Canvas.TextWidth(QString::fromUtf8(e.Name)) + space;
+  width += margin - space;
+  if (G.ViewWidth < 3 * width) return;
+  const int32_t top = LaneTop(G);
+  const int32_t textHeight = Canvas.TextHeight(QStringLiteral("q"));
+  const int32_t boxTop = top + std::max(0, (LaneRows - textHeight - 2) / 2);
+  int32_t x = G.ViewWidth - width;
+  Canvas.Brush.Color = Colors.Background;
+  Canvas.Brush.Style = bsSolid;
+  Canvas.FillRect(TRect{x, boxTop, G.ViewWidth, std::min(top + LaneRows, boxTop + textHeight + 2)});
+  x += margin;
+  const int32_t mid = boxTop + 1 + textHeight / 2;
+  for (const TEntry& e : entries) {
+    Canvas.Brush.Color = e.Line ? Colors.Text : e.Color;
+    if (e.Line)
+      Canvas.FillRect(TRect{x, mid, x + swatch, mid + 1});
+    else
+      Canvas.FillRect(TRect{x, mid - swatch / 2, x + swatch, mid - swatch / 2 + swatch});
+    x += swatch + gap;
+    Canvas.Brush.Color = Colors.Background;
+    const QString name = QString::fromUtf8(e.Name);
+    Canvas.TextOut(x, boxTop + 1, name);
+    x += Canvas.TextWidth(name) + space;
+  }
+}
+
 // Under the frame numbers: the intra, inter and skipped shares of each column's blocks stacked
-// from the lane's bottom, the column's mean quantizer as a line over them on a scale from 0 to
-// the file's largest quantizer, which is written at the lane's left end.
+// from the lane's bottom, the column's mean quantizer as a line over them on a scale of the
+// quantizers the file holds, its smallest and largest written at the lane's left end, and the
+// legend in its right corner.
 void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
                const TGraphAnalysis& Analysis, int32_t UsedWidth) {
   if (UsedWidth <= 0) return;
@@ -286,10 +342,7 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     for (size_t b = 0; b < 6; ++b) bands[b * w + i] = 0;
     if (hi <= lo) continue;
     const TColumnMix mix = Analysis.Mix(lo, hi);
-    const int64_t mean = mix.Quant / (hi - lo);
-    quant[i] = bottom - 1 -
-               static_cast<int32_t>(std::clamp<int64_t>(mean, 0, Analysis.MaxQuant()) * (LaneRows - 1) /
-                                    Analysis.MaxQuant());
+    quant[i] = LaneQuantRow(mix.Quant / (hi - lo), bottom, Analysis);
     // Negative counts of a damaged file count as none.
     const int64_t parts[3] = {std::max<int64_t>(0, mix.Intra), std::max<int64_t>(0, mix.Inter),
                               std::max<int64_t>(0, mix.Skipped)};
@@ -311,10 +364,17 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
                                          {&bands[4 * w], &bands[5 * w], LaneSkippedColor},
                                          {line.data(), line.data() + w, Colors.Text}};
   Canvas.FillColumnRuns(0, UsedWidth, layers, 4);
-  Canvas.Font = GraphFont(Colors.Text);
+  // A smaller font than the graph's, so that two labels stand in the lane's height apart.
+  TFont font = GraphFont(Colors.Text);
+  font.Size = 8;
+  Canvas.Font = font;
   Canvas.Brush.Color = Colors.Background;
+  Canvas.Brush.Style = bsSolid;
   Canvas.SetTextAlign(TA_LEFT | TA_TOP);
-  Canvas.TextOut(2, top, QStringLiteral("Q %1").arg((Analysis.MaxQuant() + 99) / 100));
+  Canvas.TextOut(2, top, LaneQuantText(Analysis.MaxQuant()));
+  if (Analysis.MinQuant() < Analysis.MaxQuant())
+    Canvas.TextOut(2, bottom - Canvas.TextHeight(QStringLiteral("Q")), LaneQuantText(Analysis.MinQuant()));
+  PaintLaneLegend(Canvas, G, Colors);
 }
 
 void HorizontalLine(TCanvas& Canvas, int32_t y, int32_t Right) {
@@ -323,6 +383,14 @@ void HorizontalLine(TCanvas& Canvas, int32_t y, int32_t Right) {
 }
 
 }  // namespace
+
+QString QuantizerText(int32_t Hundredths) {
+  const int64_t magnitude = Hundredths < 0 ? -int64_t{Hundredths} : Hundredths;
+  return QStringLiteral("%1%2.%3")
+      .arg(Hundredths < 0 ? QStringLiteral("-") : QString())
+      .arg(magnitude / 100)
+      .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
 
 void PaintPlot(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
                const TDisplayMode& Mode) {

@@ -4,6 +4,7 @@
 // without a window (an export) paint the same pixels.
 
 #include <QImage>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,10 @@ constexpr TColor VbvLineColor = 0x00A0A0;       // olive, apart from every bar, 
 constexpr TColor VbvUnderflowColor = 0x2060E0;  // orange, apart from the threshold's red
 // The height of an underflow's mark, down from the plot's top.
 constexpr int32_t VbvMarkRows = 6;
+
+// A quantizer as the encoders write it, in hundredths: two decimals after a point, whatever
+// the locale (the status bar's and the lane's text).
+QString QuantizerText(int32_t Hundredths);
 
 // The width of the axis strip for these labels: 50 pixels, or more where a label needs it.
 int32_t AxisStripWidth(const std::vector<TAxisLabel>& Labels);

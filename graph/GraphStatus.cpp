@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "graph/GraphForm.h"
+#include "graph/GraphPainter.h"
 #include "platform/Application.h"
 #include "platform/FloatText.h"
 #include "ui_GraphForm.h"
@@ -28,15 +29,6 @@ QLabel* Panel(Ui::GraphForm& Ui, int Index) {
 QString UpperCaseLetter(char Letter) {
   const char upper = (Letter >= 'a' && Letter <= 'z') ? static_cast<char>(Letter - 'a' + 'A') : Letter;
   return QString(QChar::fromLatin1(upper));
-}
-
-// A quantizer as the encoders write it: two decimals after a point, whatever the locale.
-QString HundredthsText(int32_t Hundredths) {
-  const int32_t magnitude = Hundredths < 0 ? -Hundredths : Hundredths;
-  return QStringLiteral("%1%2.%3")
-      .arg(Hundredths < 0 ? QStringLiteral("-") : QString())
-      .arg(magnitude / 100)
-      .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
 // The widest text a panel can be given: a frame letter is any one character, every other
@@ -160,7 +152,7 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   // An encoder log's letters are shown as written: x264's b and B are different frames.
   SetPanelText(1, layout.Format == TStatsFormat::XviD ? UpperCaseLetter(info.FrameType)
                                                       : QString(QChar::fromLatin1(info.FrameType)));
-  SetPanelText(2, layout.FractionalQuant ? HundredthsText(info.QuantHundredths) : QString::number(info.Quant));
+  SetPanelText(2, layout.FractionalQuant ? QuantizerText(info.QuantHundredths) : QString::number(info.Quant));
   SetPanelText(3, QString::number(info.KBlocks));
   // A count the file does not tell is shown empty, not as 0.
   SetPanelText(4, layout.HasInterBlocks ? QString::number(info.MBlocks) : QString());

@@ -23,6 +23,7 @@ struct TFrame {
   int32_t Filtered = 0;
   int32_t Quant = 0;
   int32_t Intra = 0, Inter = 0, Skipped = 0;
+  int32_t Hundredths = 0;  // the quantizer as a log writes it, in hundredths
 };
 
 // A plot 300 rows high: baseline 250, plot top 50, 1000 bytes over 200 pixels (v / 5 pixels).
@@ -37,6 +38,7 @@ void Load(TGraphModel& Model, const std::vector<TFrame>& Frames) {
     info.Length = f.Length;
     info.FilteredLength = f.Filtered;
     info.Quant = f.Quant;
+    info.QuantHundredths = static_cast<int16_t>(f.Hundredths);
     info.KBlocks = f.Intra;
     info.MBlocks = f.Inter;
     info.UBlocks = f.Skipped;
@@ -48,9 +50,9 @@ void Load(TGraphModel& Model, const std::vector<TFrame>& Frames) {
   Model.SetCursor(-100);
 }
 
-TGraphGeometry Geometry(const TGraphModel& Model, int32_t Zoom) {
+TGraphGeometry Geometry(const TGraphModel& Model, int32_t Zoom, int32_t Width = 200) {
   TGraphGeometry g;
-  g.ViewWidth = 200;
+  g.ViewWidth = Width;
   g.ViewHeight = 300;
   g.StripHeight = 300;
   g.Zoom = Zoom;
@@ -60,10 +62,10 @@ TGraphGeometry Geometry(const TGraphModel& Model, int32_t Zoom) {
   return g;
 }
 
-QImage Paint(const TGraphModel& Model, int32_t Zoom, const TGraphColors& Colors) {
-  QImage picture(200, 300, QImage::Format_RGB32);
+QImage Paint(const TGraphModel& Model, int32_t Zoom, const TGraphColors& Colors, int32_t Width = 200) {
+  QImage picture(Width, 300, QImage::Format_RGB32);
   TCanvas canvas(picture);
-  PaintPlot(canvas, Model, Geometry(Model, Zoom), Colors, *DisplayFrameSize);
+  PaintPlot(canvas, Model, Geometry(Model, Zoom, Width), Colors, *DisplayFrameSize);
   return picture;
 }
 
@@ -142,6 +144,8 @@ TEST(GraphAnalysis, LaneStacksTheBlockMixUnderTheQuantizerAndTakesTheCursor) {
   // Two columns alike, so that the second's quantizer line is one row (the line reaches each
   // column's row from the row of the column before it).
   frames[40] = frames[41] = {'p', 100, 0, 15, 10, 20, 30};
+  // Frame 0's quantizer 0 starts the scale at 0.
+  frames[0].Quant = 0;
   Load(model, frames);
   TGraphColors colors;
   colors.QuantLane = true;
@@ -156,7 +160,7 @@ TEST(GraphAnalysis, LaneStacksTheBlockMixUnderTheQuantizerAndTakesTheCursor) {
   EXPECT_EQ(Px(p, 41, bottom - 12), Rgb(LaneInterColor));
   EXPECT_EQ(Px(p, 41, bottom - 27), Rgb(LaneSkippedColor));
   EXPECT_EQ(Px(p, 41, bottom), Rgb(clWhite));
-  // Quantizer 15 of the file's 30: 13 of the 26 steps up; 30 at the top row.
+  // Quantizer 15 on the file's 0 to 30: 13 of the 26 steps up; 30 at the top row.
   EXPECT_EQ(Px(p, 41, bottom - 1 - 13), Rgb(clNavy));
   EXPECT_EQ(Px(p, 41, bottom - 1 - 14), Rgb(LaneSkippedColor));
   EXPECT_EQ(Px(p, 60, bottom - 27), Rgb(clNavy));
@@ -188,6 +192,103 @@ TEST(GraphAnalysis, LaneShowsNoMixWhereTheLogTellsNone) {
     EXPECT_EQ(Px(p, 41, bottom - 1), skipcount ? Rgb(LaneIntraColor) : Rgb(clWhite)) << skipcount;
     EXPECT_EQ(Px(p, 41, bottom - 26), skipcount ? Rgb(LaneSkippedColor) : Rgb(clWhite)) << skipcount;
   }
+}
+
+struct TLaneScaleCase {
+  const char* Name;
+  int32_t Base, Low, High;  // the quantizer of most frames, of frames 60 to 69, of frames 80 to 89
+  bool Hundredths;          // written in hundredths, as a log writes them
+  int32_t BaseRow, LowRow, HighRow;  // rows above the lane's bottom row
+};
+void PrintTo(const TLaneScaleCase& c, std::ostream* os) { *os << c.Name; }
+
+class LaneScale : public testing::TestWithParam<TLaneScaleCase> {};
+
+// The line's scale runs from the smallest quantizer of the file (the bottom row) to the
+// largest (the top row, 26 rows up), so a change of 2 in 20 to 24 moves it 13 rows.
+TEST_P(LaneScale, RunsFromTheSmallestQuantizerToTheLargest) {
+  const TLaneScaleCase& c = GetParam();
+  auto frame = [&](int32_t q) {
+    return c.Hundredths ? TFrame{'p', 100, 0, (q + 50) / 100, 0, 0, 60, q} : TFrame{'p', 100, 0, q, 0, 0, 60};
+  };
+  // Clear of the labels at the lane's left end.
+  std::vector<TFrame> frames(150, frame(c.Base));
+  for (int i = 60; i < 70; ++i) frames[static_cast<size_t>(i)] = frame(c.Low);
+  for (int i = 80; i < 90; ++i) frames[static_cast<size_t>(i)] = frame(c.High);
+  TGraphModel model;
+  Load(model, frames);
+  TGraphColors colors;
+  colors.QuantLane = true;
+  colors.Text = clNavy;
+  const int bottom = LaneTop(Geometry(model, 1)) + LaneRows;
+  const QImage p = Paint(model, 1, colors);
+  for (const auto& [x, row] : {std::pair{120, c.BaseRow}, {65, c.LowRow}, {85, c.HighRow}}) {
+    EXPECT_EQ(Px(p, x, bottom - 1 - row), Rgb(clNavy)) << x;
+    for (int y = bottom - LaneRows; y < bottom; ++y)
+      if (y != bottom - 1 - row) {
+        EXPECT_NE(Px(p, x, y), Rgb(clNavy)) << x << "," << y;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaneScale,
+                         testing::Values(TLaneScaleCase{"Whole", 22, 20, 24, false, 13, 0, 26},
+                                         TLaneScaleCase{"Hundredths", 2150, 2025, 2275, true, 13, 0, 26},
+                                         TLaneScaleCase{"OffCentre", 21, 20, 24, false, 6, 0, 26},
+                                         TLaneScaleCase{"OneQuantizerInTheMiddle", 30, 30, 30, false, 13, 13, 13}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Pixels of Colour in the lane's rows from column Left up to Right.
+int LanePixels(const QImage& P, int Top, int Left, int Right, TColor Colour) {
+  int n = 0;
+  for (int y = Top; y < Top + LaneRows; ++y)
+    for (int x = Left; x < Right; ++x) n += Px(P, x, y) == Rgb(Colour);
+  return n;
+}
+
+// The smallest and the largest quantizer are written at the lane's left end (one of them for a
+// file of one quantizer), and a legend of the three bands and the line stands in its right
+// corner where the view is wide enough for it.
+TEST(GraphAnalysis, LaneWritesItsScaleAndItsLegend) {
+  TGraphColors colors;
+  colors.QuantLane = true;
+  colors.Text = clNavy;
+  std::vector<TFrame> frames(100, TFrame{'p', 100, 0, 22, 10, 20, 30});
+  frames[50].Quant = 20;
+  frames[51].Quant = 24;
+  TGraphModel model;
+  Load(model, frames);
+  const int top = LaneTop(Geometry(model, 1));
+  const QImage wide = Paint(model, 1, colors, 800);
+  // The labels' dark ink (the bands are light): "Q 24" on the top rows, "Q 20" on the bottom
+  // rows of the lane's left end; the line passes between them, on the middle row.
+  auto dark = [](const QImage& P, int x, int y) { return qGray(P.pixel(x, y)) < 128; };
+  int upper = 0, lower = 0;
+  for (int x = 2; x < 36; ++x)
+    for (int y = 0; y < LaneRows / 2; ++y) {
+      upper += dark(wide, x, top + y);
+      lower += dark(wide, x, top + LaneRows - 1 - y);
+    }
+  EXPECT_GT(upper, 15);
+  EXPECT_GT(lower, 15);
+  // Beyond the file's 100 columns the lane is empty but for the legend at the right.
+  for (const TColor band : {LaneIntraColor, LaneInterColor, LaneSkippedColor}) {
+    EXPECT_EQ(LanePixels(wide, top, 100, 500, band), 0);
+    EXPECT_GE(LanePixels(wide, top, 500, 800, band), 64) << band;  // an 8 x 8 swatch
+  }
+  EXPECT_GT(LanePixels(wide, top, 500, 800, clNavy), 100);  // the names and the line's stroke
+  // A view too narrow for it has no legend; the lane's bands still show.
+  const QImage narrow = Paint(model, 1, colors, 200);
+  EXPECT_EQ(LanePixels(narrow, top, 100, 200, clNavy), 0);
+  EXPECT_GT(LanePixels(narrow, top, 40, 100, LaneIntraColor), 0);
+  // One quantizer: one label, on the top rows.
+  frames[50].Quant = frames[51].Quant = 22;
+  Load(model, frames);
+  const QImage single = Paint(model, 1, colors, 800);
+  int singleLower = 0;
+  for (int x = 2; x < 36; ++x)
+    for (int y = 0; y < LaneRows / 2; ++y) singleLower += dark(single, x, top + LaneRows - 1 - y);
+  EXPECT_EQ(singleLower, 0);
 }
 
 // The bytes a frame of the second around Frame: Window frames from Window / 2 before it, held
