@@ -47,16 +47,19 @@ TOpenDialogOptions OpenOptions(TFileRole Role) {
 
 QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError) {
   QByteArray bytes;
+  // Every failure names the file, so that among the failures of several arguments each tells
+  // which file it was: the system's reasons as the listing's, a FIFO's or a device's refusal
+  // and a read that fails after some bytes with the reader's words.
+  const std::string name = "\"" + ExpandUNCFileName(FileName).toStdString() + "\". ";
   try {
     ReadError = ReadStatsFile(EncodeFileName(FileName).toStdString(), bytes);
   } catch (const EStatsOpenError& e) {
-    // A FIFO or a device keeps the reader's refusal; the system's reasons read as the listing's.
-    if (e.SystemError == 0) throw;
-    throw EInOutError(e.SystemError, "Cannot open file \"" + ExpandUNCFileName(FileName).toStdString() +
-                                         "\". " + std::strerror(e.SystemError));
+    throw EInOutError(e.SystemError != 0 ? e.SystemError : e.ErrorCode,
+                      "Cannot open file " + name + (e.SystemError != 0 ? std::strerror(e.SystemError) : e.Message));
   } catch (const std::bad_alloc&) {
     throw Exception("Text exceeds memo capacity");
   }
+  if (ReadError.Code != 0) ReadError.Message = "Cannot read file " + name + ReadError.Message;
   return bytes;
 }
 
@@ -95,8 +98,15 @@ void TBrevantisForm::LoadStatsFile(const QString& FileName) {
     throw;
   }
   LoadFinished();
+  ShowGraphInFront();
+}
+
+// A load shows its data: the graph window comes to the front also when it was shown already
+// (behind the main window whose menu opened the file), and the video window in front of it,
+// which the large graph window would otherwise cover.
+void TBrevantisForm::ShowGraphInFront() {
   FGraph->show();
-  // The large graph window would cover the video window it is shown beside.
+  BringToFront(*FGraph);
   if (FVideo->isVisible()) BringToFront(*FVideo);
 }
 
@@ -287,7 +297,7 @@ void TBrevantisForm::CompareWithFile(const QString& FileName, int32_t Offset) {
   TGraphModel& model = FGraph->Model();
   const int32_t index = model.AddSeries(std::move(series), Offset);
   model.SetSeriesView(model.SeriesView(), model.Aggregation(), index);
-  FGraph->show();
+  ShowGraphInFront();
 }
 
 void TBrevantisForm::FileCompareCommandClick(QObject*) {

@@ -171,6 +171,7 @@ private:
   void CloseWhenAsked();
   // The second pass can be planned only from an x264 or x265 log: the command follows the file.
   void UpdateSecondPassCommand();
+  void ShowGraphInFront();
   // The name to export to, asked with a save dialog offering files of DefaultExt (Description)
   // and all files; nothing when cancelled or when the user declines to replace the file that has it.
   std::optional<QString> ChooseExportFile(const QString& Title, const QString& Description,
@@ -181,8 +182,9 @@ private:
 };
 
 // A statistics file read once for the listing and the graph: the bytes and the read error that
-// cut them short. An open that fails raises "Cannot open file \"%s\". %s" (the full path and the
-// system's reason); a FIFO or a device is refused with "File access denied" before it is opened.
+// cut them short ("Cannot read file \"%s\". I/O error %d"). An open that fails raises "Cannot
+// open file \"%s\". %s" (the full path and the system's reason, or "File access denied" for a
+// FIFO or a device, refused before it is opened).
 QByteArray ReadStatsFileBytes(const QString& FileName, TStatsReadError& ReadError);
 
 // The files of the command line (every argument that is no option, "/auto" among them),

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -30,7 +31,8 @@ QString ToQtFilter(const QString& filter) {
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     QString name = parts[i];
     // The description may already show the patterns; Qt reads the last parentheses.
-    entries << (name.contains(QLatin1Char('(')) ? name.left(name.indexOf(QLatin1Char('('))).trimmed() : name) +
+    entries << (name.contains(QLatin1Char('(')) ? name.left(name.indexOf(QLatin1Char('('))).trimmed()
+                                                : name) +
                    QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return entries.join(QStringLiteral(";;"));
@@ -44,9 +46,38 @@ void CentreOn(QWidget& Box, const QWidget& Window) {
   if (margins.isNull() && Window.windowHandle()) margins = Window.windowHandle()->frameMargins();
   const QSize outer = Box.size().grownBy(margins);
   const QPoint centre = Window.frameGeometry().center();
-  SetWindowBounds(Box, {centre.x() - (outer.width() - 1) / 2, centre.y() - (outer.height() - 1) / 2, outer.width(),
-                        outer.height()});
+  SetWindowBounds(Box, {centre.x() - (outer.width() - 1) / 2, centre.y() - (outer.height() - 1) / 2,
+                        outer.width(), outer.height()});
 }
+
+// A box for a window shown but not on the screen yet (the main window of a first run, whose
+// place the window manager chooses, when the start-up box comes) is centred again once that
+// window is on the screen, on its frame as placed.
+class TCentreWhenPlaced : public QObject {
+public:
+  TCentreWhenPlaced(QWidget& Box, QWidget& Window) : QObject(&Box), FBox(Box), FWindow(&Window) {
+    Window.windowHandle()->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Expose && FWindow && FWindow->windowHandle() == Watched &&
+        FWindow->windowHandle()->isExposed()) {
+      Watched->removeEventFilter(this);
+      // After the window's own placement has handled the expose.
+      QTimer::singleShot(0, this, [this] {
+        Guard([this] {
+          if (FWindow) CentreOn(FBox, *FWindow);
+        });
+      });
+    }
+    return false;
+  }
+
+private:
+  QWidget& FBox;
+  QPointer<QWidget> FWindow;
+};
 
 // A typed name that exists opens as typed; the default extension is appended only to a name
 // that does not exist and has none, and only when the name with it exists.
@@ -59,7 +90,8 @@ public:
     Guard([this] {
       const QStringList files = selectedFiles();
       if (files.size() == 1 && !FDefaultExt.isEmpty() && !QFileInfo::exists(files[0]) &&
-          QFileInfo(files[0]).suffix().isEmpty() && QFileInfo::exists(files[0] + QLatin1Char('.') + FDefaultExt))
+          QFileInfo(files[0]).suffix().isEmpty() &&
+          QFileInfo::exists(files[0] + QLatin1Char('.') + FDefaultExt))
         selectFile(files[0] + QLatin1Char('.') + FDefaultExt);
       QFileDialog::accept();
     });
@@ -79,6 +111,8 @@ public:
     // Once the box has sized itself at its show, its frame is centred on the window's frame
     // (Qt centres the insides, so a title bar puts the box off centre).
     if (window) QTimer::singleShot(0, &box, [&box, window] { Guard([&] { CentreOn(box, *window); }); });
+    if (window && window->isVisible() && window->windowHandle() && !window->windowHandle()->isExposed())
+      new TCentreWhenPlaced(box, *window);
     box.setWindowTitle(caption);
     box.setText(text);
     box.setIcon((flags & MB_ICONERROR)      ? QMessageBox::Critical

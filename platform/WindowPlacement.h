@@ -6,6 +6,7 @@
 // to the front whenever it is shown.
 
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,11 @@ QRect FitBounds(const TBounds& Bounds, const std::vector<QRect>& Areas);
 // Until the user or the program moves or resizes the window, WindowBounds gives Bounds back
 // unchanged, also where fitting moved or shrank the window.
 void SetWindowBounds(QWidget& Window, const TBounds& Bounds);
+// The program's own size for the window's inside: Fixed (its controls) plus Content (the video
+// window's picture), Content scaled down, keeping its aspect, where the outer frame would be
+// larger than the available area of the screen that holds most of it; a positioned frame is
+// then moved onto that screen. Returns the size Content got.
+QSize SetWindowContentSize(QWidget& Window, const QSize& Fixed, const QSize& Content);
 // Gives the window an outer size and leaves its first position to the window system.
 void SetWindowOuterSize(QWidget& Window, int32_t Width, int32_t Height);
 // The window's outer frame, to be stored.

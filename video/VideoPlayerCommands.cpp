@@ -18,6 +18,7 @@
 #include "media/MediaPlayer.h"
 #include "platform/Application.h"
 #include "platform/FileNames.h"
+#include "platform/WindowPlacement.h"
 #include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
 
@@ -40,9 +41,11 @@ void RaiseIfNotOpenable(const QString& FileName) {
     else
       ::close(fd);
   }
-  if (error != 0)
+  // A FIFO or a device, refused before anything opened it, is named too.
+  const bool special = error == 0 && !S_ISREG(st.st_mode);
+  if (error != 0 || special)
     throw EMCIDeviceError("Cannot open file \"" + ExpandUNCFileName(FileName).toStdString() + "\". " +
-                          std::strerror(error));
+                          (special ? std::string("File access denied") : std::string(std::strerror(error))));
 }
 
 }  // namespace
@@ -82,11 +85,12 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   setWindowTitle(QStringLiteral("Video"));
   EnableTimer();
   FOpened = true;
-  // Fit the window so that the panel's client area takes the video's frame size.
+  // Fit the window so that the panel's client area takes the video's frame size, or as much
+  // of it as the screen has room for.
   const QRect r = MediaPlayer->DisplayRect();
   layout()->activate();
   const QRect client = FUi->DisplayPanel->contentsRect();
-  resize(width() - client.width() + r.width(), height() - client.height() + r.height());
+  SetWindowContentSize(*this, QSize(width() - client.width(), height() - client.height()), r.size());
   // A hidden window lays out only when shown; the panel takes its size now.
   layout()->invalidate();
   layout()->activate();

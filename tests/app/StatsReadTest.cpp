@@ -120,7 +120,9 @@ TEST_P(SpecialFiles, AreRefusedBeforeAnythingOpensThem) {
     Scripted().Messages.clear();
     Form->ProcessCommandLine({name});
     ASSERT_EQ(Scripted().Messages.size(), 1u) << name.toStdString();
-    EXPECT_EQ(Scripted().Messages[0].Text, QStringLiteral("File access denied\r"));
+    // Named, so that a box of several failures says which argument failed.
+    EXPECT_EQ(Scripted().Messages[0].Text,
+              QStringLiteral("Cannot open file \"%1\". File access denied\r").arg(name));
     // No reader holds a FIFO open: a writer that does not wait finds none.
     struct stat st {};
     if (::stat(QFile::encodeName(name).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -165,7 +167,8 @@ TEST_F(MainWindowTest, AReadThatFailsOnALineBoundaryFailsTheLoad) {
   Scripted().OpenFileAnswers.push_back([&](const TOpenDialogOptions&) { return name; });
   Ui().FileOpenStatsCommand->trigger();
   ASSERT_EQ(Scripted().Messages.size(), 1u);
-  EXPECT_EQ(Scripted().Messages[0].Text, QStringLiteral("I/O error %1.").arg(EIO));
+  EXPECT_EQ(Scripted().Messages[0].Text,
+            QStringLiteral("Cannot read file \"%1\". I/O error %2.").arg(name).arg(EIO));
   EXPECT_EQ(Memo().Text(), bytes.left(cut));
   EXPECT_EQ(Form->Graph()->Model().FrameCount(), 5);
   EXPECT_FALSE(Form->Graph()->isVisible());
