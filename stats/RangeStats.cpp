@@ -42,13 +42,18 @@ std::optional<double> DurationSeconds(const TRangeStats& Stats, double Fps) {
   return static_cast<double>(Stats.Frames) / Fps;
 }
 
-std::optional<double> AverageKbps(const TRangeStats& Stats, double Fps) { return Kbps(Stats.TotalBytes, Stats.Frames, Fps); }
+std::optional<double> AverageKbps(const TRangeStats& Stats, double Fps) {
+  return Kbps(Stats.TotalBytes, Stats.Frames, Fps);
+}
 
-std::optional<double> PeakKbps(const TRangeStats& Stats, double Fps) { return Kbps(Stats.PeakBytes, Stats.PeakFrames, Fps); }
+std::optional<double> PeakKbps(const TRangeStats& Stats, double Fps) {
+  return Kbps(Stats.PeakBytes, Stats.PeakFrames, Fps);
+}
 
 std::optional<double> ByteShare(const TRangeStats& Stats, TFrameClass Class) {
   if (Stats.Frames == 0 || Stats.TotalBytes == 0) return std::nullopt;
-  return static_cast<double>(Stats.Classes[static_cast<int>(Class)].Bytes) / static_cast<double>(Stats.TotalBytes);
+  return static_cast<double>(Stats.Classes[static_cast<int>(Class)].Bytes) /
+         static_cast<double>(Stats.TotalBytes);
 }
 
 std::optional<double> MeanSize(const TClassStats& Class) {
@@ -70,38 +75,30 @@ std::optional<std::array<double, 3>> BlockShares(const TRangeStats& Stats) {
   const int64_t all = Stats.IntraBlocks + Stats.InterBlocks + Stats.SkippedBlocks;
   if (all <= 0) return std::nullopt;
   const double total = static_cast<double>(all);
-  return std::array<double, 3>{Stats.IntraBlocks / total, Stats.InterBlocks / total, Stats.SkippedBlocks / total};
+  return std::array<double, 3>{Stats.IntraBlocks / total, Stats.InterBlocks / total,
+                               Stats.SkippedBlocks / total};
 }
 
-namespace {
-
-void AddSize(TClassStats& Class, int32_t Size, double Quant) {
-  if (Class.Count == 0) {
-    Class.MinSize = Size;
-    Class.MaxSize = Size;
-  } else {
-    Class.MinSize = std::min(Class.MinSize, Size);
-    Class.MaxSize = std::max(Class.MaxSize, Size);
-  }
-  ++Class.Count;
-  Class.Bytes += Size;
-  Class.QuantSum += Quant;
+void TClassStats::Add(int32_t Size, double Quant) {
+  MinSize = Count == 0 ? Size : std::min(MinSize, Size);
+  MaxSize = Count == 0 ? Size : std::max(MaxSize, Size);
+  ++Count;
+  Bytes += Size;
+  QuantSum += Quant;
 }
 
-void Merge(TClassStats& Into, const TClassStats& From) {
-  if (From.Count == 0) return;
-  if (Into.Count == 0) {
-    Into = From;
+void TClassStats::Merge(const TClassStats& Other) {
+  if (Other.Count == 0) return;
+  if (Count == 0) {
+    *this = Other;
     return;
   }
-  Into.Count += From.Count;
-  Into.Bytes += From.Bytes;
-  Into.MinSize = std::min(Into.MinSize, From.MinSize);
-  Into.MaxSize = std::max(Into.MaxSize, From.MaxSize);
-  Into.QuantSum += From.QuantSum;
+  Count += Other.Count;
+  Bytes += Other.Bytes;
+  MinSize = std::min(MinSize, Other.MinSize);
+  MaxSize = std::max(MaxSize, Other.MaxSize);
+  QuantSum += Other.QuantSum;
 }
-
-}  // namespace
 
 int32_t TRangeIndex::WindowForRate(double Fps) {
   if (!(Fps > 0) || !std::isfinite(Fps)) return 1;
@@ -126,7 +123,7 @@ void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFra
     for (int32_t i = first; i < end; ++i) {
       const TFrameInfo& info = Frames[i];
       const TFrameClass frameClass = FrameClassOf(info.FrameType);
-      AddSize(block.Classes[static_cast<int>(frameClass)], info.Length, QuantValue(info));
+      block.Classes[static_cast<int>(frameClass)].Add(info.Length, QuantValue(info));
       intra += info.KBlocks;
       inter += info.MBlocks;
       skipped += info.UBlocks;
@@ -167,7 +164,7 @@ void TRangeIndex::SetWindow(int32_t WindowFrames) {
 
 void TRangeIndex::AddFrame(TRangeStats& Stats, int32_t Index) const {
   const TFrameInfo& info = (*FFrames)[Index];
-  AddSize(Stats.Classes[static_cast<int>(FrameClassOf(info.FrameType))], info.Length, QuantValue(info));
+  Stats.Classes[static_cast<int>(FrameClassOf(info.FrameType))].Add(info.Length, QuantValue(info));
   Stats.IntraBlocks += info.KBlocks;
   Stats.InterBlocks += info.MBlocks;
   Stats.SkippedBlocks += info.UBlocks;
@@ -182,7 +179,7 @@ void TRangeIndex::AddFrame(TRangeStats& Stats, int32_t Index) const {
 }
 
 void TRangeIndex::AddBlock(TRangeStats& Stats, const TBlock& Block) const {
-  for (int c = 0; c < FrameClassCount; ++c) Merge(Stats.Classes[c], Block.Classes[c]);
+  for (int c = 0; c < FrameClassCount; ++c) Stats.Classes[c].Merge(Block.Classes[c]);
   Stats.IntraBlocks += Block.IntraBlocks;
   Stats.InterBlocks += Block.InterBlocks;
   Stats.SkippedBlocks += Block.SkippedBlocks;
@@ -242,7 +239,8 @@ void TRangeIndex::FindPeak(TRangeStats& Stats, int32_t First, int32_t Last) cons
   // Windows start from First to lastStart; whole blocks of starts take their stored maximum.
   const int32_t lastStart = Last - FWindow + 1;
   int32_t start = First;
-  const int32_t firstWhole = std::min<int64_t>(lastStart + 1LL, (static_cast<int64_t>(First) + BlockSize - 1) & ~int64_t{BlockSize - 1});
+  const int32_t firstWhole = std::min<int64_t>(
+      lastStart + 1LL, (static_cast<int64_t>(First) + BlockSize - 1) & ~int64_t{BlockSize - 1});
   ScanWindows(Stats, start, firstWhole - 1);
   start = firstWhole;
   while (static_cast<int64_t>(start) + BlockSize - 1 <= lastStart) {
@@ -306,7 +304,8 @@ int32_t TRangeIndex::PreviousAbove(int32_t Frame, int64_t Threshold) const {
   if (!FFrames) return -1;
   const std::vector<TFrameInfo>& frames = *FFrames;
   for (int64_t i = std::min<int64_t>(FrameCount(), Frame) - 1; i >= 0;) {
-    if ((i & (BlockSize - 1)) == BlockSize - 1 && frames[FBlocks[i >> BlockShift].LargestFrame].Length <= Threshold) {
+    if ((i & (BlockSize - 1)) == BlockSize - 1 &&
+        frames[FBlocks[i >> BlockShift].LargestFrame].Length <= Threshold) {
       i -= BlockSize;
       continue;
     }

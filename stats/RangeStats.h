@@ -31,6 +31,11 @@ struct TClassStats {
   int32_t MinSize = 0;  // of the frames counted; 0 when Count is 0
   int32_t MaxSize = 0;
   double QuantSum = 0;  // the mean quantizer is QuantSum / Count
+
+  // Counts one frame of the class.
+  void Add(int32_t Size, double Quant);
+  // Counts the frames another summary of the class counted.
+  void Merge(const TClassStats& Other);
 };
 
 struct TRangeStats {
@@ -85,7 +90,9 @@ public:
   // The frames summarised: those of the last Build, fewer if the list has been cut since.
   int32_t FrameCount() const { return FFrames ? std::min(FCount, static_cast<int32_t>(FFrames->size())) : 0; }
 
-  size_t MemoryBytes() const { return FBlocks.capacity() * sizeof(TBlock) + FKeyframes.capacity() * sizeof(int32_t); }
+  size_t MemoryBytes() const {
+    return FBlocks.capacity() * sizeof(TBlock) + FKeyframes.capacity() * sizeof(int32_t);
+  }
 
   // The first keyframe after Frame, the last before it; -1 when there is none.
   int32_t NextKeyframe(int32_t Frame) const;

@@ -11,32 +11,6 @@
 
 namespace {
 
-void AddSize(TClassStats& Class, int32_t Size, double Quant) {
-  if (Class.Count == 0) {
-    Class.MinSize = Size;
-    Class.MaxSize = Size;
-  } else {
-    Class.MinSize = std::min(Class.MinSize, Size);
-    Class.MaxSize = std::max(Class.MaxSize, Size);
-  }
-  ++Class.Count;
-  Class.Bytes += Size;
-  Class.QuantSum += Quant;
-}
-
-void Merge(TClassStats& Into, const TClassStats& From) {
-  if (From.Count == 0) return;
-  if (Into.Count == 0) {
-    Into = From;
-    return;
-  }
-  Into.Count += From.Count;
-  Into.Bytes += From.Bytes;
-  Into.MinSize = std::min(Into.MinSize, From.MinSize);
-  Into.MaxSize = std::max(Into.MaxSize, From.MaxSize);
-  Into.QuantSum += From.QuantSum;
-}
-
 // Keeps the last Window lengths (growing to at most Window entries, so a window longer than
 // the file costs only the file) and returns the one that drops out, or 0.
 int32_t PushRing(std::vector<int32_t>& Ring, int32_t Window, int64_t Count, int32_t Length) {
@@ -57,7 +31,7 @@ TStatsFold::TStatsFold(int32_t WindowFrames) : FWindow(std::max<int32_t>(1, Wind
 void TStatsFold::Add(const TFrameInfo& Frame) {
   const int32_t index = static_cast<int32_t>(FCount);
   const TFrameClass frameClass = FrameClassOf(Frame.FrameType);
-  AddSize(FBlock[static_cast<int>(frameClass)], Frame.Length, QuantValue(Frame));
+  FBlock[static_cast<int>(frameClass)].Add(Frame.Length, QuantValue(Frame));
   FBlockSizes[FBlockCount] = Frame.Length;
   FBlockQuants[FBlockCount] = QuantValue(Frame);
   FBlockClasses[FBlockCount++] = frameClass;
@@ -94,7 +68,7 @@ void TStatsFold::Add(const TFrameInfo& Frame) {
 }
 
 void TStatsFold::MergeBlock() {
-  for (int c = 0; c < FrameClassCount; ++c) Merge(FStats.Classes[c], FBlock[c]);
+  for (int c = 0; c < FrameClassCount; ++c) FStats.Classes[c].Merge(FBlock[c]);
   FBlock = {};
   FBlockCount = 0;
 }
@@ -107,7 +81,7 @@ TRangeStats TStatsFold::Finish() const {
   if (FCount == 0) return TRangeStats{};
   // The frames after the last whole block count one by one, as the index's query adds them.
   for (int32_t i = 0; i < FBlockCount; ++i)
-    AddSize(stats.Classes[static_cast<int>(FBlockClasses[i])], FBlockSizes[i], FBlockQuants[i]);
+    stats.Classes[static_cast<int>(FBlockClasses[i])].Add(FBlockSizes[i], FBlockQuants[i]);
   for (const TClassStats& c : stats.Classes) stats.TotalBytes += c.Bytes;
   if (FLastKeyframe >= 0) {
     const int32_t length = static_cast<int32_t>(FCount - FLastKeyframe);
