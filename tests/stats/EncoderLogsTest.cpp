@@ -17,7 +17,7 @@
 #include "stats/RangeStats.h"
 #include "tests/stats/FrameFields.h"
 #include "tests/stats/StatsTestFiles.h"
-#include "tests/tools/Fixtures.h"
+#include "tests/tools/FixtureFiles.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ class RealEncoderLogs : public testing::TestWithParam<TRealLog> {};
 // the NAL framing), display numbers against their timestamps, blocks against the picture.
 TEST_P(RealEncoderLogs, PutEveryRowAtItsDisplayNumberWithItsPacketsSize) {
   const TRealLog& c = GetParam();
-  const std::string path = FixturePath(c.Log).toStdString();
+  const std::string path = FixtureFile(c.Log);
   const std::string bytes = ReadBytes(path);
   ASSERT_FALSE(bytes.empty()) << "fixture missing: " << path;
-  const std::vector<TPacket> packets = ReadPackets(FixturePath(c.Name).toStdString() + ".packets");
+  const std::vector<TPacket> packets = ReadPackets(FixtureFile(c.Name) + ".packets");
   const std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(packets.size() + static_cast<size_t>(c.HeaderLines), lines.size());
 
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Encodes, RealEncoderLogs, testing::ValuesIn(RealLogs),
 // The same content is read the same whatever the file is called.
 TEST(StatsFormats, AreToldByTheContentNotTheName) {
   TTempFolder folder;
-  const std::string x264 = ReadBytes(FixturePath("log_x264-0.log").toStdString());
-  const std::string xvid = ReadBytes(FixturePath("small.pass").toStdString());
+  const std::string x264 = ReadBytes(FixtureFile("log_x264-0.log"));
+  const std::string xvid = ReadBytes(FixtureFile("small.pass"));
   for (const char* name : {"a.pass", "a.stats", "a.log", "x265_2pass.log", "noext"}) {
     std::vector<TFrameInfo> frames;
     TStatsTotals totals;
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Heads, StatsFormatDetection, testing::ValuesIn(DetectCa
 // An XviD file read through the format rule is read exactly as the XviD reader reads it.
 TEST(StatsFormats, XvidFilesReadAsBefore) {
   for (const char* name : {"small.pass", "bframes.pass"}) {
-    const std::string path = FixturePath(name).toStdString();
+    const std::string path = FixtureFile(name);
     std::vector<TFrameInfo> expected, frames;
     TStatsTotals expectedTotals, totals;
     ReadStatsRecords(path, expected, expectedTotals);
@@ -347,7 +347,7 @@ const TBadLogCase BadLogCases[] = {
     {"NumberTooLong", O + Row(0, 0, 'I', 10) + "in:1 out:1 type:P dur:2 cpbdur:2 q:20.00 aq:18.00 tex:77777777777777777777 mv:0 misc:0 imb:1 pmb:2 smb:3 d:- ref:0 ;\n",
      "Line 3 of the x264 log: the value \"77777777777777777777\" of \"tex\" is not a number", {10}},
     // Nineteen digits, where the learned layout reads them: once an overflow in the reading.
-    {"NumberOfNineteenDigits", ReadBytes(TestDataPath("log_19_digits.log").toStdString()),
+    {"NumberOfNineteenDigits", ReadBytes(TestDataFile("log_19_digits.log")),
      "Line 2 of the FFmpeg log: the value \"9999999999999999999\" of \"in\" is not a number", {2}},
     {"DecimalThatDoesNotParse", O + "in:0 out:0 type:I q:2e1 tex:8 mv:0 misc:0 imb:1 pmb:2 smb:3 ;\n",
      "Line 2 of the x264 log: the value \"2e1\" of \"q\" is not a number", {}},
@@ -510,7 +510,7 @@ TEST(UnknownStatsFiles, XvidRowsThatFailKeepTheirMessage) {
   TTempFolder folder;
   for (const std::string& text : {XvidHeader + "p 1 2 3 4 1.5 6\n", XvidHeader + "i 2 300 0 0 12736 1242\np x\n",
                                   XvidHeader + " i 2 300 0 0 12736 1242\n", XvidHeader + "\ni 2 300 0 0 12736 1242\n",
-                                  ReadBytes(TestDataPath("stats-binary.pass").toStdString())}) {
+                                  ReadBytes(TestDataFile("stats-binary.pass"))}) {
     std::vector<TFrameInfo> frames;
     TStatsTotals totals;
     TStatsLayout layout;
@@ -566,8 +566,8 @@ TEST(EncoderLogColumns, FFmpegRowsWithoutSkipcount) {
 // real one, less the skipped and inter blocks.
 TEST(EncoderLogColumns, FFmpegCurrentFormOfARealLog) {
   for (const char* name : {"log_mpeg4_bf", "log_mpeg4"}) {
-    const std::string old = FixturePath(QString::fromLatin1(name) + "-0.log").toStdString();
-    const std::string current = FixturePath(QString::fromLatin1(name) + "-current.log").toStdString();
+    const std::string old = FixtureFile(std::string(name) + "-0.log");
+    const std::string current = FixtureFile(std::string(name) + "-current.log");
     ASSERT_EQ(ReadBytes(current).find("skipcount"), std::string::npos) << current;
     ASSERT_NE(ReadBytes(current).find(" icount:"), std::string::npos) << current;
     std::vector<TFrameInfo> before, now;
@@ -589,7 +589,7 @@ TEST(EncoderLogColumns, FFmpegCurrentFormOfARealLog) {
 TEST(StatsFormats, AByteOrderMarkIsSkipped) {
   TTempFolder folder;
   for (const char* name : {"log_x264-0.log", "log_x265.log", "log_mpeg4_bf-0.log", "small.pass"}) {
-    const std::string bytes = ReadBytes(FixturePath(name).toStdString());
+    const std::string bytes = ReadBytes(FixtureFile(name));
     ASSERT_FALSE(bytes.empty()) << name;
     std::vector<TFrameInfo> plain, marked;
     TStatsTotals plainTotals, markedTotals;

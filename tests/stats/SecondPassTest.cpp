@@ -14,7 +14,7 @@
 #include "stats/LogOptions.h"
 #include "stats/SecondPass.h"
 #include "tests/stats/StatsTestFiles.h"
-#include "tests/tools/Fixtures.h"
+#include "tests/tools/FixtureFiles.h"
 
 namespace {
 
@@ -52,9 +52,8 @@ class SecondPassEncodes : public ::testing::TestWithParam<TEncodeCase> {};
 
 TEST_P(SecondPassEncodes, PlanTheQuantizersAndSizesTheSecondPassUsed) {
   const std::string name = GetParam().Name;
-  const std::string first = ReadBytes(FixturePath(QString::fromStdString(name + "-0.log")).toStdString());
-  const std::map<int32_t, TActualFrame> actual =
-      ReadRows(ReadBytes(FixturePath(QString::fromStdString(name + "-pass2.log")).toStdString()));
+  const std::string first = ReadBytes(FixtureFile(name + "-0.log"));
+  const std::map<int32_t, TActualFrame> actual = ReadRows(ReadBytes(FixtureFile(name + "-pass2.log")));
   const TSecondPassPlan plan = PlanSecondPass(first, 0);
   ASSERT_EQ(plan.Frames.size(), actual.size());
   EXPECT_EQ(plan.TargetKbps, 300);

@@ -12,7 +12,7 @@
 #include "core/Exceptions.h"
 #include "stats/StatsFile.h"
 #include "tests/stats/StatsTestFiles.h"
-#include "tests/tools/Fixtures.h"
+#include "tests/tools/FixtureFiles.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class RealStatsFiles : public testing::TestWithParam<const char*> {};
 
 // Every line after the header is one record whose columns are the line's numbers.
 TEST_P(RealStatsFiles, HoldOneRecordPerLineAfterTheHeader) {
-  const std::string path = FixturePath(GetParam()).toStdString();
+  const std::string path = FixtureFile(GetParam());
   const TFileState before = StateOf(path);
   ASSERT_FALSE(before.Bytes.empty()) << "fixture missing: " << path;
 
@@ -81,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Encodes, RealStatsFiles, testing::Values("small.pass", 
 TEST(RealStatsFiles, BFramesAppearInTheEncodeWithBFrames) {
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
-  ReadStatsRecords(FixturePath("bframes.pass").toStdString(), frames, totals);
+  ReadStatsRecords(FixtureFile("bframes.pass"), frames, totals);
   EXPECT_TRUE(
       std::any_of(frames.begin(), frames.end(), [](const TFrameInfo& f) { return f.FrameType == 'b'; }));
-  ReadStatsRecords(FixturePath("small.pass").toStdString(), frames, totals);
+  ReadStatsRecords(FixtureFile("small.pass"), frames, totals);
   EXPECT_TRUE(
       std::none_of(frames.begin(), frames.end(), [](const TFrameInfo& f) { return f.FrameType == 'b'; }));
 }
@@ -102,7 +102,7 @@ struct TBadFileCase {
 
 void PrintTo(const TBadFileCase& c, std::ostream* os) { *os << c.Name; }
 
-std::string DataFile(const char* name) { return TestDataPath(name).toStdString(); }
+std::string DataFile(const char* name) { return TestDataFile(name); }
 
 const TBadFileCase BadFileCases[] = {
     {"MissingFile", [](const TTempFolder& d) { return d.Path() + "/absent.pass"; }, 2, "File not found", 0,

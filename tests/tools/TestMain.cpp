@@ -1,6 +1,6 @@
-// The main of every test binary: an offscreen QApplication at a device pixel ratio of 1, so
-// that pixel tests are exact, the scripted dialog service, so that no test blocks, and a
-// settings folder of its own.
+// The main of the test binaries of the windows: an offscreen QApplication at a device pixel
+// ratio of 1, so that pixel tests are exact, the scripted dialog service, so that no test
+// blocks, and settings and cache folders of its own.
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,10 @@
 #include <memory>
 
 #include "platform/Application.h"
+#include "tests/tools/FreshFolders.h"
 #include "tests/tools/ScriptedDialogs.h"
 
 namespace {
-
-// Every test starts with an empty settings folder and an empty cache folder of its own: a main
-// window that closes writes the store, a scanned video its frame table, and no test may read or
-// write the user's own files or another test's.
-class TFreshConfigFolder : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override {
-    FDir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", FDir->path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (FDir->path() + QStringLiteral("/cache")).toLocal8Bit());
-  }
-  void OnTestEnd(const testing::TestInfo&) override { FDir.reset(); }
-  std::unique_ptr<QTemporaryDir> FDir;
-};
 
 // The offscreen screen, 1600 × 1200 like a desktop's: the windows' default placements fit on it
 // whole, so that they are not moved onto the screen.
@@ -46,7 +34,7 @@ int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qputenv("QT_SCALE_FACTOR", "1");
   testing::InitGoogleTest(&argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new TFreshConfigFolder);
+  UseFreshFolders();
   TGuardedApplication app(argc, argv);
   QLocale::setDefault(QLocale::c());
   SetDialogService(std::make_unique<TScriptedDialogs>());
