@@ -1,10 +1,13 @@
-// Geometry and zoom of the graph: conversions, scroll state and the two zoom commands.
+// Geometry and zoom of the graph: the geometry value's conversions, the geometry the window
+// builds, its scroll state and the two zoom commands.
 
 #include <gtest/gtest.h>
 
 #include <QToolButton>
+#include <limits>
 
 #include "graph/GraphForm.h"
+#include "graph/GraphGeometry.h"
 #include "tests/graph/GraphTestSupport.h"
 
 namespace {
@@ -62,70 +65,86 @@ TEST(GraphGeometry, KbpsToBytesRoundsTiesToEven) {
   const KbpsCase cases[] = {
       {25, 1000, 5000}, {23.976L, 1000, 5214}, {16, 8, 62}, {16, 24, 188}, {23.976L, 0, 0}, {16, 40, 312},
   };
-  TGraphForm form;
   for (const KbpsCase& c : cases) {
-    form.Model().SetFps(c.Fps);
-    EXPECT_EQ(form.Geometry().KbpsToBytes(c.Kbps), c.Bytes)
+    const TGraphGeometry g{.Fps = c.Fps};
+    EXPECT_EQ(g.KbpsToBytes(c.Kbps), c.Bytes)
         << static_cast<double>(c.Fps) << " " << static_cast<double>(c.Kbps);
   }
 }
 
 TEST(GraphGeometry, BytesToKbpsKeepsTheFraction) {
-  TGraphForm form;
-  EXPECT_EQ(form.Geometry().BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
-  EXPECT_NEAR(static_cast<double>(form.Geometry().BytesToKbps(60000)), 11508.48, 1e-9);
-  form.Model().SetFps(25);
-  EXPECT_EQ(form.Geometry().BytesToKbps(1000), 200);
+  TGraphGeometry g;
+  EXPECT_EQ(g.BytesToKbps(60000), 60000 * 23.976L * 8 / 1000);
+  EXPECT_NEAR(static_cast<double>(g.BytesToKbps(60000)), 11508.48, 1e-9);
+  g.Fps = 25;
+  EXPECT_EQ(g.BytesToKbps(1000), 200);
 }
 
 TEST(GraphGeometry, AMeaninglessFrameRateGivesNoUndefinedBytes) {
-  TGraphForm form;
-  form.Model().SetFps(0);
-  EXPECT_EQ(form.Geometry().KbpsToBytes(0), 0);
-  EXPECT_EQ(form.Geometry().KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
-  form.Model().SetFps(-25);
-  EXPECT_EQ(form.Geometry().KbpsToBytes(1000), -5000);
+  TGraphGeometry g{.Fps = 0};
+  EXPECT_EQ(g.KbpsToBytes(0), 0);
+  EXPECT_EQ(g.KbpsToBytes(1000), std::numeric_limits<int32_t>::max());
+  g.Fps = -25;
+  EXPECT_EQ(g.KbpsToBytes(1000), -5000);
 }
 
 TEST(GraphGeometry, VerticalGeometryFollowsTheAxisStripHeight) {
+  for (int height : {300, 679, 501}) {
+    const TGraphGeometry g{
+        .ViewWidth = 600, .ViewHeight = height, .StripHeight = height, .MaxFrameSize = 60000};
+    EXPECT_EQ(g.BaselineY(), height - 50);
+    EXPECT_EQ(g.PlotHeight(), height - 100);
+    EXPECT_EQ(g.ValueToY(g.MaxFrameSize), 50);
+    EXPECT_EQ(g.ValueToY(0), g.BaselineY());
+    // Truncation: one byte below the maximum never reaches the full height.
+    EXPECT_EQ(g.ValueToHeight(g.MaxFrameSize - 1), g.PlotHeight() - 1);
+    EXPECT_EQ(g.ValueToHeight(4500), 4500 * (height - 100) / 60000);
+  }
+}
+
+TEST(GraphGeometry, ValueTimesPlotHeightBeyond32BitsIsExact) {
+  TGraphGeometry g{.ViewWidth = 600, .ViewHeight = 679, .StripHeight = 679, .MaxFrameSize = 2000000000};
+  EXPECT_EQ(g.ValueToHeight(2000000000), 579);
+  EXPECT_EQ(g.ValueToHeight(1000000000), 289);
+  // A threshold far above the maximum lies far above the plot top.
+  g.MaxFrameSize = 1000;
+  EXPECT_EQ(g.ValueToY(2000000000), 629 - 1158000000);
+}
+
+TEST(GraphGeometry, ColumnsOfAZoomedFile) {
+  const TGraphGeometry g{
+      .ViewWidth = 600, .ViewHeight = 300, .StripHeight = 300, .ScrollRange = 100, .Zoom = 10};
+  EXPECT_EQ(g.FramesToPixels(1005), 100);
+  EXPECT_EQ(g.FrameToPixel(1004), 100);
+  EXPECT_EQ(g.PixelToFrame(7), 70);
+  EXPECT_EQ(g.PixelsToFrames(g.ViewWidth), 6000);
+  EXPECT_EQ(g.MaxScrollPos(), 100 - 600);
+}
+
+// The window builds the geometry from its widgets and its model: the plot surface's size, the
+// axis strip's height, the scroll state, the zoom, the largest frame and the rate in use.
+TEST(GraphGeometry, TheWindowBuildsItFromItsWidgetsAndItsModel) {
   TGraphForm form;
   for (int height : {300, 679, 501}) {
     SetPlotSize(form, 600, height);
     ASSERT_EQ(AxisHeight(form), height);
     SetMaxFrameSize(form, 60000);
-    EXPECT_EQ(form.Geometry().BaselineY(), height - 50);
-    EXPECT_EQ(form.Geometry().PlotHeight(), height - 100);
-    EXPECT_EQ(form.Geometry().ValueToY(form.Model().MaxFrameSize()), 50);
-    EXPECT_EQ(form.Geometry().ValueToY(0), form.Geometry().BaselineY());
-    // Truncation: one byte below the maximum never reaches the full height.
-    EXPECT_EQ(form.Geometry().ValueToHeight(form.Model().MaxFrameSize() - 1),
-              form.Geometry().PlotHeight() - 1);
-    EXPECT_EQ(form.Geometry().ValueToHeight(4500), 4500 * (height - 100) / 60000);
+    const TGraphGeometry g = form.Geometry();
+    EXPECT_EQ(g.ViewWidth, 600);
+    EXPECT_EQ(g.StripHeight, height);
+    EXPECT_EQ(g.MaxFrameSize, form.Model().MaxFrameSize());
+    EXPECT_EQ(g.BaselineY(), height - 50);
   }
-}
-
-TEST(GraphGeometry, ValueTimesPlotHeightBeyond32BitsIsExact) {
-  TGraphForm form;
-  SetPlotSize(form, 600, 679);
-  SetMaxFrameSize(form, 2000000000);
-  EXPECT_EQ(form.Geometry().ValueToHeight(2000000000), 579);
-  EXPECT_EQ(form.Geometry().ValueToHeight(1000000000), 289);
-  // A threshold far above the maximum lies far above the plot top.
-  SetMaxFrameSize(form, 1000);
-  EXPECT_EQ(form.Geometry().ValueToY(2000000000), 629 - 1158000000);
-}
-
-TEST(GraphGeometry, ColumnsOfAZoomedFile) {
-  TGraphForm form;
   SetPlotSize(form, 600, 300);
   SetFrames(form, UniformFrames(1005, 100));
   form.SetZoom(10);
-  EXPECT_EQ(form.Geometry().ScrollRange, 100);
-  EXPECT_EQ(form.Geometry().FramesToPixels(form.Model().FrameCount()), 100);
-  EXPECT_EQ(form.Geometry().FrameToPixel(1004), 100);
-  EXPECT_EQ(form.Geometry().PixelToFrame(7), 70);
-  EXPECT_EQ(form.Geometry().PixelsToFrames(form.Geometry().ViewWidth), 6000);
-  EXPECT_EQ(form.Geometry().MaxScrollPos(), 100 - 600);
+  form.Model().SetFps(25);
+  const TGraphGeometry g = form.Geometry();
+  EXPECT_EQ(g.Zoom, 10);
+  EXPECT_EQ(g.ScrollRange, 100);
+  EXPECT_EQ(g.ScrollRange, g.FramesToPixels(form.Model().FrameCount()));
+  EXPECT_EQ(g.MaxScrollPos(), 100 - 600);
+  EXPECT_EQ(g.BytesToKbps(1000), 200);
 }
 
 struct ZoomKeepsCase {
