@@ -9,6 +9,7 @@
 #include "app/StatusBar.h"
 #include "core/Busy.h"
 #include "graph/GraphForm.h"
+#include "graph/IntervalTable.h"
 #include "graph/StatisticsForm.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -203,6 +204,8 @@ QString TBrevantisForm::KeysHelpText() {
         << TGraphForm::PlotInputHelp();
   lines << QString() << QStringLiteral("Listing")
         << QStringLiteral("Moving the caret or clicking a frame's line moves the graph cursor there");
+  lines << QString() << QStringLiteral("Statistics: the table of keyframe intervals")
+        << KeyHelpLines(TIntervalTable::TableKeys()) << TIntervalTable::MouseHelp();
   lines << QString() << QStringLiteral("Video (once a video is open)")
         << KeyHelpLines(TVideoPlayerForm::WindowKeys());
   return lines.join(QLatin1Char('\r'));

@@ -3,14 +3,15 @@
 #include <QGridLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
+#include "graph/FigureText.h"
 #include "graph/GraphModel.h"
+#include "graph/IntervalTable.h"
 #include "platform/Application.h"
 #include "platform/WindowPlacement.h"
 #include "platform/WindowSettings.h"
@@ -22,15 +23,9 @@ const char* const CompareValues[] = {"Series",         "Frames compared", "Bytes
                                      "Difference",     "Ratio",           "Second ratio",
                                      "Classes differ", "Keyframes moved", "Quantizer difference",
                                      "Every series",   "Predicted pass"};
-// Shown for a figure that the range or the frame rate leaves undefined.
-const QString Undefined = QStringLiteral("\u2014");
-
-QString Whole(int64_t Value) { return QLocale().toString(static_cast<qlonglong>(Value)); }
-
-QString Fixed(const std::optional<double>& Value, int Decimals, const QString& Unit = {}) {
-  if (!Value) return Undefined;
-  return QLocale().toString(*Value, 'f', Decimals) + Unit;
-}
+using FigureText::Fixed;
+using FigureText::Undefined;
+using FigureText::Whole;
 
 QString Percent(const std::optional<double>& Share) {
   return Share ? Fixed(*Share * 100, 1, QStringLiteral(" %")) : Undefined;
@@ -101,10 +96,16 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   FCompareLastRow = row - 1;
   ShowComparisonRows(false);
   grid->setRowStretch(row, 1);
+  // The intervals one by one beside the figures, the window's whole height: the part that
+  // grows with the window.
+  grid->addWidget(Heading(QStringLiteral("Keyframe intervals of the range")), 0, 7);
+  FIntervals = new TIntervalTable(this);
+  connect(FIntervals, &TIntervalTable::FrameClick, this, &TStatisticsForm::FrameClick);
+  grid->addWidget(FIntervals, 1, 7, row, 1);
   grid->setColumnStretch(7, 1);
   // The placement until a stored one applies, as an outer frame: beside the graph's default
-  // place, wide and tall enough for its figures.
-  SetWindowBounds(*this, {300, 140, 640, 600});
+  // place, wide and tall enough for its figures and every column of the intervals.
+  SetWindowBounds(*this, {300, 140, 1280, 600});
 }
 
 TStatisticsForm::~TStatisticsForm() = default;
@@ -238,6 +239,9 @@ void TStatisticsForm::Refresh() {
            s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
   SetValue(QStringLiteral("Longest interval"),
            s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
+  FIntervals->SetRows(
+      FModel && s.Frames ? KeyframeIntervals(FModel->Frames(), s.First, s.Last) : std::vector<TGopRow>(),
+      fps);
   // Shares of the counts a file tells would pass for the mix: a log without skipped or inter
   // blocks leaves it undefined.
   const bool mixKnown = FModel && FModel->Layout().HasInterBlocks && FModel->Layout().HasSkippedBlocks;
@@ -270,7 +274,8 @@ void TStatisticsForm::ShowComparisonRows(bool Shown) {
   auto* grid = static_cast<QGridLayout*>(layout());
   for (int row = FCompareFirstRow; row <= FCompareLastRow; ++row)
     for (int column = 0; column < grid->columnCount(); ++column)
-      if (QLayoutItem* item = grid->itemAtPosition(row, column); item && item->widget())
+      if (QLayoutItem* item = grid->itemAtPosition(row, column);
+          item && item->widget() && item->widget() != FIntervals)
         item->widget()->setVisible(Shown);
 }
 

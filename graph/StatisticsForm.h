@@ -2,8 +2,8 @@
 // The Statistics window: what the selection holds (or the whole file when nothing is
 // selected): frames, the frame rate and where it comes from, duration, bytes, average and peak
 // bitrate, largest and smallest frame, the figures of each frame class, the keyframe intervals
-// and the block mix. Numbers use the separators of the user's locale; a frame number is a
-// link that moves the graph cursor.
+// (their figures and a table of them) and the block mix. Numbers use the separators of the user's locale; a
+// frame number is a link that moves the graph cursor.
 
 #include <QWidget>
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 class QLabel;
 class TGraphModel;
+class TIntervalTable;
 class TSettingsStore;
 
 class TStatisticsForm : public QWidget {
@@ -39,6 +40,8 @@ public:
   QString ValueText(const QString& Name) const;
   // The label that shows a value, for clicks in tests.
   QLabel* ValueLabel(const QString& Name) const;
+  // The table of the range's keyframe intervals.
+  TIntervalTable& Intervals() const { return *FIntervals; }
 
   // Whether the window has been shown in this run: only then has it bounds to keep.
   bool WasShown() const { return FWasShown; }
@@ -79,6 +82,7 @@ private:
   TRangeStats FStats;
   std::map<QString, QLabel*> FValues;
   QLabel* FVbvName = nullptr;
+  TIntervalTable* FIntervals = nullptr;
   int FCompareFirstRow = 0;
   int FCompareLastRow = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "graph/IntervalTable.h"
 #include "graph/StatisticsForm.h"
 #include "platform/PaintScrollBox.h"
 #include "tests/app/MainWindowFixture.h"
@@ -69,6 +70,8 @@ TEST_F(WindowKeysTest, HelpListsEveryKeyOfEveryTable) {
     commands << KeyText(row.Key, row.Shift) + QStringLiteral(": ") + QString::fromUtf8(row.Help);
   expectInOrder(QStringLiteral("Every window"), commands);
   expectInOrder(QStringLiteral("Graph"), KeyHelpLines(TGraphForm::PlotKeys()));
+  expectInOrder(QStringLiteral("Statistics: the table of keyframe intervals"),
+                KeyHelpLines(TIntervalTable::TableKeys()));
   expectInOrder(QStringLiteral("Video (once a video is open)"), KeyHelpLines(TVideoPlayerForm::WindowKeys()));
   // The lines a user looks for, spelt out.
   for (const char* line :
@@ -109,6 +112,7 @@ void ExpectEveryRowReachable(std::span<const TRow> Table, const char* Name) {
 TEST(KeyTables, EveryRowCanRun) {
   ExpectEveryRowReachable(TGraphForm::PlotKeys(), "plot");
   ExpectEveryRowReachable(TVideoPlayerForm::WindowKeys(), "video");
+  ExpectEveryRowReachable(TIntervalTable::TableKeys(), "intervals");
   ExpectEveryRowReachable(TBrevantisForm::CommandKeys(), "menu commands");
 }
 
