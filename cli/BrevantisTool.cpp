@@ -122,45 +122,89 @@ int Finished(bool Written, int Status) {
 namespace {
 
 // A run whose figures fold in one pass over the frames reads its file in blocks; --csv,
-// --predict, --compare, --vbv and --gops read it whole.
+// --predict, --compare and --gops read it whole.
 bool Streamable(const TToolOptions& Options) {
-  return !Options.Csv && !Options.PredictKbps && !Options.Compare && !Options.Vbv && !Options.Gops;
+  return !Options.Csv && !Options.PredictKbps && !Options.Compare && !Options.Gops;
 }
 
-// --summary, --json and --max-kbps on an XviD file, streamed; empty for an encoder log, whose
-// rows are read whole.
+// The verdict of --vbv, written (to errors beside a JSON object or a CSV); PlannedKbps names a
+// predicted second pass. Returns whether it was written and whether the buffer underflows.
+bool WriteVbvVerdict(const TToolOptions& Options, const TVbvTrace& Buffer, double Fps,
+                     std::optional<double> PlannedKbps, int& Status) {
+  std::string line =
+      Options.File +
+      (PlannedKbps ? " (the second pass predicted at " + Fixed(*PlannedKbps, 0) + " kbps)" : "") + ": ";
+  if (Buffer.FirstUnderflow >= 0) {
+    line += "frame " + std::to_string(Buffer.FirstUnderflow) + " (at " +
+            Fixed(Buffer.FirstUnderflow / Fps, 3) + " s) underflows the buffer of " + VbvText(*Options.Vbv) +
+            " by " + Fixed(Buffer.FirstDeficitBytes, 0) + " bytes; " + std::to_string(Buffer.Underflows) +
+            (Buffer.Underflows == 1 ? " frame underflows it\n" : " frames underflow it\n");
+    Status = ToolCapExceeded;
+  } else if (Buffer.LowestFrame >= 0) {
+    line += "no frame underflows the buffer of " + VbvText(*Options.Vbv) + "; the lowest fill, " +
+            Fixed(Buffer.LowestKbits, 3) + " kbits, follows frame " + std::to_string(Buffer.LowestFrame) +
+            "\n";
+  } else {
+    line += "no frames\n";
+  }
+  // The verdict keeps out of a CSV or a JSON object on standard output.
+  if (!Options.Json && !Options.Csv) return WriteOut(line);
+  std::fputs(line.c_str(), stderr);
+  return true;
+}
+
+// The report of --summary or --json, the encode's own settings after it where the log states
+// them.
+std::string SummaryText(const TToolOptions& Options, const TReportSource& Source, const TRangeStats& Stats,
+                        const std::vector<TEncodeSetting>& Settings) {
+  std::string text = Options.Json ? RangeReportJson(Source, Stats) : RangeReportText(Source, Stats);
+  if (!Settings.empty()) {
+    if (Options.Json) {
+      text.resize(text.size() - 2);
+      text += ",\"settings\":" + EncodeSettingsJson(Settings) + "}\n";
+    } else {
+      text += EncodeSettingsText(Settings);
+    }
+  }
+  return text;
+}
+
+// --summary, --json, --max-kbps and --vbv, the file streamed; empty when the file must be read
+// whole (a log whose rows wait beyond the window).
 std::optional<int> RunStreamedTool(const TToolOptions& Options) {
-  const double fps = ToolFrameRate(Options, std::nullopt);
-  TStatsFold fold(TRangeIndex::WindowForRate(fps));
-  std::optional<TCapFold> cap;
-  if (Options.MaxKbps && fps > 0)
-    cap.emplace(TRangeIndex::WindowForRate(Options.WindowSeconds * fps), fps, *Options.MaxKbps);
+  TStreamRequest request;
+  request.Rate = [&](std::optional<double> stated) { return ToolFrameRate(Options, stated); };
+  request.MaxKbps = Options.MaxKbps;
+  request.WindowSeconds = Options.WindowSeconds;
+  request.Vbv = Options.Vbv;
+  std::optional<TStreamedFigures> figures;
   try {
-    const bool streamed = StreamXvidRecords(Options.File, [&](std::span<const TFrameInfo> records) {
-      for (const TFrameInfo& record : records) fold.Add(record);
-      if (cap)
-        for (const TFrameInfo& record : records) cap->Add(record.Length);
-    });
-    if (!streamed) return std::nullopt;
+    figures = StreamFigures(Options.File, request);
+    if (!figures) return std::nullopt;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
     return ToolReadError;
   }
+  const double fps = figures->Fps;
+  if (Options.Vbv && !(fps > 0)) {
+    std::fprintf(stderr, "brevantis: --vbv needs a frame rate above 0 (give --fps)\n");
+    return ToolUsageError;
+  }
   bool written = true;
   if (Options.Summary || Options.Json) {
-    const TReportSource source{Options.File, StatsFormatName(TStatsFormat::XviD), fps,
-                               ToolRateSource(Options, std::nullopt)};
-    const TRangeStats stats = fold.Finish();
-    written = WriteOut(Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats));
+    const TReportSource source{Options.File, StatsFormatName(figures->Format), fps,
+                               ToolRateSource(Options, figures->StatedFps), figures->BlockMixKnown};
+    written = WriteOut(SummaryText(Options, source, figures->Stats, figures->Settings));
   }
   int status = ToolOk;
   if (Options.MaxKbps) {
-    if (const std::optional<int> refusal = CapRefusal(Options, static_cast<size_t>(fold.FrameCount()), fps))
+    if (const std::optional<int> refusal =
+            CapRefusal(Options, static_cast<size_t>(figures->Stats.Frames), fps))
       return *refusal;
-    const TCapResult result = cap->Finish();
-    written = WriteCapVerdict(Options, result, fps, std::nullopt) && written;
-    if (result.Exceeded) status = ToolCapExceeded;
+    written = WriteCapVerdict(Options, *figures->Cap, fps, std::nullopt) && written;
+    if (figures->Cap->Exceeded) status = ToolCapExceeded;
   }
+  if (Options.Vbv) written = WriteVbvVerdict(Options, *figures->Vbv, fps, std::nullopt, status) && written;
   return Finished(written, status);
 }
 
@@ -239,16 +283,7 @@ int RunStatsTool(const TToolOptions& Options, const TComparedFile* Compared) {
     const TRangeStats stats = index.Query(0, last);
     const TReportSource source{Options.File, format, fps, ToolRateSource(Options, stated),
                                layout.HasInterBlocks && layout.HasSkippedBlocks};
-    std::string text = Options.Json ? RangeReportJson(source, stats) : RangeReportText(source, stats);
-    // The encode's own settings, where the log states them.
-    if (!settings.empty()) {
-      if (Options.Json) {
-        text.resize(text.size() - 2);
-        text += ",\"settings\":" + EncodeSettingsJson(settings) + "}\n";
-      } else {
-        text += EncodeSettingsText(settings);
-      }
-    }
+    std::string text = SummaryText(Options, source, stats, settings);
     if (plan) {
       TRangeIndex plannedIndex;
       plannedIndex.Build(planned, TRangeIndex::WindowForRate(fps));
@@ -274,30 +309,10 @@ int RunStatsTool(const TToolOptions& Options, const TComparedFile* Compared) {
         written;
     if (cap.Exceeded) status = ToolCapExceeded;
   }
-  if (Options.Vbv) {
-    std::string line =
-        Options.File +
-        (plan ? " (the second pass predicted at " + Fixed(plan->TargetKbps, 0) + " kbps)" : "") + ": ";
-    if (buffer.FirstUnderflow >= 0) {
-      line += "frame " + std::to_string(buffer.FirstUnderflow) + " (at " +
-              Fixed(buffer.FirstUnderflow / fps, 3) + " s) underflows the buffer of " +
-              VbvText(*Options.Vbv) + " by " + Fixed(buffer.FirstDeficitBytes, 0) + " bytes; " +
-              std::to_string(buffer.Underflows) +
-              (buffer.Underflows == 1 ? " frame underflows it\n" : " frames underflow it\n");
-      status = ToolCapExceeded;
-    } else if (buffer.LowestFrame >= 0) {
-      line += "no frame underflows the buffer of " + VbvText(*Options.Vbv) + "; the lowest fill, " +
-              Fixed(buffer.LowestKbits, 3) + " kbits, follows frame " + std::to_string(buffer.LowestFrame) +
-              "\n";
-    } else {
-      line += "no frames\n";
-    }
-    // The verdict keeps out of a CSV or a JSON object on standard output.
-    if (Options.Json || Options.Csv)
-      std::fputs(line.c_str(), stderr);
-    else
-      written = written && WriteOut(line);
-  }
+  if (Options.Vbv)
+    written = WriteVbvVerdict(Options, buffer, fps,
+                              plan ? std::optional<double>(plan->TargetKbps) : std::nullopt, status) &&
+              written;
   return Finished(written, status);
 }
 

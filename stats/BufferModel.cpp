@@ -54,33 +54,41 @@ std::vector<int32_t> CodingOrder(const TStatsLayout& Layout, int32_t FrameCount)
   return order;
 }
 
+TVbvFold::TVbvFold(const TVbvSettings& Settings, double Fps)
+    : FPerFrame(Settings.MaxKbps / Fps), FBufferKbits(Settings.BufferKbits), FFill(Settings.InitialKbits) {}
+
+float TVbvFold::Add(int32_t Frame, int32_t Length) {
+  const double kbits = Length * 8.0 / 1000;
+  const double before = FFill;
+  const double after = FFill - kbits;
+  if (after < 0) {
+    if (FResult.FirstUnderflow < 0) {
+      FResult.FirstUnderflow = Frame;
+      FResult.FirstDeficitBytes = -after * 1000 / 8;
+    }
+    ++FResult.Underflows;
+  }
+  if (FResult.LowestFrame < 0 || after < FResult.LowestKbits) {
+    FResult.LowestKbits = after;
+    FResult.LowestFrame = Frame;
+  }
+  FFill = std::min(FBufferKbits, after + FPerFrame);
+  return static_cast<float>(before);
+}
+
 TVbvTrace TraceVbv(const std::vector<TFrameInfo>& Frames, const std::vector<int32_t>& Order,
                    const TVbvSettings& Settings, double Fps) {
   TVbvTrace trace;
   trace.FillKbits.assign(Frames.size(), 0.0f);
   if (!(Fps > 0)) return trace;
-  const double perFrame = Settings.MaxKbps / Fps;
-  double fill = Settings.InitialKbits;
-  bool first = true;
+  TVbvFold fold(Settings, Fps);
   for (const int32_t f : Order) {
     if (f < 0 || static_cast<size_t>(f) >= Frames.size()) continue;
-    const double kbits = Frames[static_cast<size_t>(f)].Length * 8.0 / 1000;
-    trace.FillKbits[static_cast<size_t>(f)] = static_cast<float>(fill);
-    const double after = fill - kbits;
-    if (after < 0) {
-      if (trace.FirstUnderflow < 0) {
-        trace.FirstUnderflow = f;
-        trace.FirstDeficitBytes = -after * 1000 / 8;
-      }
-      ++trace.Underflows;
-    }
-    if (first || after < trace.LowestKbits) {
-      trace.LowestKbits = after;
-      trace.LowestFrame = f;
-      first = false;
-    }
-    fill = std::min(Settings.BufferKbits, after + perFrame);
+    trace.FillKbits[static_cast<size_t>(f)] = fold.Add(f, Frames[static_cast<size_t>(f)].Length);
   }
+  std::vector<float> fill = std::move(trace.FillKbits);
+  trace = fold.Result();
+  trace.FillKbits = std::move(fill);
   return trace;
 }
 

@@ -41,6 +41,20 @@ struct TVbvTrace {
   int32_t LowestFrame = -1;
 };
 
+// The buffer frame by frame as the frames leave it: the figures of TraceVbv without the fill
+// of every frame.
+class TVbvFold {
+public:
+  TVbvFold(const TVbvSettings& Settings, double Fps);
+  // Frame (its display number) leaves with Length bytes; returns the fill before it.
+  float Add(int32_t Frame, int32_t Length);
+  const TVbvTrace& Result() const { return FResult; }
+
+private:
+  double FPerFrame, FBufferKbits, FFill;
+  TVbvTrace FResult;
+};
+
 // The buffer over Frames (sizes in bytes by display number) leaving in Order at Fps.
 TVbvTrace TraceVbv(const std::vector<TFrameInfo>& Frames, const std::vector<int32_t>& Order,
                    const TVbvSettings& Settings, double Fps);

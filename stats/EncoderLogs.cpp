@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "stats/LogNumbers.h"
 #include "stats/Prefault.h"
 #include "stats/RangeStats.h"
 
 namespace {
+
+using namespace LogNumbers;
 
 [[noreturn]] void Fail(const std::string& message) { throw EInOutError(106, message); }
 
@@ -98,89 +101,6 @@ TKey LookupKey(const char* p, size_t n) {
   }
 }
 
-// Whole numbers up to 18 digits, so that sums of five of them cannot overflow.
-bool ParseWhole(const char* p, const char* end, int64_t& value) {
-  const bool negative = p < end && *p == '-';
-  p += negative || (p < end && *p == '+');
-  if (p == end || end - p > 18) return false;
-  int64_t v = 0;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    if (digit > 9) return false;
-    v = v * 10 + digit;
-  }
-  value = negative ? -v : v;
-  return true;
-}
-
-// Decimal text in hundredths, exactly: digits beyond the second decimal round to nearest,
-// ties to even.
-bool ParseHundredths(const char* p, const char* end, int64_t& value) {
-  const bool negative = p < end && *p == '-';
-  p += negative || (p < end && *p == '+');
-  int64_t whole = 0;
-  int digits = 0;
-  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
-    if (digits == 15) return false;
-    whole = whole * 10 + (*p - '0');
-  }
-  int64_t hundredths = whole * 100;
-  if (p < end && *p == '.') {
-    ++p;
-    int fraction = 0;
-    int beyond = 0;  // 0 nothing after the second decimal, 1 less than half, 2 half, 3 more
-    for (int place = 0; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++place, ++digits) {
-      const int digit = *p - '0';
-      if (place == 0)
-        fraction += digit * 10;
-      else if (place == 1)
-        fraction += digit;
-      else if (place == 2)
-        beyond = digit > 5 ? 3 : digit == 5 ? 2 : digit > 0 ? 1 : 0;
-      else if (digit > 0 && beyond != 3)
-        beyond = beyond == 2 ? 3 : std::max(beyond, 1);
-    }
-    hundredths += fraction;
-    if (beyond == 3 || (beyond == 2 && (hundredths & 1))) ++hundredths;
-  }
-  if (p != end || digits == 0) return false;
-  value = negative ? -hundredths : hundredths;
-  return true;
-}
-
-// Up to seven digits at p (eight bytes readable) converted at once, without a branch on their
-// number, which varies from row to row and would be mispredicted; false for none or more.
-inline bool ReadShortDigits(const char*& p, int64_t& value) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  const uint64_t digits = word - 0x3030303030303030u;
-  // A byte's top bit is set from the first byte that is no digit on (borrows and carries only
-  // reach the bytes after it).
-  const uint64_t other = (digits | (digits + 0x7676767676767676u)) & 0x8080808080808080u;
-  const int count = std::countr_zero(other) >> 3;  // 8 when every byte is a digit
-  if (count == 0 || count == 8) return false;
-  uint64_t v = digits << (64 - 8 * count);  // the digits at the top, zeros in front
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-  value = static_cast<int64_t>(v);
-  p += count;
-  return true;
-}
-
-// Whole numbers from a sum, a quotient or hundredths: to nearest, ties to even. Inline, so
-// that the constant divisors become multiplications.
-[[gnu::always_inline]] inline int64_t DivideRounded(int64_t value, int64_t divisor) {
-  int64_t quotient = value / divisor;
-  int64_t rest = value % divisor;
-  if (rest < 0) {
-    rest += divisor;
-    --quotient;
-  }
-  // Without branches: the rests of real sizes are random and would be mispredicted.
-  return quotient + ((2 * rest > divisor) | ((2 * rest == divisor) & (quotient & 1)));
-}
-
 // The type as the encoder means it: x264 and x265 write their letter (I an IDR frame, i
 // another intra frame, P, B a reference B-frame, b); FFmpeg writes its picture type as a
 // number, which becomes FFmpeg's own letter for it.
@@ -246,6 +166,22 @@ public:
     Finish();
     throw EInOutError(error.Code, error.Message);
   }
+  // Read in blocks: the frames whose display numbers up to theirs are all read leave the front
+  // of the list, so that it holds only the rows the encoder's reordering keeps waiting. Every
+  // row's display number and size are appended to Coded, in the file's order, when given.
+  void Stream(std::vector<TCodedFrame>* coded) {
+    FStreaming = true;
+    FCoded = coded;
+  }
+  // How many frames at the front of the list have every display number up to theirs read.
+  size_t Ready() const {
+    return static_cast<size_t>(std::find(FLines.begin(), FLines.end(), -1) - FLines.begin());
+  }
+  void Release(size_t count) {
+    FFrames.erase(FFrames.begin(), FFrames.begin() + static_cast<ptrdiff_t>(count));
+    FLines.erase(FLines.begin(), FLines.begin() + static_cast<ptrdiff_t>(count));
+    FBase += static_cast<int64_t>(count);
+  }
 
 private:
   [[noreturn]] void FailAt(int64_t line, const std::string& what);
@@ -278,6 +214,9 @@ private:
   TStatsLayout& FLayout;
   uint32_t FKeys;
   std::vector<int32_t> FLines;  // file line of every frame read so far; -1 for none yet
+  int64_t FBase = 0;            // the display number of the list's first frame
+  bool FStreaming = false;
+  std::vector<TCodedFrame>* FCoded = nullptr;
   int64_t FRows = 0;
   int64_t FLine = 0;      // the line being read, from 0
   int64_t FRowBytes = 0;  // the bytes of the rows read so far
@@ -336,8 +275,8 @@ void TLogReader::End(const char* p, const char* end) {
   // Every number below the count read once each: a number at or past the count means one is
   // missing. Where the coding numbers skip, rows were lost there; where they run on to the
   // last row, the rows still to come were never written.
-  if (static_cast<int64_t>(FFrames.size()) > FRows) {
-    const int64_t missing = std::find(FLines.begin(), FLines.end(), -1) - FLines.begin();
+  if (FBase + static_cast<int64_t>(FFrames.size()) > FRows) {
+    const int64_t missing = FBase + static_cast<int64_t>(Ready());
     Finish();
     if (FGapAfter >= 0)
       Fail("Frame " + IntToStr(missing) + " is missing (between lines " + IntToStr(FGapAfter + 1) + " and " +
@@ -366,7 +305,7 @@ void TLogReader::Line(const char* p, const char* end, bool cut) {
     }
     Compose(row);
     FRowBytes += end - p + 1;
-    if (FRows == SampleRows) ReserveFromSample();
+    if (FRows == SampleRows && !FStreaming) ReserveFromSample();
   }
   FLine = line + 1;
 }
@@ -541,12 +480,15 @@ void TLogReader::Compose(const TRowValues& row) {
   FPreviousOut = out;
   FPreviousLine = FLine;
   Place(info, values[KeyIn]);
+  if (FCoded) FCoded->push_back({static_cast<int32_t>(values[KeyIn]), info.Length});
 }
 
 void TLogReader::Place(const TFrameInfo& info, int64_t in) {
   if (in < 0 || in > FRows + MaxReorder)
     FailAt(FLine, "the frame number " + IntToStr(in) + " is out of range");
-  const size_t index = static_cast<size_t>(in);
+  // The line of a frame handed on is no longer known: the message needs the whole read.
+  if (in < FBase) throw ELogBeyondWindow();
+  const size_t index = static_cast<size_t>(in - FBase);
   if (index >= FFrames.size()) {
     if (index >= FFrames.capacity()) [[unlikely]]
       FPrefault.Stop();
@@ -576,6 +518,8 @@ void TLogReader::ReserveFromSample() {
 
 void TLogReader::Finish() {
   FPrefault.Stop();
+  // A streamed read's frames are the reader's to fold: the list holds only the window.
+  if (FStreaming) return;
   const size_t kept = static_cast<size_t>(std::find(FLines.begin(), FLines.end(), -1) - FLines.begin());
   FFrames.resize(kept);
   FLines.resize(kept);
@@ -626,3 +570,40 @@ void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFr
                     TStatsTotals& totals, TStatsLayout& layout) {
   ReadEncoderLog(TStatsText{Bytes, {}}, Format, frames, totals, layout);
 }
+
+struct TEncoderLogStream::TImpl {
+  TImpl(TStatsFormat format, bool codingOrder) : Reader(format, 0, Frames, Totals, Layout) {
+    Reader.Stream(codingOrder ? &Coded : nullptr);
+  }
+  std::vector<TFrameInfo> Frames;
+  TStatsTotals Totals;
+  TStatsLayout Layout;
+  std::vector<TCodedFrame> Coded;
+  TLogReader Reader;
+};
+
+TEncoderLogStream::TEncoderLogStream(TStatsFormat Format, bool CodingOrder)
+    : FImpl(std::make_unique<TImpl>(Format, CodingOrder)) {}
+
+TEncoderLogStream::~TEncoderLogStream() = default;
+
+void TEncoderLogStream::Feed(std::string_view WholeLines) {
+  FImpl->Reader.Feed(WholeLines.data(), WholeLines.data() + WholeLines.size());
+}
+
+void TEncoderLogStream::End(std::string_view Rest, const TStatsReadError& Error) {
+  if (Error.Code != 0) FImpl->Reader.FailRead(Error);
+  FImpl->Reader.End(Rest.data(), Rest.data() + Rest.size());
+}
+
+std::span<const TFrameInfo> TEncoderLogStream::Ready() const {
+  return std::span<const TFrameInfo>(FImpl->Frames.data(), FImpl->Reader.Ready());
+}
+
+void TEncoderLogStream::Release() { FImpl->Reader.Release(FImpl->Reader.Ready()); }
+
+size_t TEncoderLogStream::Waiting() const { return FImpl->Frames.size(); }
+
+std::vector<TCodedFrame>& TEncoderLogStream::Coded() { return FImpl->Coded; }
+
+const TStatsLayout& TEncoderLogStream::Layout() const { return FImpl->Layout; }

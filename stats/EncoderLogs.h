@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,3 +81,46 @@ void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TS
 // The same on a file read once by the reader's rules (the open's errors as ReadStatsRecords).
 void ReadStatsFrames(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
                      TStatsLayout& layout);
+
+// A frame's display number and size, as the rows give them in coding order.
+struct TCodedFrame {
+  int32_t Frame;
+  int32_t Length;
+};
+
+// Raised by a streamed log whose figures or error need rows it no longer holds (a display
+// number repeated from a frame already handed on): the file is then read whole.
+class ELogBeyondWindow : public std::exception {
+public:
+  const char* what() const noexcept override { return "the log's reordering exceeds the window"; }
+};
+
+// An encoder log read a block of lines at a time by ReadEncoderLog's rules and with its errors
+// (the same messages on the same lines): the frames leave in display order as soon as every
+// display number up to theirs is read, so only the rows the reordering holds back stay. The
+// byte-order mark and a Ctrl+Z are the caller's to remove. FFmpeg's inter blocks, which need
+// the whole file, are left 0.
+class TEncoderLogStream {
+public:
+  // CodingOrder: every row's display number and size are kept for Coded, in the file's order.
+  TEncoderLogStream(TStatsFormat Format, bool CodingOrder);
+  ~TEncoderLogStream();
+  // Whole lines: the bytes end just after a line end.
+  void Feed(std::string_view WholeLines);
+  // What follows the last line end (maybe nothing) and the checks of the end; a read that
+  // failed after the lines fed is raised first.
+  void End(std::string_view Rest, const TStatsReadError& Error);
+  // The frames that can leave, in display order, numbered on from the last Release.
+  std::span<const TFrameInfo> Ready() const;
+  void Release();
+  // The frames held, ready or waiting for a lower display number.
+  size_t Waiting() const;
+  // The rows' frames in coding order since the caller last cleared it.
+  std::vector<TCodedFrame>& Coded();
+  // The frame rate stated and whether the rows hold the skipped blocks.
+  const TStatsLayout& Layout() const;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "stats/EncodeSettings.h"
 #include "stats/EncoderLogs.h"
 #include "stats/StatsReader.h"
 #include "stats/StatsSource.h"
@@ -186,64 +187,271 @@ size_t WholeLines(std::string_view Bytes, bool Header) {
 
 }  // namespace
 
-bool StreamXvidRecords(const std::string& FileName,
-                       const std::function<void(std::span<const TFrameInfo>)>& Add, size_t BlockBytes) {
-  using namespace StatsSourceDetail;
-  int64_t size = 0;
-  const int file = OpenStatsFile(FileName, size);
-  struct TCloser {
-    int File;
-    ~TCloser() { CloseStatsFile(File); }
-  } closer{file};
-  BlockBytes = std::max<size_t>(BlockBytes, 1);
-  std::string buffer;
-  std::vector<TFrameInfo> records;
-  size_t count = 0;
-  bool first = true, ended = false;
-  TStatsReadError error;
-  while (!ended) {
-    // Reads until a block is full (the first holds what tells the format), the file ends or a
-    // read fails.
-    const size_t kept = buffer.size();
-    buffer.resize(kept + (first ? std::max(BlockBytes, StatsFormatProbeBytes) : BlockBytes));
-    size_t used = kept;
-    while (used < buffer.size()) {
-      const ssize_t got = ReadBlock(file, buffer.data() + used, buffer.size() - used);
-      if (got < 0) error = ReadErrorOf(static_cast<int>(-got));
+namespace {
+
+// A statistics file opened by the reader's rules, read a block at a time.
+class TBlockFile {
+public:
+  explicit TBlockFile(const std::string& FileName)
+      : FFile(StatsSourceDetail::OpenStatsFile(FileName, FSize)) {}
+  ~TBlockFile() { StatsSourceDetail::CloseStatsFile(FFile); }
+  TBlockFile(const TBlockFile&) = delete;
+  TBlockFile& operator=(const TBlockFile&) = delete;
+
+  // Appends up to Bytes to Buffer: until they are there, the file ends or a read fails (Error
+  // then holds its error). Returns false once the file has ended.
+  bool Fill(std::string& Buffer, size_t Bytes) {
+    size_t used = Buffer.size();
+    Buffer.resize(used + Bytes);
+    bool more = true;
+    while (used < Buffer.size()) {
+      const ssize_t got = StatsSourceDetail::ReadBlock(FFile, Buffer.data() + used, Buffer.size() - used);
+      if (got < 0) FError = StatsSourceDetail::ReadErrorOf(static_cast<int>(-got));
       if (got <= 0) {
-        ended = true;
+        more = false;
         break;
       }
       used += static_cast<size_t>(got);
     }
-    buffer.resize(used);
-    if (first) {
-      if (buffer.empty() && error.Code != 0) throw EInOutError(error.Code, error.Message);
-      if (DetectStatsFormat(std::string_view(buffer).substr(0, StatsFormatProbeBytes)) != TStatsFormat::XviD)
-        return false;
-    }
-    // Ctrl+Z ends the data: the block that holds it is the last.
-    const size_t eof = buffer.find(static_cast<char>(26), kept);
-    if (eof != std::string::npos) ended = true;
-    const size_t cut = ended ? buffer.size() : WholeLines(buffer, first);
-    if (cut == 0 && !ended) continue;
-    // The reader needs a byte after the data that is no digit.
-    const char after = buffer[cut];
-    buffer[cut] = 0;
-    size_t consumed = 0;
-    try {
-      consumed =
-          ParseBlock(TStatsText{std::string_view(buffer.data(), cut), ended ? error : TStatsReadError{}},
-                     first, ended, records, count);
-    } catch (...) {
-      // The records before the line that failed count, as in a whole read.
-      Add(std::span<const TFrameInfo>(records.data(), count));
-      throw;
-    }
-    buffer[cut] = after;
-    first = false;
-    Add(std::span<const TFrameInfo>(records.data(), count));
-    buffer.erase(0, consumed);
+    Buffer.resize(used);
+    return more;
   }
+  // The first block, which holds what tells the format: raises the error of a file that
+  // could not be read at all, as a whole read does.
+  TStatsFormat First(std::string& Buffer, size_t BlockBytes, bool& Ended) {
+    Ended = !Fill(Buffer, std::max(BlockBytes, StatsFormatProbeBytes));
+    if (Buffer.empty() && FError.Code != 0) throw EInOutError(FError.Code, FError.Message);
+    return DetectStatsFormat(std::string_view(Buffer).substr(0, StatsFormatProbeBytes));
+  }
+  const TStatsReadError& Error() const { return FError; }
+
+private:
+  int64_t FSize = 0;
+  int FFile;
+  TStatsReadError FError;
+};
+
+// The records of an XviD file whose first block is in Buffer, passed on a block at a time.
+void StreamXvid(TBlockFile& File, std::string& Buffer, bool Ended,
+                const std::function<void(std::span<const TFrameInfo>)>& Add, size_t BlockBytes) {
+  std::vector<TFrameInfo> records;
+  size_t count = 0;
+  bool first = true;
+  size_t kept = 0;
+  for (;;) {
+    // Ctrl+Z ends the data: the block that holds it is the last.
+    if (Buffer.find(static_cast<char>(26), kept) != std::string::npos) Ended = true;
+    const size_t cut = Ended ? Buffer.size() : WholeLines(Buffer, first);
+    if (cut > 0 || Ended) {
+      // The reader needs a byte after the data that is no digit.
+      const char after = Buffer[cut];
+      Buffer[cut] = 0;
+      size_t consumed = 0;
+      try {
+        consumed = ParseBlock(
+            TStatsText{std::string_view(Buffer.data(), cut), Ended ? File.Error() : TStatsReadError{}}, first,
+            Ended, records, count);
+      } catch (...) {
+        // The records before the line that failed count, as in a whole read.
+        Add(std::span<const TFrameInfo>(records.data(), count));
+        throw;
+      }
+      Buffer[cut] = after;
+      first = false;
+      Add(std::span<const TFrameInfo>(records.data(), count));
+      if (Ended) return;
+      Buffer.erase(0, consumed);
+    }
+    kept = Buffer.size();
+    Ended = !File.Fill(Buffer, BlockBytes);
+  }
+}
+
+}  // namespace
+
+bool StreamXvidRecords(const std::string& FileName,
+                       const std::function<void(std::span<const TFrameInfo>)>& Add, size_t BlockBytes) {
+  TBlockFile file(FileName);
+  BlockBytes = std::max<size_t>(BlockBytes, 1);
+  std::string buffer;
+  bool ended = false;
+  if (file.First(buffer, BlockBytes, ended) != TStatsFormat::XviD) return false;
+  StreamXvid(file, buffer, ended, Add, BlockBytes);
   return true;
+}
+
+TPictureBlocksFold::TPictureBlocksFold(bool Counted) : FCounted(Counted) {}
+
+void TPictureBlocksFold::Add(const TFrameInfo& Frame) {
+  if (!FCounted) return;
+  if (FrameClassOf(Frame.FrameType) == TFrameClass::I && Frame.KBlocks > FBlocks) {
+    FBlocks = Frame.KBlocks;
+    while (!FAbove.empty() && FAbove.top() <= FBlocks) {
+      FSum += FAbove.top();
+      ++FCount;
+      FAbove.pop();
+    }
+  }
+  const int64_t used = int64_t{Frame.KBlocks} + Frame.UBlocks;
+  if (used <= FBlocks) {
+    FSum += used;
+    ++FCount;
+  } else {
+    FAbove.push(used);
+  }
+}
+
+std::optional<int64_t> TPictureBlocksFold::InterBlocks() const {
+  if (!FCounted || FBlocks < 0) return std::nullopt;
+  return FCount * FBlocks - FSum;
+}
+
+namespace {
+
+// Rows held back for a lower display number, and frames of FFmpeg waiting for the picture's
+// block count, beyond which a log is read whole: far more than any encoder's reordering.
+constexpr size_t MaxWaitingFrames = size_t{1} << 16;
+
+// The folds of the figures asked for, made once the rate is known.
+class TFigureFolds {
+public:
+  explicit TFigureFolds(const TStreamRequest& Request) : FRequest(Request) {}
+
+  // The settings of the first line, from bytes that hold it whole.
+  void Head(std::string_view Bytes) {
+    FFigures.Settings = EncodeSettings(Bytes);
+    FHeadRead = true;
+  }
+  bool HeadRead() const { return FHeadRead; }
+  // Once the first row is read: the rate the file states and whether it has skipped blocks.
+  void Begin(TStatsFormat Format, const TStatsLayout& Layout) {
+    TStreamedFigures& f = FFigures;
+    f.Format = Format;
+    if (Layout.FrameRate > 0) f.StatedFps = static_cast<double>(Layout.FrameRate);
+    f.Fps = FRequest.Rate(f.StatedFps);
+    f.BlockMixKnown = Layout.HasSkippedBlocks;
+    FStats.emplace(TRangeIndex::WindowForRate(f.Fps));
+    if (FRequest.MaxKbps && f.Fps > 0)
+      FCap.emplace(TRangeIndex::WindowForRate(FRequest.WindowSeconds * f.Fps), f.Fps, *FRequest.MaxKbps);
+    if (FRequest.Vbv && f.Fps > 0) FVbv.emplace(*FRequest.Vbv, f.Fps);
+    FBlocks.emplace(Format == TStatsFormat::FFmpeg && Layout.HasSkippedBlocks);
+  }
+  bool Begun() const { return FStats.has_value(); }
+  bool WantsCodingOrder() const { return FRequest.Vbv.has_value(); }
+
+  // Frames in display order; in coding order too unless Coded follows.
+  void Add(std::span<const TFrameInfo> Frames, bool InCodingOrder) {
+    for (const TFrameInfo& frame : Frames) FStats->Add(frame);
+    if (FCap)
+      for (const TFrameInfo& frame : Frames) FCap->Add(frame.Length);
+    if (FVbv && InCodingOrder)
+      for (const TFrameInfo& frame : Frames) FVbv->Add(FVbvFrames++, frame.Length);
+    if (FFigures.Format == TStatsFormat::FFmpeg)
+      for (const TFrameInfo& frame : Frames) FBlocks->Add(frame);
+  }
+  void Coded(std::span<const TCodedFrame> Frames) {
+    if (FVbv)
+      for (const TCodedFrame& frame : Frames) FVbv->Add(frame.Frame, frame.Length);
+  }
+  size_t Held() const { return FBlocks ? FBlocks->Held() : 0; }
+
+  TStreamedFigures Finish() {
+    TStreamedFigures& f = FFigures;
+    f.Stats = FStats->Finish();
+    if (f.Format == TStatsFormat::FFmpeg) {
+      const std::optional<int64_t> inter = FBlocks->InterBlocks();
+      f.Stats.InterBlocks = inter.value_or(0);
+      f.BlockMixKnown = inter.has_value();
+    }
+    if (FCap) f.Cap = FCap->Finish();
+    if (FVbv) f.Vbv = FVbv->Result();
+    return std::move(f);
+  }
+
+private:
+  const TStreamRequest& FRequest;
+  TStreamedFigures FFigures;
+  std::optional<TStatsFold> FStats;
+  std::optional<TCapFold> FCap;
+  std::optional<TVbvFold> FVbv;
+  std::optional<TPictureBlocksFold> FBlocks;
+  int32_t FVbvFrames = 0;
+  bool FHeadRead = false;
+};
+
+// The frames the log's rows have made ready, folded once the first row is read (the folds
+// need what it tells); false when too many wait.
+bool TakeReady(TEncoderLogStream& Log, TStatsFormat Format, TFigureFolds& Folds, bool AtEnd) {
+  if (!Folds.Begun() && (AtEnd || !Log.Ready().empty())) Folds.Begin(Format, Log.Layout());
+  if (Folds.Begun()) {
+    Folds.Add(Log.Ready(), false);
+    Log.Release();
+    Folds.Coded(Log.Coded());
+    Log.Coded().clear();
+  }
+  return Log.Waiting() <= MaxWaitingFrames && Log.Coded().size() <= MaxWaitingFrames &&
+         Folds.Held() <= MaxWaitingFrames;
+}
+
+// An encoder log whose first block is in Buffer, folded a block of lines at a time; false when
+// its figures need the whole read.
+bool StreamLog(TBlockFile& File, std::string& Buffer, bool Ended, TStatsFormat Format, TFigureFolds& Folds,
+               size_t BlockBytes) {
+  TEncoderLogStream log(Format, Folds.WantsCodingOrder());
+  const size_t mark = Buffer.size() - SkipByteOrderMark(Buffer).size();
+  size_t from = mark, kept = mark;
+  for (;;) {
+    const size_t ctrlZ = Buffer.find('\x1a', kept);
+    if (ctrlZ != std::string::npos) {
+      // The first line's settings are read from the bytes of the whole file, a Ctrl+Z in it
+      // included.
+      if (!Folds.HeadRead() && Buffer.find('\n', from) > ctrlZ) return false;
+      Buffer.resize(ctrlZ);
+      Ended = true;
+    }
+    const size_t lines = Buffer.rfind('\n') + 1;  // 0 when there is no line end
+    if (lines > from) {
+      if (!Folds.HeadRead()) Folds.Head(Buffer);
+      log.Feed(std::string_view(Buffer).substr(from, lines - from));
+      if (!TakeReady(log, Format, Folds, false)) return false;
+    }
+    if (Ended) {
+      log.End(std::string_view(Buffer).substr(std::max(from, lines)),
+              ctrlZ == std::string::npos ? File.Error() : TStatsReadError{});
+      if (!Folds.HeadRead()) Folds.Head(Buffer);
+      TakeReady(log, Format, Folds, true);
+      return true;
+    }
+    if (lines > from) {
+      Buffer.erase(0, lines);
+      from = 0;
+    }
+    kept = Buffer.size();
+    Ended = !File.Fill(Buffer, BlockBytes);
+  }
+}
+
+}  // namespace
+
+std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const TStreamRequest& Request,
+                                              size_t BlockBytes) {
+  TBlockFile file(FileName);
+  BlockBytes = std::max<size_t>(BlockBytes, 1);
+  std::string buffer;
+  bool ended = false;
+  const TStatsFormat format = file.First(buffer, BlockBytes, ended);
+  TFigureFolds folds(Request);
+  if (format != TStatsFormat::XviD) {
+    try {
+      if (!StreamLog(file, buffer, ended, format, folds, BlockBytes)) return std::nullopt;
+    } catch (const ELogBeyondWindow&) {
+      return std::nullopt;
+    }
+    return folds.Finish();
+  }
+  folds.Begin(format, TStatsLayout{});
+  StreamXvid(
+      file, buffer, ended, [&](std::span<const TFrameInfo> records) { folds.Add(records, true); },
+      BlockBytes);
+  return folds.Finish();
 }

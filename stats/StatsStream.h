@@ -10,10 +10,14 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "stats/BufferModel.h"
+#include "stats/EncodeSettings.h"
+#include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 #include "stats/RangeStats.h"
 
@@ -79,3 +83,51 @@ private:
 bool StreamXvidRecords(const std::string& FileName,
                        const std::function<void(std::span<const TFrameInfo>)>& Add,
                        size_t BlockBytes = size_t{1} << 20);
+
+// FFmpeg's inter blocks over a file, frame by frame: what a frame's intra and skipped blocks
+// leave of the picture's blocks, the most intra blocks of an intra frame, which only the whole
+// file tells. Frames using more blocks than the count so far wait until it reaches theirs.
+class TPictureBlocksFold {
+public:
+  // Counted: the log tells the skipped blocks (without them the inter blocks are not told).
+  explicit TPictureBlocksFold(bool Counted);
+  void Add(const TFrameInfo& Frame);
+  size_t Held() const { return FAbove.size(); }
+  // The inter blocks of all frames; nothing when the log does not tell them.
+  std::optional<int64_t> InterBlocks() const;
+
+private:
+  bool FCounted;
+  int32_t FBlocks = -1;
+  int64_t FSum = 0, FCount = 0;  // of the intra and skipped blocks of the frames within it
+  std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> FAbove;
+};
+
+// What the command line asks of a streamed file.
+struct TStreamRequest {
+  // The rate of the figures, given the one the file states (nothing when it states none).
+  std::function<double(std::optional<double> Stated)> Rate;
+  std::optional<double> MaxKbps;
+  double WindowSeconds = 1;
+  std::optional<TVbvSettings> Vbv;
+};
+
+// The figures of a whole file, as the whole read gives them.
+struct TStreamedFigures {
+  TStatsFormat Format = TStatsFormat::XviD;
+  std::optional<double> StatedFps;
+  double Fps = 0;
+  std::vector<TEncodeSetting> Settings;  // those the log's first line states
+  TRangeStats Stats;
+  bool BlockMixKnown = true;
+  std::optional<TCapFold::TResult> Cap;  // with a rate cap and a rate above 0
+  std::optional<TVbvTrace> Vbv;          // the same with a buffer; no fill of every frame
+};
+
+// Reads a statistics file of any format in blocks of about BlockBytes and folds the figures
+// of Request, raising the errors a whole read raises. Frames leave the buffer in coding order
+// where the log gives it. Returns nothing when a log's figures or error need rows the window
+// no longer holds (a reordering or a gap far beyond any encoder's): the file is then read
+// whole.
+std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const TStreamRequest& Request,
+                                              size_t BlockBytes = size_t{1} << 20);
