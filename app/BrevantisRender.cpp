@@ -9,6 +9,7 @@
 #include "graph/GraphExport.h"
 #include "graph/GraphModel.h"
 #include "graph/GraphPainter.h"
+#include "graph/VbvOptions.h"
 #include "options/GraphColors.h"
 #include "settings/SettingsStore.h"
 #include "core/Numbers.h"
@@ -58,6 +59,8 @@ int RunGraphTool(const TToolOptions& Options) {
   TSettingsStore store(TSettingsStore::TAccess::Read);
   TGraphColors colors;
   colors.Load(store);
+  // The options' buffer for a log that states no cap, as the window draws it.
+  model.SetVbvFallback(VbvOfOptions(colors));
   // --fps wins over everything; otherwise the stored rate, unless the file states its own.
   if (Options.Fps)
     model.OverrideFps(*Options.Fps);

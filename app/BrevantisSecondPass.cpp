@@ -95,9 +95,15 @@ void TBrevantisForm::ToolsSecondPassCommandClick(QObject*) {
                            std::to_string(static_cast<int64_t>(std::llround(plan.TargetKbps))) + " kbps";
   TFrameSeries series = TFrameSeries::FromFrames(name, TSeriesSource::Plan, std::move(frames), true);
   series.SetLowConfidence(std::move(doubtful));
-  // One preview at a time: a new target replaces the last.
-  if (const int32_t shown = model.FindSeries(TSeriesSource::Plan); shown > 0) model.RemoveSeries(shown);
-  model.AddSeries(std::move(series));
+  // The planned frames leave the buffer in the order the log's rows were coded.
+  series.SetCodingOrder(CodingOrder(model.Layout(), series.FrameCount()));
+  // One preview at a time: a new target replaces the last, and the buffer view that followed
+  // the last follows the new one.
+  const int32_t shown = model.FindSeries(TSeriesSource::Plan);
+  const bool followed = shown > 0 && model.VbvSeries() == shown;
+  if (shown > 0) model.RemoveSeries(shown);
+  const int32_t added = model.AddSeries(std::move(series));
+  if (followed) model.SetVbvSeries(added);
   FGraph->show();
   if (!plan.Warnings.empty()) {
     QStringList lines;

@@ -44,15 +44,23 @@ void TBrevantisForm::ShowVideoFrames() {
   if (FVideoFileName.isEmpty()) throw Exception("No video is open");
   RefuseWhileLoading();
   // The open video's table is in the cache already: no second scan.
-  const std::vector<TVideoFrame> frames = TMediaSource::ReadVideoFrames(FVideoFileName);
+  TMediaSource source;
+  source.Open(FVideoFileName);
+  const std::vector<TVideoFrame> frames = source.VideoFrames();
+  // The frames leave a decoder's buffer in the order of their packets.
+  std::vector<int32_t> order = source.Table().CodingOrder();
   const std::string name = ExtractFileName(FVideoFileName).toStdString();
   TGraphModel& model = FGraph->Model();
   if (FStatsFileName.isEmpty()) {
     FGraph->LoadFrames(FrameRecords(frames));
     model.SetFirstSeries(name, TSeriesSource::VideoFrames);
+    model.SetFirstCodingOrder(std::move(order));
     FVideoFramesFirst = true;
   } else {
-    model.AddSeries(TFrameSeries::FromFrames(name, TSeriesSource::VideoFrames, SeriesFrames(frames), false));
+    TFrameSeries series =
+        TFrameSeries::FromFrames(name, TSeriesSource::VideoFrames, SeriesFrames(frames), false);
+    series.SetCodingOrder(std::move(order));
+    model.AddSeries(std::move(series));
   }
   FUi->ViewVideoFramesCommand->setChecked(true);
   FGraph->show();

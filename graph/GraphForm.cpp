@@ -96,7 +96,11 @@ TGraphForm::TGraphForm(QWidget* Owner)
   connect(FModel, &TGraphModel::TotalsChanged, this,
           Guarded([this](int64_t, int32_t) { UpdateAverageBitrateText(); }));
   // A series added, moved or shown another way changes the plot.
-  connect(FModel, &TGraphModel::SeriesChanged, this, Guarded([this] { FPaintBox->Invalidate(); }));
+  // So do the buffer's cap and the series it follows, which the status bar shows too.
+  connect(FModel, &TGraphModel::SeriesChanged, this, Guarded([this] {
+            FPaintBox->Invalidate();
+            ShowVbvFill(FModel->Cursor());
+          }));
   new TSeriesBar(*FModel, *FUi->ToolBarLayout, *FUi->StatusBarLayout, this);
 
   FUi->GraphPanel->installEventFilter(this);

@@ -39,6 +39,7 @@ void TGraphModel::LoadStats(const TStatsText& Text, const std::function<void(int
       FFpsOverridden = false;
     });
     FVbv = VbvFromOptions(TLogOptions::FromLog(Text.Bytes));
+    FFirstOrder.clear();
   };
   try {
     ReadStatsFrames(Text, FFrames, totals, layout);
@@ -74,6 +75,7 @@ void TGraphModel::LoadFrames(std::vector<TFrameInfo> Frames, const std::function
     FFpsOverridden = false;
   });
   FVbv.reset();
+  FFirstOrder.clear();
   FinishLoad(Progress);
 }
 
@@ -92,15 +94,4 @@ void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
   if (Progress) Progress(100);
   BuildPrefixSums();
   emit FramesChanged(count);
-}
-
-const TVbvTrace* TGraphModel::VbvTrace() const {
-  if (!FVbv) return nullptr;
-  const Extended fps = Fps();
-  if (FVbvRevision != FRevision || FVbvFps != fps || FVbvTrace.FillKbits.size() != FFrames.size()) {
-    FVbvTrace = TraceVbv(FFrames, CodingOrder(FLayout, FrameCount()), *FVbv, static_cast<double>(fps));
-    FVbvRevision = FRevision;
-    FVbvFps = fps;
-  }
-  return &FVbvTrace;
 }

@@ -80,12 +80,33 @@ public:
   // What the file shown tells beyond its records: its format, its header lines, the file line
   // of every frame, the rate it states.
   const TStatsLayout& Layout() const { return FLayout; }
-  // The rate cap the file shown states on its options line; nothing when it states none (the
-  // buffer view is then off and nothing of it is computed).
-  const std::optional<TVbvSettings>& Vbv() const { return FVbv; }
-  // The buffer over the frames under that cap at the rate in use, frames leaving in the file's
-  // coding order; computed on first use after the frames or the rate changed. Null when off.
+  // The rate cap the buffer view uses: the one the file shown states on its options line, else
+  // the one the options give (SetVbvFallback); nothing when neither gives one (the view is
+  // then off and nothing of it is computed).
+  std::optional<TVbvSettings> Vbv() const { return FVbv ? FVbv : FVbvFallback; }
+  // The cap the file's options line states, which wins over the options'.
+  const std::optional<TVbvSettings>& LogVbv() const { return FVbv; }
+  // The options' cap, for files whose line states none.
+  void SetVbvFallback(const std::optional<TVbvSettings>& Settings);
+  // The series the buffer follows: the one chosen, the first while that one is not shown.
+  int32_t VbvSeries() const { return FVbvSeries < SeriesCount() ? FVbvSeries : 0; }
+  void SetVbvSeries(int32_t Index);
+  // The order in which the first series' frames were coded where its rows do not tell it (a
+  // video's frames in the order of their packets), until the next load; one that does not hold
+  // each frame once is not taken.
+  void SetFirstCodingOrder(std::vector<int32_t> Order);
+  // The buffer over that series' frames under Vbv() at the rate in use, by the series' own
+  // frame numbers (frame k of a further series stands at frame k + its offset), frames leaving
+  // in its coding order: the file's for the first series, a further one's own, display order
+  // where it has none. Computed on first use after the frames, the series, the cap or the rate
+  // changed. Null when off.
   const TVbvTrace* VbvTrace() const;
+  // The fill before the followed series' frame at frame Frame of the axis; nothing where the
+  // view is off or that series has no frame there.
+  std::optional<float> VbvFill(int32_t Frame) const;
+  // The lowest fill after a frame's bits left over the followed series' frames at frames
+  // First ... Last of the axis, with its frame on the axis.
+  std::optional<TLowestFill> VbvLowest(int32_t First, int32_t Last) const;
 
   // Sums of Length and FilteredLength over frames Lo ... Hi - 1 (0 <= Lo <= Hi <= FrameCount),
   // from the prefix sums when they cover the frames, from the records otherwise (while a load
@@ -190,9 +211,14 @@ private:
   bool FFpsOverridden = false;
   TStatsLayout FLayout;
   std::optional<TVbvSettings> FVbv;
+  std::optional<TVbvSettings> FVbvFallback;
+  int32_t FVbvSeries = 0;
+  std::vector<int32_t> FFirstOrder;  // empty: the rows' order
+  uint64_t FVbvChange = 0;           // counts changes of the fallback and of the series followed
   mutable TVbvTrace FVbvTrace;
-  mutable uint64_t FVbvRevision = 0;  // the frames' revision the trace is of
-  mutable Extended FVbvFps = 0;       // and the rate
+  // The frames' revision, the series' revision and change count, and the rate the trace is of.
+  mutable std::array<uint64_t, 3> FVbvKey{};
+  mutable Extended FVbvFps = 0;
   int32_t FCursor = 0;
   int32_t FSelStart = 0;
   int32_t FSelEnd = 0;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "graph/GraphForm.h"
+#include "graph/VbvOptions.h"
 #include "options/GraphOptionsForm.h"
 
 void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
@@ -11,8 +12,11 @@ void TGraphForm::OptionsButtonClick(QObject* /*Sender*/) {
   *dialog->FColors = *FColors;
   dialog->FThreshold = FModel->Threshold();
   dialog->FFps = FModel->Fps();
+  if (const std::optional<TVbvSettings>& log = FModel->LogVbv())
+    dialog->FLogVbvText = QString::fromStdString(VbvText(*log));
   if (!dialog->Execute()) return;
   *FColors = *dialog->FColors;
+  FModel->SetVbvFallback(VbvOfOptions(*FColors));
   FModel->SetThreshold(dialog->FThreshold);
   // The dialog shows the rate in use; a rate changed there becomes the stored one and holds
   // for the file shown, also over the rate the file or the video brought.

@@ -229,20 +229,23 @@ void PaintBitrateLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeo
 
 // The buffer's fill as a line on its own scale, 0 at the baseline and the buffer's size at the
 // plot's top: each column at the lowest fill before any of its frames. A column where any frame
-// underflows the buffer gets a mark from the plot's top.
-void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TVbvTrace& Trace,
-                  const TVbvSettings& Settings, int32_t UsedWidth) {
+// underflows the buffer gets a mark from the plot's top. The trace is of a series whose frame k
+// stands at frame k + Offset and whose frame k is Bytes(k) bytes.
+template <class TBytes>
+void PaintVbvColumns(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G,
+                     const TVbvTrace& Trace, const TVbvSettings& Settings, int32_t UsedWidth, int64_t Offset,
+                     const TBytes& Bytes) {
   if (UsedWidth <= 0 || !(Settings.BufferKbits > 0)) return;
   const int32_t B = G.BaselineY(), T = B - G.PlotHeight();
-  const int64_t count = std::min<int64_t>(Model.FrameCount(), static_cast<int64_t>(Trace.FillKbits.size()));
-  const std::vector<TFrameInfo>& frames = Model.Frames();
+  const int64_t count =
+      std::min<int64_t>(Model.FrameCount(), static_cast<int64_t>(Trace.FillKbits.size()) + Offset);
   const size_t w = static_cast<size_t>(UsedWidth);
   std::vector<int32_t> y(w), runs(4 * w, 0);
   std::vector<uint8_t> has(w);
   const double scale = G.PlotHeight() / Settings.BufferKbits;
   for (int32_t c = 0; c < UsedWidth; ++c) {
-    const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
-    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
+    const int64_t lo = std::max<int64_t>(std::max<int64_t>(0, Offset), G.ColumnFirstFrame(c)) - Offset;
+    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1)) - Offset;
     const size_t i = static_cast<size_t>(c);
     has[i] = hi > lo;
     if (hi <= lo) continue;
@@ -251,7 +254,7 @@ void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometr
     for (int64_t f = lo; f < hi; ++f) {
       const float fill = Trace.FillKbits[static_cast<size_t>(f)];
       lowest = std::min(lowest, fill);
-      under |= fill - frames[static_cast<size_t>(f)].Length * 0.008 < 0;
+      under |= fill - Bytes(static_cast<size_t>(f)) * 0.008 < 0;
     }
     const double rows = std::clamp(lowest * scale, 0.0, static_cast<double>(G.PlotHeight()));
     y[i] = B - static_cast<int32_t>(std::lround(rows));
@@ -264,6 +267,21 @@ void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometr
   const TCanvas::TColumnRuns layers[] = {{runs.data(), runs.data() + w, VbvLineColor},
                                          {&runs[2 * w], &runs[3 * w], VbvUnderflowColor}};
   Canvas.FillColumnRuns(0, UsedWidth, layers, 2);
+}
+
+// The buffer of the series the model's view follows.
+void PaintVbvLine(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TVbvTrace& Trace,
+                  const TVbvSettings& Settings, int32_t UsedWidth) {
+  const int32_t followed = Model.VbvSeries();
+  if (followed == 0) {
+    const std::vector<TFrameInfo>& frames = Model.Frames();
+    PaintVbvColumns(Canvas, Model, G, Trace, Settings, UsedWidth, 0,
+                    [&](size_t f) { return frames[f].Length; });
+    return;
+  }
+  const std::vector<TSeriesFrame>& frames = Model.Series(followed).Frames();
+  PaintVbvColumns(Canvas, Model, G, Trace, Settings, UsedWidth, Model.SeriesOffset(followed),
+                  [&](size_t f) { return frames[f].Size; });
 }
 
 // A quantizer of the lane's scale: whole, or with the two decimals the log wrote.

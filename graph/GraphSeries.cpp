@@ -72,6 +72,11 @@ int32_t TGraphModel::AddSeries(TFrameSeries Series, int32_t Offset) {
 void TGraphModel::RemoveSeries(int32_t Index) {
   if (Index < 1 || Index >= SeriesCount()) return;
   FSeries.erase(FSeries.begin() + (Index - 1));
+  // The buffer stays with the series it followed, or goes back to the first with it.
+  if (FVbvSeries == Index)
+    FVbvSeries = 0;
+  else if (FVbvSeries > Index)
+    --FVbvSeries;
   ++FSeriesRevision;
   emit SeriesChanged();
 }

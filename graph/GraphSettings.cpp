@@ -1,6 +1,7 @@
 // The graph window in the settings store: its bounds, its frame rate and its colours.
 
 #include "graph/GraphForm.h"
+#include "graph/VbvOptions.h"
 #include "platform/WindowSettings.h"
 #include "settings/SettingsStore.h"
 
@@ -15,4 +16,5 @@ void TGraphForm::LoadSettings(TSettingsStore& Store) {
   ReadBounds(Store, Settings::GraphBounds, *this);
   if (const std::optional<Extended> fps = Store.Read(Settings::Fps)) FModel->SetFps(*fps);
   if (FColors) FColors->Load(Store);
+  if (FColors) FModel->SetVbvFallback(VbvOfOptions(*FColors));
 }

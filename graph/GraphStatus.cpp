@@ -162,18 +162,21 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   ShowVbvFill(Frame);
 }
 
-// The buffer's fill before the frame, where the file states a cap; the panel is hidden otherwise.
+// The buffer's fill before the frame where a cap is in use, with the name of the series it
+// follows when that is not the first; the panel is hidden otherwise.
 void TGraphForm::ShowVbvFill(int32_t Frame) {
-  const TVbvTrace* trace = FModel->VbvTrace();
   QLabel* panel = FUi->StatusPanelVbv;
-  if (!trace || Frame < 0 || static_cast<size_t>(Frame) >= trace->FillKbits.size()) {
-    panel->setVisible(false);
-    panel->clear();
+  const std::optional<float> fill = FModel->VbvFill(Frame);
+  if (!fill) {
+    // A further series without a frame here keeps its panel, so that the bar does not jump.
+    const bool kept = FModel->VbvSeries() > 0 && FModel->VbvTrace() != nullptr;
+    panel->setVisible(kept);
+    panel->setText(kept ? QStringLiteral("VBV \u2014") : QString());
     return;
   }
-  const QString text =
-      QStringLiteral("VBV %1 kbits")
-          .arg(QString::number(static_cast<double>(trace->FillKbits[static_cast<size_t>(Frame)]), 'f', 1));
+  QString text = QStringLiteral("VBV %1 kbits").arg(QString::number(static_cast<double>(*fill), 'f', 1));
+  if (const int32_t followed = FModel->VbvSeries(); followed > 0)
+    text += QStringLiteral(" (%1)").arg(QString::fromStdString(FModel->Series(followed).Name()));
   if (panel->text() != text) panel->setText(text);
   panel->setVisible(true);
 }

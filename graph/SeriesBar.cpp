@@ -47,15 +47,24 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
   FAggregation->setObjectName(QStringLiteral("AggregationBox"));
   FAggregation->addItems(
       {QStringLiteral("Per frame"), QStringLiteral("Per second"), QStringLiteral("Per keyframe interval")});
+  FBuffer = new QComboBox(FBar);
+  FBuffer->setObjectName(QStringLiteral("BufferBox"));
+  FBuffer->setToolTip(
+      QStringLiteral("The series whose decoder buffer the plot, the status bar and the "
+                     "Statistics window show"));
   auto* compare = new QLabel(QStringLiteral("Compare:"), FBar);
   auto* offset = new QLabel(QStringLiteral("Offset:"), FBar);
   offset->setBuddy(FOffset);
+  FBufferLabel = new QLabel(QStringLiteral("Buffer of:"), FBar);
+  FBufferLabel->setBuddy(FBuffer);
   for (QWidget* widget :
        {static_cast<QWidget*>(compare), static_cast<QWidget*>(FSeries), static_cast<QWidget*>(offset),
-        static_cast<QWidget*>(FOffset), static_cast<QWidget*>(FView), static_cast<QWidget*>(FAggregation)})
+        static_cast<QWidget*>(FOffset), static_cast<QWidget*>(FView), static_cast<QWidget*>(FAggregation),
+        static_cast<QWidget*>(FBufferLabel), static_cast<QWidget*>(FBuffer)})
     layout->addWidget(widget);
-  for (QWidget* widget : {static_cast<QWidget*>(FSeries), static_cast<QWidget*>(FOffset),
-                          static_cast<QWidget*>(FView), static_cast<QWidget*>(FAggregation)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(FSeries), static_cast<QWidget*>(FOffset), static_cast<QWidget*>(FView),
+        static_cast<QWidget*>(FAggregation), static_cast<QWidget*>(FBuffer)}) {
     widget->setFixedHeight(21);
     widget->setFocusPolicy(Qt::ClickFocus);
   }
@@ -75,6 +84,9 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
   connect(FSeries, &QComboBox::currentIndexChanged, this, Guarded([this](int) { Apply(); }));
   connect(FView, &QComboBox::currentIndexChanged, this, Guarded([this](int) { Apply(); }));
   connect(FAggregation, &QComboBox::currentIndexChanged, this, Guarded([this](int) { Apply(); }));
+  connect(FBuffer, &QComboBox::currentIndexChanged, this, Guarded([this](int Index) {
+            if (!FUpdating) FModel.SetVbvSeries(std::max(0, Index));
+          }));
   connect(FOffset, &QSpinBox::valueChanged, this, Guarded([this](int Value) {
             if (!FUpdating) FModel.SetSeriesOffset(FModel.ComparedSeries(), Value);
           }));
@@ -107,6 +119,21 @@ void TSeriesBar::SeriesChanged() {
   FOffset->setValue(FModel.SeriesOffset(FModel.ComparedSeries()));
   FView->setCurrentIndex(static_cast<int>(FModel.SeriesView()));
   FAggregation->setCurrentIndex(static_cast<int>(FModel.Aggregation()));
+  // The buffer's choice, among every series, while a cap is in use.
+  const bool buffer = shown && FModel.Vbv().has_value();
+  FBufferLabel->setVisible(buffer);
+  FBuffer->setVisible(buffer);
+  if (buffer) {
+    QStringList all{SeriesName(FModel, 0)};
+    all << names;
+    items.clear();
+    for (int i = 0; i < FBuffer->count(); ++i) items << FBuffer->itemText(i);
+    if (items != all) {
+      FBuffer->clear();
+      FBuffer->addItems(all);
+    }
+    FBuffer->setCurrentIndex(FModel.VbvSeries());
+  }
   ShowStatus();
 }
 

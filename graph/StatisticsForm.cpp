@@ -258,14 +258,19 @@ void TStatisticsForm::ShowVbvRow(bool Shown) {
   ValueLabel(VbvValue)->setVisible(Shown);
 }
 
-// The lowest fill after a frame's bits left the buffer, over the range.
+// The lowest fill after a frame's bits left the buffer, over the range, of the series the
+// buffer follows (named when it is not the first).
 void TStatisticsForm::RefreshVbv(const TRangeStats& Range) {
   const TVbvTrace* trace = FModel ? FModel->VbvTrace() : nullptr;
   ShowVbvRow(trace != nullptr);
   const std::optional<TLowestFill> lowest =
-      trace && Range.Frames ? LowestFill(*trace, FModel->Frames(), Range.First, Range.Last) : std::nullopt;
+      trace && Range.Frames ? FModel->VbvLowest(Range.First, Range.Last) : std::nullopt;
+  const int32_t followed = trace ? FModel->VbvSeries() : 0;
+  const QString of =
+      followed > 0 ? QStringLiteral(" (%1)").arg(QString::fromStdString(FModel->Series(followed).Name()))
+                   : QString();
   if (lowest)
-    SetFrameLink(VbvValue, Fixed(lowest->Kbits, 1, QStringLiteral(" kbits after frame ")), lowest->Frame, {});
+    SetFrameLink(VbvValue, Fixed(lowest->Kbits, 1, QStringLiteral(" kbits after frame ")), lowest->Frame, of);
   else
     SetValue(VbvValue, Undefined);
 }

@@ -1,6 +1,7 @@
 #include "media/FrameTable.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 extern "C" {
@@ -32,6 +33,15 @@ std::vector<TVideoFrame> TFrameTable::VideoFrames() const {
       frames.push_back({FChunkSizes[d], e.Key, d < FChunkTypes.size() ? FChunkTypes[d] : '?'});
   }
   return frames;
+}
+
+std::vector<int32_t> TFrameTable::CodingOrder() const {
+  std::vector<int32_t> order(FEntries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+    return FEntries[static_cast<size_t>(a)].Decode < FEntries[static_cast<size_t>(b)].Decode;
+  });
+  return order;
 }
 
 void TFrameTable::Finish() {

@@ -56,6 +56,9 @@ public:
 
   // Every frame's packet in display order: the series of the video's own frames.
   std::vector<TVideoFrame> VideoFrames() const;
+  // The frames (display numbers) in the order of their packets in the stream: the order in
+  // which they were coded and leave a decoder's buffer.
+  std::vector<int32_t> CodingOrder() const;
 
   int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
   int64_t Timestamp(int32_t Frame) const { return FEntries[Frame].Timestamp; }

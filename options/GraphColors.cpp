@@ -14,7 +14,12 @@ TGraphColorsField Switch(const TSetting<bool>& Setting, bool TGraphColors::*Memb
   return {nullptr, nullptr, &Setting, Member, Control};
 }
 
-const std::array<TGraphColorsField, 16> Fields = {
+TGraphColorsField Number(const TSetting<Extended>& Setting, Extended TGraphColors::*Member,
+                         const char* Control) {
+  return {nullptr, nullptr, nullptr, nullptr, Control, &Setting, Member};
+}
+
+const std::array<TGraphColorsField, 19> Fields = {
     Color(Settings::AxesColor, &TGraphColors::Axes, "AxesColorBox"),
     Color(Settings::BackgroundColor, &TGraphColors::Background, "BackgroundColorBox"),
     Color(Settings::TextColor, &TGraphColors::Text, "TextColorBox"),
@@ -31,6 +36,9 @@ const std::array<TGraphColorsField, 16> Fields = {
     Color(Settings::PFrameColor, &TGraphColors::PFrameColor, "PFrameColorBox"),
     Color(Settings::BFrameColor, &TGraphColors::BFrameColor, "BFrameColorBox"),
     Color(Settings::OtherFrameColor, &TGraphColors::OtherFrameColor, "OtherFrameColorBox"),
+    Number(Settings::VbvMaxRate, &TGraphColors::VbvMaxKbps, "VbvMaxRateEdit"),
+    Number(Settings::VbvBufferSize, &TGraphColors::VbvBufferKbits, "VbvBufferSizeEdit"),
+    Number(Settings::VbvInitialFill, &TGraphColors::VbvInitialKbits, "VbvInitialFillEdit"),
 };
 
 }  // namespace
@@ -41,6 +49,7 @@ TGraphColors::TGraphColors() {
   for (const TGraphColorsField& f : Fields) {
     if (f.Color) this->*f.ColorMember = f.Color->Default;
     if (f.Switch) this->*f.SwitchMember = f.Switch->Default;
+    if (f.Number) this->*f.NumberMember = f.Number->Default;
   }
 }
 
@@ -48,6 +57,7 @@ void TGraphColors::Save(TSettingsStore& Store) const {
   for (const TGraphColorsField& f : Fields) {
     if (f.Color) Store.Write(*f.Color, this->*f.ColorMember);
     if (f.Switch) Store.Write(*f.Switch, this->*f.SwitchMember);
+    if (f.Number) Store.Write(*f.Number, this->*f.NumberMember);
   }
 }
 
@@ -57,5 +67,7 @@ void TGraphColors::Load(TSettingsStore& Store) {
       if (const std::optional<TColor> value = Store.Read(*f.Color)) this->*f.ColorMember = *value;
     if (f.Switch)
       if (const std::optional<bool> value = Store.Read(*f.Switch)) this->*f.SwitchMember = *value;
+    if (f.Number)
+      if (const std::optional<Extended> value = Store.Read(*f.Number)) this->*f.NumberMember = *value;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The eight colours with which the graph paints its plot and its scale strip, and the painting
 // options stored with them: bars in the colours of their frame class, the quantizer and
-// block-mix lane, the bitrate of the surrounding second, the keyframe-interval bars. A plain
-// value: copies copy every field.
+// block-mix lane, the bitrate of the surrounding second, the keyframe-interval bars, and the
+// decoder buffer for files whose log states no rate cap. A plain value: copies copy every field.
 
 #include <span>
 
@@ -42,17 +42,25 @@ public:
   bool QuantLane;     // the quantizer and block-mix lane under the plot
   bool BitrateLine;   // the bitrate of the surrounding second over the bars
   bool IntervalBars;  // each keyframe interval's mean size as one flat bar
+  // The decoder buffer where the file's log states no cap: rate (kbps), size and initial fill
+  // (kbits). Off while the rate or the size is 0; a fill of 0 is 90 % of the size.
+  Extended VbvMaxKbps;
+  Extended VbvBufferKbits;
+  Extended VbvInitialKbits;
 };
 
 // One field of the colour set: its setting (name and default), its member, and the object name
 // of the control that edits it in the options dialog or its Painting page (a TColorBox for a
-// colour, a QCheckBox for an option). Exactly one of the two pairs is set.
+// colour, a QCheckBox for an option, a QLineEdit for a number, empty for 0). Exactly one of the
+// three pairs is set.
 struct TGraphColorsField {
   const TSetting<TColor>* Color = nullptr;
   TColor TGraphColors::*ColorMember = nullptr;
   const TSetting<bool>* Switch = nullptr;
   bool TGraphColors::*SwitchMember = nullptr;
   const char* Control = nullptr;
+  const TSetting<Extended>* Number = nullptr;
+  Extended TGraphColors::*NumberMember = nullptr;
 };
 
 // Every field, in the order they are written.

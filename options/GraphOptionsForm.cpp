@@ -149,6 +149,7 @@ void TGraphOptionsForm::PaintingButtonClick(QObject*) {
   // Created for one use, in this dialog's font.
   TGraphPaintingForm page(this);
   page.setFont(font());
+  page.ShowLogVbv(FLogVbvText);
   page.Execute(*FColors);
 }
 

@@ -3,6 +3,7 @@
 // or kbps, and the frame rate; its Painting button opens the page of the painting options. Created for one use by the graph window's Options button.
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
   Extended FFps = 0;
   int32_t FThreshold = 0;
   uint8_t FBitrateUnit = UnitBytes;
+  // The rate cap the shown file's log states ("R:B:F0"), which the Painting page says is used
+  // in place of its buffer fields; empty where it states none.
+  QString FLogVbvText;
 
   std::unique_ptr<Ui::GraphOptionsForm> FUi;
 

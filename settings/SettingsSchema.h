@@ -49,6 +49,8 @@ inline bool IsNotEmpty(const QString& Value) { return !Value.isEmpty(); }
 inline bool IsCharset(const int32_t& Value) { return Value >= 0 && Value <= 255; }
 // A size beyond any font dialog's list would make the listing unusable.
 inline bool IsFontPoints(const int32_t& Value) { return Value > 0 && Value <= 1000; }
+// A buffer figure in kbps or kbits: 0 for none, else positive and finite.
+inline bool IsBufferFigure(const Extended& Value) { return std::isfinite(Value) && Value >= 0; }
 
 inline TBoundsSettings Bounds(TSettingsKey Key) {
   return {{Key, "Left", 0}, {Key, "Top", 0}, {Key, "Width", 0}, {Key, "Height", 0}};
@@ -90,6 +92,13 @@ inline const TSetting<TColor> IFrameColor{TSettingsKey::Graph, "IFrames", clPurp
 inline const TSetting<TColor> PFrameColor{TSettingsKey::Graph, "PFrames", clBlue, nullptr, true};
 inline const TSetting<TColor> BFrameColor{TSettingsKey::Graph, "BFrames", clGreen, nullptr, true};
 inline const TSetting<TColor> OtherFrameColor{TSettingsKey::Graph, "OtherFrames", clGray, nullptr, true};
+// The decoder buffer for a file whose log states no rate cap: its rate (kbps), size (kbits) and
+// initial fill (kbits); the view is off while the rate or the size is 0, and a fill of 0 is
+// 90 % of the size. A store of defaults holds none of them.
+inline const TSetting<Extended> VbvMaxRate{TSettingsKey::Graph, "VbvMaxRate", 0, IsBufferFigure, true};
+inline const TSetting<Extended> VbvBufferSize{TSettingsKey::Graph, "VbvBufferSize", 0, IsBufferFigure, true};
+inline const TSetting<Extended> VbvInitialFill{TSettingsKey::Graph, "VbvInitialFill", 0, IsBufferFigure,
+                                               true};
 
 // The other windows' frames.
 inline const TBoundsSettings VideoBounds = Bounds(TSettingsKey::Video);

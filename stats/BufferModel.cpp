@@ -5,12 +5,45 @@
 #include <cmath>
 #include <numeric>
 
+#include "stats/FrameSeries.h"
 #include "stats/LogOptions.h"
 #include "stats/RangeReport.h"
 
 namespace {
 
 bool Positive(double Value) { return std::isfinite(Value) && Value > 0; }
+
+// The buffer over Count frames whose sizes in bytes Bytes(f) gives by display number.
+template <class TBytes>
+TVbvTrace Trace(size_t Count, const TBytes& Bytes, const std::vector<int32_t>& Order,
+                const TVbvSettings& Settings, double Fps) {
+  TVbvTrace trace;
+  trace.FillKbits.assign(Count, 0.0f);
+  if (!(Fps > 0)) return trace;
+  TVbvFold fold(Settings, Fps);
+  for (const int32_t f : Order) {
+    if (f < 0 || static_cast<size_t>(f) >= Count) continue;
+    trace.FillKbits[static_cast<size_t>(f)] = fold.Add(f, Bytes(static_cast<size_t>(f)));
+  }
+  std::vector<float> fill = std::move(trace.FillKbits);
+  trace = fold.Result();
+  trace.FillKbits = std::move(fill);
+  return trace;
+}
+
+template <class TBytes>
+std::optional<TLowestFill> Lowest(const TVbvTrace& Trace, size_t Count, const TBytes& Bytes, int32_t First,
+                                  int32_t Last) {
+  First = std::max(First, 0);
+  Last = std::min<int32_t>(Last, static_cast<int32_t>(std::min(Count, Trace.FillKbits.size())) - 1);
+  if (Last < First) return std::nullopt;
+  TLowestFill lowest{0, -1};
+  for (int32_t f = First; f <= Last; ++f) {
+    const double after = Trace.FillKbits[static_cast<size_t>(f)] - Bytes(static_cast<size_t>(f)) * 8.0 / 1000;
+    if (lowest.Frame < 0 || after < lowest.Kbits) lowest = {after, f};
+  }
+  return lowest;
+}
 
 }  // namespace
 
@@ -76,34 +109,48 @@ float TVbvFold::Add(int32_t Frame, int32_t Length) {
   return static_cast<float>(before);
 }
 
+std::vector<int32_t> KeptCodingOrder(std::vector<int32_t> Order, size_t Count) {
+  if (Order.size() != Count) return {};
+  std::vector<bool> seen(Count);
+  bool display = true;
+  for (size_t i = 0; i < Count; ++i) {
+    const int32_t f = Order[i];
+    if (f < 0 || static_cast<size_t>(f) >= Count || seen[static_cast<size_t>(f)]) return {};
+    seen[static_cast<size_t>(f)] = true;
+    display = display && static_cast<size_t>(f) == i;
+  }
+  return display ? std::vector<int32_t>{} : Order;
+}
+
 TVbvTrace TraceVbv(const std::vector<TFrameInfo>& Frames, const std::vector<int32_t>& Order,
                    const TVbvSettings& Settings, double Fps) {
-  TVbvTrace trace;
-  trace.FillKbits.assign(Frames.size(), 0.0f);
-  if (!(Fps > 0)) return trace;
-  TVbvFold fold(Settings, Fps);
-  for (const int32_t f : Order) {
-    if (f < 0 || static_cast<size_t>(f) >= Frames.size()) continue;
-    trace.FillKbits[static_cast<size_t>(f)] = fold.Add(f, Frames[static_cast<size_t>(f)].Length);
+  return Trace(
+      Frames.size(), [&](size_t f) { return Frames[f].Length; }, Order, Settings, Fps);
+}
+
+TVbvTrace TraceVbv(const TFrameSeries& Series, const TVbvSettings& Settings, double Fps) {
+  const std::vector<TSeriesFrame>& frames = Series.Frames();
+  std::vector<int32_t> display;
+  if (Series.CodingOrder().empty()) {
+    display.resize(frames.size());
+    std::iota(display.begin(), display.end(), 0);
   }
-  std::vector<float> fill = std::move(trace.FillKbits);
-  trace = fold.Result();
-  trace.FillKbits = std::move(fill);
-  return trace;
+  return Trace(
+      frames.size(), [&](size_t f) { return frames[f].Size; },
+      Series.CodingOrder().empty() ? display : Series.CodingOrder(), Settings, Fps);
 }
 
 std::optional<TLowestFill> LowestFill(const TVbvTrace& Trace, const std::vector<TFrameInfo>& Frames,
                                       int32_t First, int32_t Last) {
-  First = std::max(First, 0);
-  Last = std::min<int32_t>(Last, static_cast<int32_t>(std::min(Frames.size(), Trace.FillKbits.size())) - 1);
-  if (Last < First) return std::nullopt;
-  TLowestFill lowest{0, -1};
-  for (int32_t f = First; f <= Last; ++f) {
-    const double after =
-        Trace.FillKbits[static_cast<size_t>(f)] - Frames[static_cast<size_t>(f)].Length * 8.0 / 1000;
-    if (lowest.Frame < 0 || after < lowest.Kbits) lowest = {after, f};
-  }
-  return lowest;
+  return Lowest(
+      Trace, Frames.size(), [&](size_t f) { return Frames[f].Length; }, First, Last);
+}
+
+std::optional<TLowestFill> LowestFill(const TVbvTrace& Trace, const TFrameSeries& Series, int32_t First,
+                                      int32_t Last) {
+  const std::vector<TSeriesFrame>& frames = Series.Frames();
+  return Lowest(
+      Trace, frames.size(), [&](size_t f) { return frames[f].Size; }, First, Last);
 }
 
 std::string VbvText(const TVbvSettings& Settings) {

@@ -13,6 +13,7 @@
 #include "stats/EncoderLogs.h"
 #include "stats/FrameInfo.h"
 
+class TFrameSeries;
 class TLogOptions;
 
 struct TVbvSettings {
@@ -31,6 +32,9 @@ std::optional<TVbvSettings> ParseVbv(std::string_view Text);
 // The order in which the frames leave the buffer: their rows' order in the file where rows are
 // not in display order (the coding order of x264 and x265), else display order.
 std::vector<int32_t> CodingOrder(const TStatsLayout& Layout, int32_t FrameCount);
+// Order where it holds each of Count frames once and is not display order; else empty (display
+// order), so that only an order that tells something is kept.
+std::vector<int32_t> KeptCodingOrder(std::vector<int32_t> Order, size_t Count);
 
 struct TVbvTrace {
   std::vector<float> FillKbits;  // the fill before each frame, by display number
@@ -58,6 +62,8 @@ private:
 // The buffer over Frames (sizes in bytes by display number) leaving in Order at Fps.
 TVbvTrace TraceVbv(const std::vector<TFrameInfo>& Frames, const std::vector<int32_t>& Order,
                    const TVbvSettings& Settings, double Fps);
+// The buffer over a series' frames, leaving in its coding order (display order without one).
+TVbvTrace TraceVbv(const TFrameSeries& Series, const TVbvSettings& Settings, double Fps);
 
 // The lowest fill after a frame's bits left (kbits) and its frame, over display frames First
 // ... Last; nothing for an empty range.
@@ -67,6 +73,9 @@ struct TLowestFill {
 };
 std::optional<TLowestFill> LowestFill(const TVbvTrace& Trace, const std::vector<TFrameInfo>& Frames,
                                       int32_t First, int32_t Last);
+// The same over a series' own frames First ... Last.
+std::optional<TLowestFill> LowestFill(const TVbvTrace& Trace, const TFrameSeries& Series, int32_t First,
+                                      int32_t Last);
 
 // "R:B:F0" as the settings stand, for messages.
 std::string VbvText(const TVbvSettings& Settings);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/Exceptions.h"
+#include "stats/BufferModel.h"
 
 const char* SeriesSourceName(TSeriesSource Source) {
   switch (Source) {
@@ -72,7 +73,13 @@ TFrameSeries ReadStatsSeries(const std::string& FileName, std::string Name) {
   ReadStatsFrames(FileName, frames, totals, layout);
   // An empty file, or one of another kind that the XviD reader takes for one without rows.
   if (frames.empty()) throw Exception(NoFramesToCompareMessage);
-  return TFrameSeries::FromStats(std::move(Name), frames, layout);
+  TFrameSeries series = TFrameSeries::FromStats(std::move(Name), frames, layout);
+  series.SetCodingOrder(::CodingOrder(layout, series.FrameCount()));
+  return series;
+}
+
+void TFrameSeries::SetCodingOrder(std::vector<int32_t> Order) {
+  FCodingOrder = KeptCodingOrder(std::move(Order), FFrames.size());
 }
 
 TFrameSeries TFrameSeries::FromFrames(std::string Name, TSeriesSource Source,
@@ -96,7 +103,7 @@ std::array<int32_t, 3> TFrameSeries::Blocks(int32_t Frame) const {
 size_t TFrameSeries::MemoryBytes() const {
   return FFrames.capacity() * sizeof(TSeriesFrame) + FSums.capacity() * sizeof(int64_t) +
          FBlocks16.capacity() * sizeof(uint16_t) + FBlocks32.capacity() * sizeof(int32_t) +
-         FLowConfidence.capacity() * sizeof(int32_t);
+         (FLowConfidence.capacity() + FCodingOrder.capacity()) * sizeof(int32_t);
 }
 
 void TFrameSeries::Finish() {

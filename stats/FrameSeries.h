@@ -29,7 +29,8 @@ struct TSeriesFrame {
 static_assert(sizeof(TSeriesFrame) == 8, "a series frame is 8 bytes");
 
 class TFrameSeries;
-// A statistics file of any format the reader understands as a series named Name. Its errors
+// A statistics file of any format the reader understands as a series named Name, with the
+// coding order of its rows where they are in it (an x264 or x265 log). Its errors
 // are the reader's (a file that cannot be opened, of no known format, a row that fails); a
 // file that fails part way is refused whole, so a damaged file never stands as a comparison.
 // A file without a frame (an empty one, one of another kind) is refused with
@@ -73,6 +74,10 @@ public:
   // The frames a predicted pass is least sure of, ascending; empty for other sources.
   const std::vector<int32_t>& LowConfidence() const { return FLowConfidence; }
   void SetLowConfidence(std::vector<int32_t> Frames) { FLowConfidence = std::move(Frames); }
+  // The order in which the frames were coded, as display numbers; empty for display order.
+  const std::vector<int32_t>& CodingOrder() const { return FCodingOrder; }
+  // Kept only where it is not display order and holds every frame once.
+  void SetCodingOrder(std::vector<int32_t> Order);
   size_t MemoryBytes() const;
 
 private:
@@ -89,4 +94,5 @@ private:
   std::vector<uint16_t> FBlocks16;
   std::vector<int32_t> FBlocks32;
   std::vector<int32_t> FLowConfidence;
+  std::vector<int32_t> FCodingOrder;
 };

@@ -83,4 +83,34 @@ TEST(VideoFramesCacheTest, TheTypesComeBackFromTheCache) {
   EXPECT_TRUE(std::any_of(cached.begin(), cached.end(), [](const TVideoFrame& v) { return v.Type == 'B'; }));
 }
 
+// The coding order is that of the packets in the stream, which ffprobe lists with their sizes
+// ("pts,size" a line, <video>.packets): frame order[i] is the i-th packet, B-frames after the
+// frames they refer to; an AVI's chunks come in display order.
+TEST(VideoFramesCodingOrder, IsThePacketsOrder) {
+  TMediaSource source;
+  source.Open(FixturePath(QStringLiteral("log_x264.nut")));
+  const std::vector<TVideoFrame> frames = source.VideoFrames();
+  const std::vector<int32_t> order = source.Table().CodingOrder();
+  QFile file(FixturePath(QStringLiteral("log_x264.packets")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::vector<int32_t> sizes;
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (const QList<QByteArray> fields = line.split(','); fields.size() == 2)
+      sizes.push_back(fields[1].toInt());
+  ASSERT_EQ(order.size(), sizes.size());
+  ASSERT_EQ(frames.size(), sizes.size());
+  bool reordered = false;
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(frames[static_cast<size_t>(order[i])].Size, sizes[i]) << i;
+    reordered = reordered || order[i] != static_cast<int32_t>(i);
+  }
+  EXPECT_TRUE(reordered);
+
+  TMediaSource avi;
+  avi.Open(FixturePath(QStringLiteral("video_bf0.avi")));
+  const std::vector<int32_t> chunks = avi.Table().CodingOrder();
+  for (size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i], static_cast<int32_t>(i));
+  EXPECT_EQ(static_cast<int32_t>(chunks.size()), avi.Table().Count());
+}
+
 }  // namespace
