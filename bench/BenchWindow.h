@@ -27,7 +27,7 @@ inline constexpr double FrameInterval25 = 0.040;
 
 // Runs the event loop until the player shows the picture of Frame and the display has had its
 // paint; false after 10 s (every target lies inside the file, so that is a fault).
-inline bool WaitForPicture(TMediaPlayer& player, int32_t frame) {
+inline bool WaitForPicture(const TMediaPlayer& player, int32_t frame) {
   if (player.PictureFrame() != frame) {
     QEventLoop loop;
     auto connection = QObject::connect(&player, &TMediaPlayer::PictureShown, &loop, [&](int shown) {
@@ -55,7 +55,7 @@ inline std::unique_ptr<TVideoPlayerForm> OpenWindow(const QString& video) {
   auto form = std::make_unique<TVideoPlayerForm>();
   form->OpenVideo(video);
   form->show();
-  WaitForPicture(*form->MediaPlayer, 0);
+  WaitForPicture(form->Player(), 0);
   return form;
 }
 
@@ -63,7 +63,7 @@ inline double TimedSeek(TVideoPlayerForm& form, int32_t frame, bool& ok) {
   QElapsedTimer clock;
   clock.start();
   form.SeekFrame(frame);
-  ok = WaitForPicture(*form.MediaPlayer, frame) && ok;
+  ok = WaitForPicture(form.Player(), frame) && ok;
   return clock.nsecsElapsed() / 1e9;
 }
 
@@ -137,7 +137,7 @@ inline void MeasureSteps(const std::string& prefix, const QString& video, int Be
     const auto form = OpenWindow(video);
     int32_t position = key + Before;
     form->SeekFrame(position);
-    ok = WaitForPicture(*form->MediaPlayer, position) && ok;
+    ok = WaitForPicture(form->Player(), position) && ok;
     const int holdSteps = Before + After;
     for (int step = 0; step < 2 * holdSteps; ++step) {
       position += step < holdSteps ? -1 : 1;
@@ -162,7 +162,7 @@ inline void MeasurePlayback(const std::string& name, const QString& video) {
   TVideoPlayerForm form;
   form.OpenVideo(video);
   form.show();
-  TMediaPlayer& player = *form.MediaPlayer;
+  const TMediaPlayer& player = form.Player();
   const double interval = 1.0 / player.FrameRate();
   const int32_t frames = player.Length();
   std::vector<double> lateness;

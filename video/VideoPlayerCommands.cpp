@@ -51,7 +51,7 @@ void RaiseIfNotOpenable(const QString& FileName) {
 }  // namespace
 
 void TVideoPlayerForm::OpenVideo(const QString& FileName) {
-  MediaPlayer->FileName = FileName;
+  FPlayer->FileName = FileName;
   const quint64 open = ++FOpenSerial;
   // The player closes the earlier video first: the window's commands do nothing and the poll
   // leaves the player be until this one is open, yet a running poll goes on.
@@ -59,8 +59,8 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   // A video whose frames are read first shows the window with how far that has come in the
   // caption, so that the read can be watched and cancelled by closing the window.
   const QMetaObject::Connection progress =
-      connect(MediaPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this, open](int percent) {
-                if (open != FOpenSerial || !MediaPlayer->IsOpening()) return;
+      connect(FPlayer, &TMediaPlayer::ScanProgress, this, Guarded([this, open](int percent) {
+                if (open != FOpenSerial || !FPlayer->IsOpening()) return;
                 setWindowTitle(QStringLiteral("Video (reading the frames: %1%)").arg(percent));
                 if (!isVisible()) {
                   FShownForRead = true;
@@ -68,14 +68,14 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
                 }
               }));
   try {
-    MediaPlayer->Open();
+    FPlayer->Open();
   } catch (...) {
     disconnect(progress);
     // A later open has taken the window over; otherwise it is left as it was before the read.
     if (open != FOpenSerial) throw;
     setWindowTitle(QStringLiteral("Video"));
     // The window shows nothing and its commands do nothing, rather than polling a closed player.
-    Timer->stop();
+    FTimer->stop();
     if (std::exchange(FShownForRead, false)) hide();
     RaiseIfNotOpenable(FileName);
     throw;
@@ -87,7 +87,7 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
   FOpened = true;
   // Fit the window so that the panel's client area takes the video's frame size, or as much
   // of it as the screen has room for.
-  const QRect r = MediaPlayer->DisplayRect();
+  const QRect r = FPlayer->DisplayRect();
   layout()->activate();
   const QRect client = FUi->DisplayPanel->contentsRect();
   SetWindowContentSize(*this, QSize(width() - client.width(), height() - client.height()), r.size());
@@ -99,13 +99,13 @@ void TVideoPlayerForm::OpenVideo(const QString& FileName) {
 bool TVideoPlayerForm::IsOpening() const { return TBusy::Running(TWork::VideoOpen); }
 
 void TVideoPlayerForm::CancelOpen() {
-  MediaPlayer->CancelOpen();
+  FPlayer->CancelOpen();
 }
 
-double TVideoPlayerForm::VideoFrameRate() const { return MediaPlayer->IsOpen() ? MediaPlayer->FrameRate() : 0; }
+double TVideoPlayerForm::VideoFrameRate() const { return FPlayer->IsOpen() ? FPlayer->FrameRate() : 0; }
 
 void TVideoPlayerForm::PauseVideo() {
-  if (FOpened) MediaPlayer->PauseOnly();
+  if (FOpened) FPlayer->PauseOnly();
 }
 
 void TVideoPlayerForm::SetPlayStart(int32_t n) {
@@ -115,10 +115,10 @@ void TVideoPlayerForm::SetPlayStart(int32_t n) {
     FCurrentFrame = 0;
     return;
   }
-  const int32_t f = std::max(0, std::min(MediaPlayer->Length() - 1, n));
+  const int32_t f = std::max(0, std::min(FPlayer->Length() - 1, n));
   FPlayStart = f;
-  MediaPlayer->SetStartPos(f);
-  MediaPlayer->SetPosition(f);
+  FPlayer->SetStartPos(f);
+  FPlayer->SetPosition(f);
   FReportedFrame = f;
   FCurrentFrame = f;
 }
@@ -128,9 +128,9 @@ void TVideoPlayerForm::SetPlayEnd(int32_t n) {
     FPlayEnd = 0;
     return;
   }
-  const int32_t f = std::max(0, std::min(MediaPlayer->Length(), n));
+  const int32_t f = std::max(0, std::min(FPlayer->Length(), n));
   FPlayEnd = f;
-  MediaPlayer->SetEndPos(f == FPlayStart ? MediaPlayer->Length() : f);
+  FPlayer->SetEndPos(f == FPlayStart ? FPlayer->Length() : f);
 }
 
 void TVideoPlayerForm::SeekFrame(int32_t n) {
@@ -139,13 +139,13 @@ void TVideoPlayerForm::SeekFrame(int32_t n) {
     FReportedFrame = 0;
     return;
   }
-  const int32_t f = std::max(0, std::min(MediaPlayer->Length() - 1, n));
+  const int32_t f = std::max(0, std::min(FPlayer->Length() - 1, n));
   if (f == FCurrentFrame) return;
   // The frame is taken before the event fires: the event comes back through the graph with
   // the same frame and must end here at once.
   FCurrentFrame = f;
-  MediaPlayer->PauseOnly();
-  MediaPlayer->SetPosition(f);
+  FPlayer->PauseOnly();
+  FPlayer->SetPosition(f);
   DoPositionChange();
   FReportedFrame = f;
 }
@@ -153,32 +153,36 @@ void TVideoPlayerForm::SeekFrame(int32_t n) {
 void TVideoPlayerForm::EnableTimer() {
   // Enabling the poll while it runs leaves it running: restarting it on every Space of a held
   // key would keep its first tick from ever coming.
-  if (!Timer->isActive()) Timer->start();
+  if (!FTimer->isActive()) FTimer->start();
 }
+
+bool TVideoPlayerForm::Polling() const { return FTimer->isActive(); }
+int TVideoPlayerForm::PollInterval() const { return FTimer->interval(); }
+int TVideoPlayerForm::NextPollIn() const { return FTimer->remainingTime(); }
 
 void TVideoPlayerForm::PlayButtonClick(QObject* /*Sender*/) {
   if (!FOpened) return;
-  MediaPlayer->Play();
+  FPlayer->Play();
   EnableTimer();
 }
 
 void TVideoPlayerForm::PauseButtonClick(QObject* /*Sender*/) {
   if (!FOpened) return;
-  MediaPlayer->Pause();
+  FPlayer->Pause();
   EnableTimer();
 }
 
 void TVideoPlayerForm::StopButtonClick(QObject* /*Sender*/) {
-  if (FOpened) MediaPlayer->Stop();
+  if (FOpened) FPlayer->Stop();
 }
 
-bool TVideoPlayerForm::Playing() const { return FOpened && MediaPlayer->Mode() == mpPlaying; }
+bool TVideoPlayerForm::Playing() const { return FOpened && FPlayer->Mode() == mpPlaying; }
 
-int32_t TVideoPlayerForm::VideoLength() const { return FOpened ? MediaPlayer->Length() : 0; }
+int32_t TVideoPlayerForm::VideoLength() const { return FOpened ? FPlayer->Length() : 0; }
 
 QImage TVideoPlayerForm::ShownPicture(int32_t& Frame) const {
-  Frame = FOpened ? MediaPlayer->PictureFrame() : -1;
-  return FOpened ? MediaPlayer->Picture() : QImage();
+  Frame = FOpened ? FPlayer->PictureFrame() : -1;
+  return FOpened ? FPlayer->Picture() : QImage();
 }
 
 void TVideoPlayerForm::Back10ButtonClick(QObject* /*Sender*/) { SeekFrame(FCurrentFrame - 10); }
@@ -188,18 +192,18 @@ void TVideoPlayerForm::Next10ButtonClick(QObject* /*Sender*/) { SeekFrame(FCurre
 
 void TVideoPlayerForm::TimerTimer(QObject* /*Sender*/) {
   if (TBusy::Running(TWork::VideoOpen)) return;
-  FCurrentFrame = MediaPlayer->Position();
+  FCurrentFrame = FPlayer->Position();
   if (FCurrentFrame != FReportedFrame) {
     DoPositionChange();
     FReportedFrame = FCurrentFrame;
   }
-  const TMPModes mode = MediaPlayer->Mode();
+  const TMPModes mode = FPlayer->Mode();
   FUi->PlayButton->setChecked(mode == mpPlaying);
-  if (mode != mpPlaying) Timer->stop();
+  if (mode != mpPlaying) FTimer->stop();
   FUi->PauseButton->setChecked(mode == mpPaused);
   FUi->StopButton->setChecked(mode == mpStopped);
   if (mode == mpStopped) {
-    MediaPlayer->SetStartPos(FPlayStart);
-    MediaPlayer->SetEndPos(FPlayEnd == FPlayStart ? MediaPlayer->Length() : FPlayEnd);
+    FPlayer->SetStartPos(FPlayStart);
+    FPlayer->SetEndPos(FPlayEnd == FPlayStart ? FPlayer->Length() : FPlayEnd);
   }
 }

@@ -44,12 +44,12 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
             Guarded([this, button = button, handler = handler](bool) { (this->*handler)(button); }));
   }
 
-  MediaPlayer = new TMediaPlayer(this);
-  MediaPlayer->SetDisplay(FUi->DisplayPanel);
-  MediaPlayer->AutoRewind = true;
+  FPlayer = new TMediaPlayer(this);
+  FPlayer->SetDisplay(FUi->DisplayPanel);
+  FPlayer->AutoRewind = true;
   // A video that cannot be decoded in real time plays with pictures left out, and says so.
   connect(
-      MediaPlayer, &TMediaPlayer::PicturesDropped, this, Guarded([this](int count) {
+      FPlayer, &TMediaPlayer::PicturesDropped, this, Guarded([this](int count) {
         setWindowTitle(
             count > 0
                 ? QStringLiteral("Video (%1 pictures dropped: decoding is slower than real time)").arg(count)
@@ -57,18 +57,18 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
       }));
 
   // A frame without a picture to show says why in the caption until the next picture.
-  connect(MediaPlayer, &TMediaPlayer::PictureFailed, this, Guarded([this](int, const QString& message) {
+  connect(FPlayer, &TMediaPlayer::PictureFailed, this, Guarded([this](int, const QString& message) {
             setWindowTitle(QStringLiteral("Video (%1)").arg(message));
           }));
-  connect(MediaPlayer, &TMediaPlayer::PictureShown, this, Guarded([this](int) {
+  connect(FPlayer, &TMediaPlayer::PictureShown, this, Guarded([this](int) {
             if (windowTitle().startsWith(QLatin1String("Video (Frame ")))
               setWindowTitle(QStringLiteral("Video"));
           }));
 
-  Timer = new QTimer(this);
-  Timer->setInterval(100);
-  Timer->setTimerType(Qt::PreciseTimer);
-  connect(Timer, &QTimer::timeout, this, Guarded([this](auto&&...) { TimerTimer(Timer); }));
+  FTimer = new QTimer(this);
+  FTimer->setInterval(100);
+  FTimer->setTimerType(Qt::PreciseTimer);
+  connect(FTimer, &QTimer::timeout, this, Guarded([this](auto&&...) { TimerTimer(FTimer); }));
 
   // Key preview: the window sees every key before the control that has the focus.
   installEventFilter(this);
@@ -76,10 +76,10 @@ TVideoPlayerForm::TVideoPlayerForm(QWidget* Owner)
 }
 
 TVideoPlayerForm::~TVideoPlayerForm() {
-  Timer->stop();
+  FTimer->stop();
   // The player closes its video and stops its worker before the panel it draws into goes.
-  delete MediaPlayer;
-  MediaPlayer = nullptr;
+  delete FPlayer;
+  FPlayer = nullptr;
 }
 
 void TVideoPlayerForm::showEvent(QShowEvent* event) {
@@ -128,7 +128,7 @@ bool TVideoPlayerForm::eventFilter(QObject* Watched, QEvent* Event) {
 const TKeyBinding<TVideoPlayerForm> TVideoPlayerForm::FWindowKeys[] = {
     {VK_SPACE, ssAny,
      [](TVideoPlayerForm& F) {
-       F.MediaPlayer->Pause();
+       F.FPlayer->Pause();
        F.EnableTimer();
        return true;
      },
@@ -142,7 +142,7 @@ const TKeyBinding<TVideoPlayerForm> TVideoPlayerForm::FWindowKeys[] = {
     {VK_RIGHT, ssShift, [](TVideoPlayerForm& F) { return F.Next10ButtonClick(F.FUi->Next10Button), true; },
      "ten frames on"},
     {VK_LEFT, ssCtrl, [](TVideoPlayerForm& F) { return F.SeekFrame(0), true; }, "the first frame"},
-    {VK_RIGHT, ssCtrl, [](TVideoPlayerForm& F) { return F.SeekFrame(F.MediaPlayer->Length() - 1), true; },
+    {VK_RIGHT, ssCtrl, [](TVideoPlayerForm& F) { return F.SeekFrame(F.FPlayer->Length() - 1), true; },
      "the last frame"},
     {VK_OEM_4, ssAny, [](TVideoPlayerForm& F) { return F.SeekFrame(F.FPlayStart), false; },
      "the start of the play range"},

@@ -41,6 +41,12 @@ public:
   int32_t VideoLength() const;
   // The picture shown and its frame, for an export; a null picture when none is shown.
   QImage ShownPicture(int32_t& Frame) const;
+  // The player as this window drives it, read-only: its mode, position, picture and where it
+  // draws, for callers that watch the video rather than command it (tests, benchmarks).
+  const TMediaPlayer& Player() const { return *FPlayer; }
+  // The play range (both 0 without a video); SetPlayStart and SetPlayEnd clamp it.
+  int32_t PlayStart() const { return FPlayStart; }
+  int32_t PlayEnd() const { return FPlayEnd; }
   void SetPlayStart(int32_t n);
   void SetPlayEnd(int32_t n);
   void SeekFrame(int32_t n);
@@ -60,20 +66,17 @@ public:
   void DoPositionChange();
   // Starts the 100 ms poll unless it runs.
   void EnableTimer();
+  // Whether the poll runs, its interval, and the milliseconds to its next tick (-1 when it does
+  // not run).
+  bool Polling() const;
+  int PollInterval() const;
+  int NextPollIn() const;
 
   // Settings store, on the open Video key.
   void SaveSettings(TSettingsStore& Store);
   void LoadSettings(TSettingsStore& Store);
 
-  bool FOpened = false;
-  int32_t FPlayStart = 0;
-  int32_t FPlayEnd = 0;
-  int32_t FCurrentFrame = 0;
-  int32_t FReportedFrame = 0;
-
   std::unique_ptr<Ui::VideoPlayerForm> FUi;
-  TMediaPlayer* MediaPlayer = nullptr;
-  QTimer* Timer = nullptr;
 
 signals:
   // The poll saw the video at another frame.
@@ -90,6 +93,14 @@ protected:
 
 private:
   static const TKeyBinding<TVideoPlayerForm> FWindowKeys[];
+  TMediaPlayer* FPlayer = nullptr;
+  QTimer* FTimer = nullptr;
+  bool FOpened = false;
+  int32_t FPlayStart = 0;
+  int32_t FPlayEnd = 0;
+  int32_t FCurrentFrame = 0;
+  // The frame last reported by PositionChange: the poll reports only a frame that differs.
+  int32_t FReportedFrame = 0;
   bool FDoubleClicked = false;
   // Counts the opens: an open that finds it changed was superseded by a later one.
   quint64 FOpenSerial = 0;

@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, XvidBitratesUseTheOpenVideosRate) {
   const QString movie = Copy(QStringLiteral("small.avi"), QStringLiteral("movie.avi"));
   Copy(QStringLiteral("small.pass"), QStringLiteral("movie.pass"));
   Start({movie, QStringLiteral("/auto")});
-  ASSERT_TRUE(Form->Video()->FOpened);
+  ASSERT_TRUE(Form->Video()->Opened());
   ASSERT_EQ(Form->Graph()->Model().FrameCount(), 250);
   EXPECT_EQ(Form->Graph()->Model().Fps(), 25);
   EXPECT_EQ(Form->Graph()->Model().StoredFps(), 23.976L);

@@ -11,7 +11,6 @@
 #include "core/Exceptions.h"
 #include "graph/GraphPainter.h"
 #include "graph/StatisticsForm.h"
-#include "media/MediaPlayer.h"
 #include "platform/PaintScrollBox.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/video/VideoFixtures.h"
@@ -149,7 +148,13 @@ TEST_F(ExportTest, TheVideoPictureAtItsOwnSize) {
   const std::vector<QString> golden = GoldenHashes(QStringLiteral("video_bf2"));
   ASSERT_FALSE(golden.empty());
   Form->Video()->SeekFrame(52);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->MediaPlayer->PictureFrame() == 52; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        int32_t shown = -1;
+        Form->Video()->ShownPicture(shown);
+        return shown == 52;
+      },
+      20000));
   const QString out = Dir.filePath(QStringLiteral("picture.png"));
   SaveAs(out);
   Form->ExportPictureCommandClick(nullptr);

@@ -171,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, SelectionSetsTheVideosPlayRange) {
   Start({FixturePath(QStringLiteral("small.avi"))});
-  ASSERT_TRUE(Form->Video()->FOpened);
+  ASSERT_TRUE(Form->Video()->Opened());
   Memo().SetText(StatsText(250, true));
   const std::pair<int32_t, int32_t> selections[] = {{10, 20}, {30, 10}};
   for (const auto& [start, end] : selections) {
     Form->Graph()->Model().SetSelection(start, Form->Graph()->Model().SelEnd());
     Form->Graph()->Model().SetSelection(Form->Graph()->Model().SelStart(), end);
     Form->GraphSelectionChanged(Form->Graph());
-    EXPECT_EQ(Form->Video()->FPlayStart, start);
-    EXPECT_EQ(Form->Video()->FPlayEnd, end);
+    EXPECT_EQ(Form->Video()->PlayStart(), start);
+    EXPECT_EQ(Form->Video()->PlayEnd(), end);
   }
 }
 
@@ -189,10 +189,10 @@ TEST_F(MainWindowTest, KeepsTheGraphCursorAndTheVideoInStep) {
   Start({movie, QStringLiteral("/auto")});
   ASSERT_EQ(Form->Graph()->Model().FrameCount(), 250);
   Form->Graph()->MoveCursor(120);
-  EXPECT_EQ(Form->Video()->FCurrentFrame, 120);
+  EXPECT_EQ(Form->Video()->CurrentFrame(), 120);
   Form->Video()->SeekFrame(42);
   EXPECT_EQ(Form->Graph()->Model().Cursor(), 42);
-  EXPECT_EQ(Form->Video()->FCurrentFrame, 42);
+  EXPECT_EQ(Form->Video()->CurrentFrame(), 42);
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, ClosingDuringACommandLineVideoReadCancelsItAndCloses) {
   closer.stop();
   ASSERT_TRUE(closed);
   EXPECT_FALSE(Form->Video()->IsOpening());
-  EXPECT_FALSE(Form->Video()->FOpened);
+  EXPECT_FALSE(Form->Video()->Opened());
   EXPECT_TRUE(Form->FVideoFileName.isEmpty());
   EXPECT_TRUE(Form->FRecentFiles.isEmpty());
   EXPECT_TRUE(Memo().Text().isEmpty()) << "the command line stopped";

@@ -119,9 +119,9 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   TGraphForm& graph = *Form->Graph();
   TVideoPlayerForm& video = *Form->Video();
   ASSERT_EQ(graph.Model().FrameCount(), 250);
-  ASSERT_TRUE(video.FOpened);
+  ASSERT_TRUE(video.Opened());
   graph.MoveCursor(100);
-  EXPECT_EQ(video.FCurrentFrame, 100);
+  EXPECT_EQ(video.CurrentFrame(), 100);
   int cursorMoves = 0;
   const QMetaObject::Connection counting =
       QObject::connect(&graph, &TGraphForm::CursorMove, [&](QObject*) { ++cursorMoves; });
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, TheCursorAndTheVideoFollowEachOtherWithoutAnEcho) {
   EXPECT_EQ(graph.Model().Cursor(), 120);
   video.SeekFrame(280);
   EXPECT_EQ(graph.Model().Cursor(), 249);
-  EXPECT_EQ(video.FCurrentFrame, 249);
+  EXPECT_EQ(video.CurrentFrame(), 249);
   EXPECT_EQ(graph.StatusPanelText(0), QStringLiteral("249"));
   EXPECT_EQ(cursorMoves, 0);
   QObject::disconnect(counting);

@@ -18,7 +18,6 @@
 #include "graph/GraphForm.h"
 #include "platform/PaintScrollBox.h"
 #include "core/Exceptions.h"
-#include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui_BrevantisForm.h"
 #include "ui_VideoPlayerForm.h"
@@ -99,17 +98,17 @@ TEST_P(ReadOnlyInputs, OpenLoadPlayAndCloseLeaveTheFilesAsTheyWere) {
   EXPECT_TRUE(Scripted().Messages.empty());
   ASSERT_EQ(Form->Graph()->Model().FrameCount(),
             static_cast<int32_t>(WrittenFrames(statsBefore.Bytes).size()));
-  ASSERT_TRUE(Form->Video()->FOpened);
+  ASSERT_TRUE(Form->Video()->Opened());
 
   // Play a while, step and seek through both windows, select, then stop.
   Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->FCurrentFrame >= 5; }, Patience));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->CurrentFrame() >= 5; }, Patience));
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right, Qt::ShiftModifier);
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_End);
   QTest::keyClick(Form->Video(), Qt::Key_Right, Qt::ControlModifier);
   Form->Video()->SeekFrame(Form->Graph()->Model().LastFrame() / 2);
   Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Video()->Polling(); }, Patience));
   EXPECT_TRUE(Scripted().Messages.empty());
 
   Form->close();

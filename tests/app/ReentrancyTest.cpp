@@ -53,7 +53,7 @@ protected:
     EXPECT_LE(g.Geometry().ScrollPos, std::max(0, g.Geometry().ScrollRange - g.Geometry().ViewWidth));
   }
   bool WaitForPollToEnd() {
-    return QTest::qWaitFor([this] { return !Form->Video()->Timer->isActive(); }, Patience);
+    return QTest::qWaitFor([this] { return !Form->Video()->Polling(); }, Patience);
   }
   QStringList MessageTexts() {
     QStringList texts;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDuringLoad{"OpenFileVideo",
                     [](auto&, auto& f) {
                       RunGuarded([&] { f.OpenFile(FixturePath(QStringLiteral("video_bf2.avi"))); });
-                      EXPECT_TRUE(f.Video()->FOpened);
+                      EXPECT_TRUE(f.Video()->Opened());
                     },
                     {}},
         TDuringLoad{"KeysAndClicksOnThePlot",
@@ -184,11 +184,11 @@ class DuringPlayback : public ReentrancyTest {
 protected:
   void StartPlaying() {
     Start({FixturePath(QStringLiteral("video_bf2.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
-    ASSERT_TRUE(Form->Video()->FOpened);
+    ASSERT_TRUE(Form->Video()->Opened());
     Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Graph()->Model().Cursor() >= 5; }, Patience))
         << "the cursor follows";
-    ASSERT_EQ(Form->Video()->MediaPlayer->Mode(), mpPlaying);
+    ASSERT_TRUE(Form->Video()->Playing());
   }
 };
 
@@ -199,15 +199,15 @@ TEST_F(DuringPlayback, OpeningAnotherVideoReplacesIt) {
   Ui().FileOpenVideoCommand->trigger();
   EXPECT_TRUE(Scripted().Messages.empty());
   EXPECT_EQ(Form->FVideoFileName, other);
-  EXPECT_NE(Form->Video()->MediaPlayer->Mode(), mpPlaying);
+  EXPECT_FALSE(Form->Video()->Playing());
   ASSERT_TRUE(WaitForPollToEnd());
   // The statistics found beside the new video were loaded, and the two move together again.
   EXPECT_EQ(Memo().Text(), Bytes(FixturePath(QStringLiteral("video_bf0.pass"))));
   ExpectConsistent();
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right, Qt::ShiftModifier);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
-  EXPECT_EQ(Form->Video()->MediaPlayer->Position(), Form->Graph()->Model().Cursor());
+  EXPECT_EQ(Form->Video()->CurrentFrame(), Form->Graph()->Model().Cursor());
+  EXPECT_EQ(Form->Video()->Player().Position(), Form->Graph()->Model().Cursor());
   EXPECT_TRUE(Scripted().Messages.empty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(DuringPlayback, AVideoThatFailsToOpenLeavesAWindowThatStillWorks) {
   // And the next video opens and follows the cursor.
   Form->OpenFile(FixturePath(QStringLiteral("video_bf2.avi")));
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right);
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
+  EXPECT_EQ(Form->Video()->CurrentFrame(), Form->Graph()->Model().Cursor());
 }
 
 TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
@@ -254,7 +254,7 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
   Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   ExpectConsistent();
-  EXPECT_EQ(Form->Video()->FCurrentFrame, Form->Graph()->Model().Cursor());
+  EXPECT_EQ(Form->Video()->CurrentFrame(), Form->Graph()->Model().Cursor());
 }
 
 }  // namespace

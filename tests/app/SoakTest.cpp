@@ -222,14 +222,14 @@ protected:
     // Standing still, the video shows the graph's cursor, or after a selection the frame the
     // selection starts on.
     const TVideoPlayerForm& v = *Form->Video();
-    const int32_t length = v.MediaPlayer->Length();
-    if (v.MediaPlayer->Mode() == mpPlaying) ++PlayingSteps;
-    if (v.MediaPlayer->Mode() == mpStopped && !v.Timer->isActive()) {
+    const int32_t length = v.Player().Length();
+    if (v.Player().Mode() == mpPlaying) ++PlayingSteps;
+    if (v.Player().Mode() == mpStopped && !v.Polling()) {
       const int32_t expected =
           AfterSelection ? std::clamp(g.Model().SelStart(), 0, length - 1) : g.Model().Cursor();
       if (expected < length) {
-        EXPECT_EQ(v.FCurrentFrame, expected) << at << (AfterSelection ? " after a selection" : "");
-        EXPECT_EQ(v.MediaPlayer->Position(), v.FCurrentFrame) << at;
+        EXPECT_EQ(v.CurrentFrame(), expected) << at << (AfterSelection ? " after a selection" : "");
+        EXPECT_EQ(v.Player().Position(), v.CurrentFrame()) << at;
       }
     }
 
@@ -260,7 +260,7 @@ TEST_F(SoakTest, RandomInputKeepsTheModelConsistent) {
   Start({stats, video});
   ASSERT_TRUE(Scripted().Messages.empty());
   ASSERT_GT(Form->Graph()->Model().FrameCount(), 0);
-  ASSERT_TRUE(Form->Video()->FOpened);
+  ASSERT_TRUE(Form->Video()->Opened());
   // A small plot keeps every full paint cheap.
   Form->Graph()->resize(640, 360);
   QCoreApplication::processEvents();

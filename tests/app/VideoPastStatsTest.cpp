@@ -41,22 +41,21 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
   const QString stats = Put(QStringLiteral("short.pass"), cut);
   Start({FixturePath(QStringLiteral("video_bf2.avi")), stats});
   TVideoPlayerForm& video = *Form->Video();
-  ASSERT_TRUE(video.FOpened);
+  ASSERT_TRUE(video.Opened());
   ASSERT_EQ(Form->Graph()->Model().FrameCount(), StatsFrames);
-  ASSERT_GT(video.MediaPlayer->Length(), StatsFrames + 20);
+  ASSERT_GT(video.VideoLength(), StatsFrames + 20);
 
   video.SeekFrame(c.From);
   EXPECT_EQ(Form->Graph()->Model().Cursor(), c.From);
   if (c.Play) {
     video.PlayButtonClick(video.FUi->PlayButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Timer->isActive(); }, Patience))
-        << "the play did not stop";
-    EXPECT_NE(video.MediaPlayer->Mode(), mpPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Polling(); }, Patience)) << "the play did not stop";
+    EXPECT_FALSE(video.Playing());
   } else {
     video.Next10ButtonClick(video.FUi->Next10Button);
   }
-  EXPECT_EQ(video.FCurrentFrame, c.Stops);
-  EXPECT_EQ(video.MediaPlayer->Position(), c.Stops);
+  EXPECT_EQ(video.CurrentFrame(), c.Stops);
+  EXPECT_EQ(video.Player().Position(), c.Stops);
   EXPECT_EQ(Form->Graph()->Model().Cursor(), StatsFrames - 1);
 }
 

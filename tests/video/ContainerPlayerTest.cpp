@@ -26,7 +26,7 @@ namespace {
 
 constexpr int Patience = 20000;  // ms; a picture normally takes a few
 
-bool WaitForPicture(TMediaPlayer& player, int32_t frame) {
+bool WaitForPicture(const TMediaPlayer& player, int32_t frame) {
   QSignalSpy spy(&player, &TMediaPlayer::PictureShown);
   while (player.PictureFrame() != frame)
     if (!spy.wait(Patience)) return false;
@@ -117,7 +117,7 @@ TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
   TVideoPlayerForm form;
   TCaptionRecorder captions(form);
   int progress = 0;
-  QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int percent) {
+  QObject::connect(&form.Player(), &TMediaPlayer::ScanProgress, &form, [&](int percent) {
     ++progress;
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
@@ -129,14 +129,14 @@ TEST(ContainerScanTest, TheWindowKeepsWorkingAndShowsTheScan) {
   EXPECT_TRUE(captions.Captions.front().startsWith(QStringLiteral("Video (reading the frames: ")))
       << captions.Captions.front().toStdString();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
-  EXPECT_TRUE(form.FOpened);
-  EXPECT_EQ(form.MediaPlayer->Length(), 150);
-  EXPECT_TRUE(WaitForPicture(*form.MediaPlayer, 0)) << form.MediaPlayer->PictureFrame();
+  EXPECT_TRUE(form.Opened());
+  EXPECT_EQ(form.Player().Length(), 150);
+  EXPECT_TRUE(WaitForPicture(form.Player(), 0)) << form.Player().PictureFrame();
   // The second open takes the cached table: no scan, no event loop.
   progress = 0;
   form.OpenVideo(FixturePath(QStringLiteral("c_vp9.webm")));
   EXPECT_EQ(progress, 0);
-  EXPECT_EQ(form.MediaPlayer->Length(), 150);
+  EXPECT_EQ(form.Player().Length(), 150);
 }
 
 // Another open during the read cancels it: the earlier open unwinds silently once the later
@@ -149,18 +149,18 @@ TEST(ContainerScanTest, ANewOpenCancelsTheRead) {
   expected.Open(second);
   TVideoPlayerForm form;
   bool nested = false;
-  QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int) {
+  QObject::connect(&form.Player(), &TMediaPlayer::ScanProgress, &form, [&](int) {
     if (std::exchange(nested, true)) return;
     form.OpenVideo(second);
   });
   EXPECT_THROW(form.OpenVideo(first), EAbort);
   ASSERT_TRUE(nested);
-  EXPECT_TRUE(form.FOpened);
+  EXPECT_TRUE(form.Opened());
   EXPECT_FALSE(form.IsOpening());
-  EXPECT_EQ(form.MediaPlayer->FileName, second);
-  EXPECT_EQ(form.MediaPlayer->Length(), expected.Info().Length);
+  EXPECT_EQ(form.Player().FileName, second);
+  EXPECT_EQ(form.Player().Length(), expected.Info().Length);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
-  EXPECT_TRUE(WaitForPicture(*form.MediaPlayer, 0));
+  EXPECT_TRUE(WaitForPicture(form.Player(), 0));
 }
 
 // Closing or hiding the window during the read, or cancelling the open once the read has shown
@@ -190,16 +190,16 @@ TEST_P(TContainerScanCancelTest, TheOpenFailsSilentlyAndTheWindowIsHidden) {
   if (GetParam().OnceShown)
     captions.OnShow = cancel;
   else
-    QObject::connect(form.MediaPlayer, &TMediaPlayer::ScanProgress, &form, [&](int) { cancel(); });
+    QObject::connect(&form.Player(), &TMediaPlayer::ScanProgress, &form, [&](int) { cancel(); });
   EXPECT_THROW(form.OpenVideo(path), EAbort);
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(form.isVisible());
-  EXPECT_FALSE(form.FOpened);
+  EXPECT_FALSE(form.Opened());
   EXPECT_FALSE(form.IsOpening());
-  EXPECT_FALSE(form.MediaPlayer->IsOpen());
+  EXPECT_FALSE(form.Player().IsOpen());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
   form.OpenVideo(path);
-  EXPECT_EQ(form.MediaPlayer->Length(), 200);
+  EXPECT_EQ(form.Player().Length(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,10 +247,13 @@ TEST(ContainerPlayTest, APlayBehindItsClockGoesOnFromTheNextKeyframe) {
 
 TEST(ContainerPlayTest, TheCaptionSaysWhenPicturesAreDropped) {
   TVideoPlayerForm form;
-  emit form.MediaPlayer->PicturesDropped(12);
+  // The player raises it when its play falls behind its clock; here the test raises it.
+  TMediaPlayer* player = form.findChild<TMediaPlayer*>();
+  ASSERT_NE(player, nullptr);
+  emit player->PicturesDropped(12);
   EXPECT_EQ(form.windowTitle(),
             QStringLiteral("Video (12 pictures dropped: decoding is slower than real time)"));
-  emit form.MediaPlayer->PicturesDropped(0);
+  emit player->PicturesDropped(0);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Video"));
 }
 

@@ -153,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, TMalformedPlayerTest, testing::ValuesIn(Cases),
 class TMalformedFormTest : public testing::TestWithParam<TMalformedCase> {
 protected:
   void SetUp() override {
-    QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [this](QObject*) { Reported.push_back(Form.FCurrentFrame); });
+    QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [this](QObject*) { Reported.push_back(Form.CurrentFrame()); });
   }
   bool WaitForPollToEnd() {
-    return QTest::qWaitFor([this] { return !Form.Timer->isActive(); }, Patience);
+    return QTest::qWaitFor([this] { return !Form.Polling(); }, Patience);
   }
   TVideoPlayerForm Form;
   std::vector<int32_t> Reported;
@@ -173,32 +173,32 @@ TEST_P(TMalformedFormTest, OpenVideoFailsClearlyOrTheWindowSeeksAndPlaysWithinTh
     } catch (const EMCIDeviceError& e) {
       EXPECT_EQ(e.Message, c.Error);
     }
-    EXPECT_FALSE(Form.FOpened);
-    EXPECT_FALSE(Form.Timer->isActive());
+    EXPECT_FALSE(Form.Opened());
+    EXPECT_FALSE(Form.Polling());
     EXPECT_EQ(Form.size(), before);
     return;
   }
   ASSERT_NO_THROW(Form.OpenVideo(CaseFile(c)));
-  ASSERT_TRUE(Form.FOpened);
+  ASSERT_TRUE(Form.Opened());
   QCoreApplication::processEvents();
   // The window takes a size a screen can show, whatever the file claims.
   EXPECT_LE(Form.width(), 20000);
   EXPECT_LE(Form.height(), 20000);
-  const int32_t length = Form.MediaPlayer->Length();
+  const int32_t length = Form.Player().Length();
   ASSERT_TRUE(WaitForPollToEnd());
   for (int32_t f : Targets(length)) {
     Form.SeekFrame(f);
-    EXPECT_EQ(Form.FCurrentFrame, Clamped(f, length)) << "seek to " << f;
-    EXPECT_EQ(Form.MediaPlayer->Position(), Form.FCurrentFrame);
+    EXPECT_EQ(Form.CurrentFrame(), Clamped(f, length)) << "seek to " << f;
+    EXPECT_EQ(Form.Player().Position(), Form.CurrentFrame());
   }
   // A play of the last frames up to the end, and the poll that follows it.
   Form.SetPlayStart(std::max(0, length - 3));
   Form.SetPlayEnd(length);
   Form.PlayButtonClick(Form.FUi->PlayButton);
   ASSERT_TRUE(WaitForPollToEnd());
-  EXPECT_NE(Form.MediaPlayer->Mode(), mpPlaying);
-  EXPECT_GE(Form.FCurrentFrame, 0);
-  EXPECT_LE(Form.FCurrentFrame, length);
+  EXPECT_NE(Form.Player().Mode(), mpPlaying);
+  EXPECT_GE(Form.CurrentFrame(), 0);
+  EXPECT_LE(Form.CurrentFrame(), length);
   for (int32_t frame : Reported) {
     EXPECT_GE(frame, 0);
     EXPECT_LE(frame, length);

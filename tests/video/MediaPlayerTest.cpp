@@ -19,7 +19,7 @@ namespace {
 constexpr int Patience = 20000;  // ms; a picture normally takes a few
 
 // Waits until the player shows the picture of Frame.
-bool WaitForPicture(TMediaPlayer& player, int32_t frame) {
+bool WaitForPicture(const TMediaPlayer& player, int32_t frame) {
   QSignalSpy spy(&player, &TMediaPlayer::PictureShown);
   while (player.PictureFrame() != frame)
     if (!spy.wait(Patience)) return false;

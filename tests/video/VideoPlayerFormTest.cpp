@@ -28,7 +28,7 @@ protected:
   void SetUp() override {
     QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [this](QObject* sender) {
       EXPECT_EQ(sender, &Form);
-      Reported.push_back(Form.FCurrentFrame);
+      Reported.push_back(Form.CurrentFrame());
     });
   }
   void Open(const char* name = "video_bf2") {
@@ -37,10 +37,28 @@ protected:
   // The poll runs while playing and switches itself off at the first tick that finds the
   // player not playing.
   bool WaitForPollToEnd() {
-    return QTest::qWaitFor([this] { return !Form.Timer->isActive(); }, Patience);
+    return QTest::qWaitFor([this] { return !Form.Polling(); }, Patience);
   }
   bool WaitForPolledFrame(int32_t atLeast) {
-    return QTest::qWaitFor([&] { return Form.FCurrentFrame >= atLeast; }, Patience);
+    return QTest::qWaitFor([&] { return Form.CurrentFrame() >= atLeast; }, Patience);
+  }
+  // Leaves the window without a video at a frame: the video before stood there when a later
+  // open failed.
+  void LeaveWithoutVideoAt(int32_t frame) {
+    Open();
+    Form.SeekFrame(frame);
+    EXPECT_THROW(Form.OpenVideo(FixturePath(QStringLiteral("no_such_video.avi"))), EMCIDeviceError);
+    ASSERT_FALSE(Form.Opened());
+    ASSERT_EQ(Form.CurrentFrame(), frame);
+    Reported.clear();
+  }
+  // The frame last reported is 0: the first poll of the next video, which stands at frame 0,
+  // reports nothing.
+  void ExpectReportedFrameZero() {
+    ASSERT_TRUE(Reported.empty());
+    Open();
+    ASSERT_TRUE(WaitForPollToEnd());
+    EXPECT_TRUE(Reported.empty()) << "the frame reported last was not 0";
   }
   Ui::VideoPlayerForm& Ui() { return *Form.FUi; }
   TVideoPlayerForm Form;
@@ -66,10 +84,10 @@ TEST_F(TVideoFormTest, FormHasItsControls) {
     EXPECT_EQ(b.Button->size(), QSize(43, 21)) << b.Caption;
     EXPECT_TRUE(b.Button->autoRaise()) << b.Caption;
   }
-  EXPECT_EQ(Form.Timer->interval(), 100);
-  EXPECT_FALSE(Form.Timer->isActive());
+  EXPECT_EQ(Form.PollInterval(), 100);
+  EXPECT_FALSE(Form.Polling());
   EXPECT_EQ(Ui().DisplayPanel->frameWidth(), 1);
-  EXPECT_FALSE(Form.FOpened);
+  EXPECT_FALSE(Form.Opened());
 }
 
 TEST_F(TVideoFormTest, ClosingOnlyHidesAndReportsShowAndHide) {
@@ -89,54 +107,58 @@ TEST_F(TVideoFormTest, ClosingOnlyHidesAndReportsShowAndHide) {
 }
 
 TEST_F(TVideoFormTest, BeforeAnyVideoButtonsAndKeysDoNothing) {
-  Form.FCurrentFrame = 7;
-  Form.FReportedFrame = 7;
-  for (QToolButton* b : {Ui().Back10Button, Ui().BackButton, Ui().NextButton, Ui().Next10Button}) {
-    b->click();
-    EXPECT_EQ(Form.FCurrentFrame, 0);
-  }
   for (QToolButton* b : {Ui().PlayButton, Ui().PauseButton, Ui().StopButton}) {
     b->click();
     EXPECT_TRUE(b->isChecked()) << "a click on a check button merely toggles it";
     b->click();
     EXPECT_FALSE(b->isChecked());
   }
-  EXPECT_FALSE(Form.Timer->isActive());
-  for (uint16_t key : {VK_SPACE, VK_LEFT, VK_RIGHT, VK_OEM_4, VK_OEM_6, VK_HOME}) {
-    for (TShiftState shift : {ssNone, ssCtrl, ssShift}) {
-      uint16_t k = key;
-      Form.FormKeyDown(&Form, k, shift);
-      EXPECT_EQ(k, key) << "a key is consumed without a video";
+  EXPECT_FALSE(Form.Polling());
+  // Before any video, and after a failed open that left the window at frame 7: the step
+  // buttons only put the frame back to 0, and no key is taken.
+  for (bool leftAtSeven : {false, true}) {
+    if (leftAtSeven) LeaveWithoutVideoAt(7);
+    for (QToolButton* b : {Ui().Back10Button, Ui().BackButton, Ui().NextButton, Ui().Next10Button}) {
+      b->click();
+      EXPECT_EQ(Form.CurrentFrame(), 0);
     }
+    for (uint16_t key : {VK_SPACE, VK_LEFT, VK_RIGHT, VK_OEM_4, VK_OEM_6, VK_HOME}) {
+      for (TShiftState shift : {ssNone, ssCtrl, ssShift}) {
+        uint16_t k = key;
+        Form.FormKeyDown(&Form, k, shift);
+        EXPECT_EQ(k, key) << "a key is consumed without a video";
+      }
+    }
+    EXPECT_TRUE(Reported.empty());
+    EXPECT_FALSE(Form.Polling());
   }
-  EXPECT_TRUE(Reported.empty());
-  EXPECT_FALSE(Form.Timer->isActive());
 }
 
 TEST_F(TVideoFormTest, WithoutVideoTheRangeAndSeekOnlyResetTheirFields) {
-  Form.FPlayStart = 5;
-  Form.FPlayEnd = 9;
-  Form.FCurrentFrame = 3;
-  Form.FReportedFrame = 4;
+  Open();
+  Form.SetPlayStart(5);
+  Form.SetPlayEnd(9);
+  LeaveWithoutVideoAt(3);
+  ASSERT_EQ(Form.PlayStart(), 5);
+  ASSERT_EQ(Form.PlayEnd(), 9);
   Form.SetPlayStart(40);
-  EXPECT_EQ(Form.FPlayStart, 0);
-  EXPECT_EQ(Form.FCurrentFrame, 0);
-  EXPECT_EQ(Form.FReportedFrame, 0);
+  EXPECT_EQ(Form.PlayStart(), 0);
+  EXPECT_EQ(Form.CurrentFrame(), 0);
   Form.SetPlayEnd(50);
-  EXPECT_EQ(Form.FPlayEnd, 0);
-  Form.FCurrentFrame = 3;
-  Form.FReportedFrame = 4;
+  EXPECT_EQ(Form.PlayEnd(), 0);
+  ExpectReportedFrameZero();
+  LeaveWithoutVideoAt(3);
   Form.SeekFrame(20);
-  EXPECT_EQ(Form.FCurrentFrame, 0);
-  EXPECT_EQ(Form.FReportedFrame, 0);
+  EXPECT_EQ(Form.CurrentFrame(), 0);
   Form.PauseVideo();
   EXPECT_TRUE(Reported.empty());
+  ExpectReportedFrameZero();
 }
 
 TEST_F(TVideoFormTest, OpenFitsThePanelToTheFrameAndStartsThePoll) {
   Open();
-  EXPECT_TRUE(Form.FOpened);
-  EXPECT_TRUE(Form.Timer->isActive());
+  EXPECT_TRUE(Form.Opened());
+  EXPECT_TRUE(Form.Polling());
   EXPECT_EQ(Ui().DisplayPanel->contentsRect().size(), QSize(320, 240));
   EXPECT_EQ(Form.pos(), QPoint(396, 264));
   // The first tick finds the player stopped at frame 0, the frame already reported.
@@ -150,11 +172,11 @@ TEST_F(TVideoFormTest, PictureScalesToTheResizedPanelKeepingItsShape) {
   Open();
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(0, 0, 320, 240));
+  EXPECT_EQ(Form.Player().DisplayRect(), QRect(0, 0, 320, 240));
   Form.resize(Form.width() + 200, Form.height());
-  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(100, 0, 320, 240));
+  EXPECT_EQ(Form.Player().DisplayRect(), QRect(100, 0, 320, 240));
   Form.resize(Form.width() - 200 + 320, Form.height() + 240);
-  EXPECT_EQ(Form.MediaPlayer->DisplayRect(), QRect(0, 0, 640, 480));
+  EXPECT_EQ(Form.Player().DisplayRect(), QRect(0, 0, 640, 480));
 }
 
 TEST_F(TVideoFormTest, FailedFirstOpenChangesNothing) {
@@ -165,8 +187,8 @@ TEST_F(TVideoFormTest, FailedFirstOpenChangesNothing) {
   } catch (const EMCIDeviceError& e) {
     EXPECT_EQ(e.Message, "Stream not found");
   }
-  EXPECT_FALSE(Form.FOpened);
-  EXPECT_FALSE(Form.Timer->isActive());
+  EXPECT_FALSE(Form.Opened());
+  EXPECT_FALSE(Form.Polling());
   EXPECT_EQ(Form.size(), size);
 }
 
@@ -174,41 +196,41 @@ TEST_F(TVideoFormTest, FailedOpenAfterAVideoLeavesAWindowWithoutVideo) {
   Open();
   Form.SeekFrame(30);
   EXPECT_THROW(Form.OpenVideo(FixturePath(QStringLiteral("no_such_video.avi"))), EMCIDeviceError);
-  EXPECT_FALSE(Form.FOpened);
-  EXPECT_FALSE(Form.Timer->isActive());
-  EXPECT_FALSE(Form.MediaPlayer->IsOpen());
+  EXPECT_FALSE(Form.Opened());
+  EXPECT_FALSE(Form.Polling());
+  EXPECT_FALSE(Form.Player().IsOpen());
   Reported.clear();
   Ui().PlayButton->click();
   Ui().NextButton->click();
   uint16_t key = VK_SPACE;
   Form.FormKeyDown(&Form, key, ssNone);
   EXPECT_EQ(key, VK_SPACE);
-  EXPECT_FALSE(Form.Timer->isActive());
+  EXPECT_FALSE(Form.Polling());
   EXPECT_TRUE(Reported.empty());
   // A later open works again.
   Open("video_bf0");
-  EXPECT_TRUE(Form.FOpened);
+  EXPECT_TRUE(Form.Opened());
 }
 
 TEST_F(TVideoFormTest, VideoWithoutFramesOpensAndItsCommandsClampToFrameZero) {
   Open("video_zero");
-  EXPECT_EQ(Form.MediaPlayer->Length(), 0);
+  EXPECT_EQ(Form.Player().Length(), 0);
   Form.SeekFrame(5);
-  EXPECT_EQ(Form.FCurrentFrame, 0);
+  EXPECT_EQ(Form.CurrentFrame(), 0);
   Form.SetPlayStart(5);
   Form.SetPlayEnd(5);
-  EXPECT_EQ(Form.FPlayStart, 0);
-  EXPECT_EQ(Form.FPlayEnd, 0);
+  EXPECT_EQ(Form.PlayStart(), 0);
+  EXPECT_EQ(Form.PlayEnd(), 0);
   Form.PlayButtonClick(Ui().PlayButton);
   ASSERT_TRUE(WaitForPollToEnd());
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpStopped);
-  EXPECT_TRUE(Form.MediaPlayer->Picture().isNull());
+  EXPECT_EQ(Form.Player().Mode(), mpStopped);
+  EXPECT_TRUE(Form.Player().Picture().isNull());
   EXPECT_TRUE(Reported.empty());
 }
 
 TEST_F(TVideoFormTest, SeekFrameClampsAndReportsOnce) {
   Open();
-  const int32_t length = Form.MediaPlayer->Length();
+  const int32_t length = Form.Player().Length();
   const struct {
     int32_t Asked;
     int32_t Expected;
@@ -216,9 +238,10 @@ TEST_F(TVideoFormTest, SeekFrameClampsAndReportsOnce) {
   for (const auto& c : cases) {
     Reported.clear();
     Form.SeekFrame(c.Asked);
-    EXPECT_EQ(Form.FCurrentFrame, c.Expected);
-    EXPECT_EQ(Form.FReportedFrame, c.Expected);
-    EXPECT_EQ(Form.MediaPlayer->Position(), c.Expected);
+    EXPECT_EQ(Form.CurrentFrame(), c.Expected);
+    EXPECT_EQ(Form.Player().Position(), c.Expected);
+    // The frame is taken as reported: the poll's next tick reports it no second time.
+    Form.TimerTimer(&Form);
     EXPECT_EQ(Reported, std::vector<int32_t>{c.Expected}) << "asked " << c.Asked;
   }
 }
@@ -227,10 +250,10 @@ TEST_F(TVideoFormTest, SeekFrameToTheCurrentFrameDoesNothingAtAll) {
   Open();
   Form.SeekFrame(20);
   Form.PlayButtonClick(Ui().PlayButton);
-  ASSERT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
+  ASSERT_EQ(Form.Player().Mode(), mpPlaying);
   Reported.clear();
-  Form.SeekFrame(Form.FCurrentFrame);
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying) << "no pause";
+  Form.SeekFrame(Form.CurrentFrame());
+  EXPECT_EQ(Form.Player().Mode(), mpPlaying) << "no pause";
   EXPECT_TRUE(Reported.empty()) << "no event";
 }
 
@@ -241,35 +264,36 @@ TEST_F(TVideoFormTest, CursorAndVideoLoopEndsAtOnce) {
   QObject::disconnect(&Form, &TVideoPlayerForm::PositionChange, nullptr, nullptr);
   QObject::connect(&Form, &TVideoPlayerForm::PositionChange, [&](QObject*) {
     ++events;
-    Form.SeekFrame(Form.FCurrentFrame);
+    Form.SeekFrame(Form.CurrentFrame());
   });
   Form.SeekFrame(50);
   EXPECT_EQ(events, 1);
   Form.NextButtonClick(Ui().NextButton);
   EXPECT_EQ(events, 2);
-  EXPECT_EQ(Form.FCurrentFrame, 51);
+  EXPECT_EQ(Form.CurrentFrame(), 51);
 }
 
 TEST_F(TVideoFormTest, PlayRangeClampsToTheVideo) {
   Open();
-  const int32_t length = Form.MediaPlayer->Length();
+  const int32_t length = Form.Player().Length();
   Form.SetPlayStart(length + 10);
-  EXPECT_EQ(Form.FPlayStart, length - 1);
-  EXPECT_EQ(Form.FCurrentFrame, length - 1);
-  EXPECT_EQ(Form.FReportedFrame, length - 1);
-  EXPECT_EQ(Form.MediaPlayer->Position(), length - 1);
+  EXPECT_EQ(Form.PlayStart(), length - 1);
+  EXPECT_EQ(Form.CurrentFrame(), length - 1);
+  EXPECT_EQ(Form.Player().Position(), length - 1);
+  // Taken as reported: the poll's next tick reports nothing.
+  Form.TimerTimer(&Form);
   Form.SetPlayEnd(length + 10);
-  EXPECT_EQ(Form.FPlayEnd, length);
+  EXPECT_EQ(Form.PlayEnd(), length);
   Form.SetPlayStart(-4);
-  EXPECT_EQ(Form.FPlayStart, 0);
+  EXPECT_EQ(Form.PlayStart(), 0);
   Form.SetPlayEnd(-4);
-  EXPECT_EQ(Form.FPlayEnd, 0);
+  EXPECT_EQ(Form.PlayEnd(), 0);
   EXPECT_TRUE(Reported.empty()) << "setting the range reports no position";
 }
 
 TEST_F(TVideoFormTest, ClickedFramePlaysToTheEndAgainAfterEveryStop) {
   Open();
-  const int32_t length = Form.MediaPlayer->Length();
+  const int32_t length = Form.Player().Length();
   const int32_t c = length - 6;
   // A graph click: an empty selection at c.
   Form.PauseVideo();
@@ -278,10 +302,10 @@ TEST_F(TVideoFormTest, ClickedFramePlaysToTheEndAgainAfterEveryStop) {
   for (int round = 0; round < 2; ++round) {
     Reported.clear();
     Form.PlayButtonClick(Ui().PlayButton);
-    EXPECT_EQ(Form.MediaPlayer->Position(), c) << "round " << round;
+    EXPECT_EQ(Form.Player().Position(), c) << "round " << round;
     ASSERT_TRUE(WaitForPollToEnd());
-    EXPECT_EQ(Form.MediaPlayer->Mode(), mpStopped);
-    EXPECT_EQ(Form.FCurrentFrame, length);
+    EXPECT_EQ(Form.Player().Mode(), mpStopped);
+    EXPECT_EQ(Form.CurrentFrame(), length);
     ASSERT_FALSE(Reported.empty());
     EXPECT_EQ(Reported.back(), length);
     EXPECT_TRUE(Ui().StopButton->isChecked());
@@ -292,7 +316,7 @@ TEST_F(TVideoFormTest, ClickedFramePlaysToTheEndAgainAfterEveryStop) {
   Form.StopButtonClick(Ui().StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   Form.PlayButtonClick(Ui().PlayButton);
-  EXPECT_EQ(Form.MediaPlayer->Position(), c);
+  EXPECT_EQ(Form.Player().Position(), c);
   Form.StopButtonClick(Ui().StopButton);
 }
 
@@ -304,9 +328,9 @@ TEST_F(TVideoFormTest, SelectionPlaysUpToItsEndAndAgainFromItsStart) {
   for (int round = 0; round < 2; ++round) {
     Reported.clear();
     Form.PlayButtonClick(Ui().PlayButton);
-    EXPECT_EQ(Form.MediaPlayer->Position(), 100);
+    EXPECT_EQ(Form.Player().Position(), 100);
     ASSERT_TRUE(WaitForPollToEnd());
-    EXPECT_EQ(Form.FCurrentFrame, 112);
+    EXPECT_EQ(Form.CurrentFrame(), 112);
     for (int32_t f : Reported) {
       EXPECT_GE(f, 100);
       EXPECT_LE(f, 112);
@@ -318,18 +342,18 @@ TEST_F(TVideoFormTest, NextWhilePlayingPausesOneFrameOnFromThePolledFrame) {
   Open();
   Form.PlayButtonClick(Ui().PlayButton);
   ASSERT_TRUE(WaitForPolledFrame(3));
-  const int32_t polled = Form.FCurrentFrame;
+  const int32_t polled = Form.CurrentFrame();
   Reported.clear();
   Form.NextButtonClick(Ui().NextButton);
-  EXPECT_EQ(Form.FCurrentFrame, polled + 1);
-  EXPECT_EQ(Form.MediaPlayer->Position(), polled + 1);
+  EXPECT_EQ(Form.CurrentFrame(), polled + 1);
+  EXPECT_EQ(Form.Player().Position(), polled + 1);
   EXPECT_EQ(Reported, std::vector<int32_t>{polled + 1});
-  EXPECT_NE(Form.MediaPlayer->Mode(), mpPlaying);
+  EXPECT_NE(Form.Player().Mode(), mpPlaying);
   ASSERT_TRUE(WaitForPollToEnd());
   EXPECT_TRUE(Ui().StopButton->isChecked());
   EXPECT_FALSE(Ui().PlayButton->isChecked());
   EXPECT_FALSE(Ui().PauseButton->isChecked());
-  EXPECT_EQ(Form.FCurrentFrame, polled + 1);
+  EXPECT_EQ(Form.CurrentFrame(), polled + 1);
 }
 
 TEST_F(TVideoFormTest, SpacePausesAndPlaysOnAndTheCursorFollows) {
@@ -337,13 +361,13 @@ TEST_F(TVideoFormTest, SpacePausesAndPlaysOnAndTheCursorFollows) {
   Form.PlayButtonClick(Ui().PlayButton);
   ASSERT_TRUE(WaitForPolledFrame(3));
   QTest::keyClick(&Form, Qt::Key_Space);
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPaused);
+  EXPECT_EQ(Form.Player().Mode(), mpPaused);
   ASSERT_TRUE(WaitForPollToEnd());
   EXPECT_TRUE(Ui().PauseButton->isChecked());
-  const int32_t paused = Form.FCurrentFrame;
+  const int32_t paused = Form.CurrentFrame();
   QTest::keyClick(&Form, Qt::Key_Space);
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
-  EXPECT_TRUE(Form.Timer->isActive());
+  EXPECT_EQ(Form.Player().Mode(), mpPlaying);
+  EXPECT_TRUE(Form.Polling());
   Reported.clear();
   ASSERT_TRUE(WaitForPolledFrame(paused + 3));
   EXPECT_FALSE(Reported.empty());
@@ -356,9 +380,9 @@ TEST_F(TVideoFormTest, ClickOnThePictureTogglesPause) {
   Form.show();
   Form.PlayButtonClick(Ui().PlayButton);
   QTest::mouseClick(Ui().DisplayPanel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPaused);
+  EXPECT_EQ(Form.Player().Mode(), mpPaused);
   QTest::mouseClick(Ui().DisplayPanel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
+  EXPECT_EQ(Form.Player().Mode(), mpPlaying);
   Form.StopButtonClick(Ui().StopButton);
 }
 
@@ -370,9 +394,9 @@ TEST_F(TVideoFormTest, DoubleClickOnThePictureIsOneClick) {
   // Through the window system, which makes press, release, double click and release of it.
   QTest::mouseDClick(Form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                      Ui().DisplayPanel->mapTo(&Form, QPoint(50, 50)));
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPaused);
+  EXPECT_EQ(Form.Player().Mode(), mpPaused);
   QTest::mouseClick(Ui().DisplayPanel, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-  EXPECT_EQ(Form.MediaPlayer->Mode(), mpPlaying);
+  EXPECT_EQ(Form.Player().Mode(), mpPlaying);
   Form.StopButtonClick(Ui().StopButton);
 }
 
@@ -387,16 +411,16 @@ TEST_F(TVideoFormTest, EnablingTheRunningPollLeavesItRunning) {
       {"Open", [&] { Open(); }},
   };
   for (const auto& [name, command] : commands) {
-    if (Form.MediaPlayer->Mode() != mpPlaying) Form.PlayButtonClick(Ui().PlayButton);
+    if (Form.Player().Mode() != mpPlaying) Form.PlayButtonClick(Ui().PlayButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          const int left = Form.Timer->remainingTime();
+          const int left = Form.NextPollIn();
           return left >= 0 && left <= 40;
         },
         Patience));
     command();
-    EXPECT_TRUE(Form.Timer->isActive()) << name;
-    EXPECT_LE(Form.Timer->remainingTime(), 50) << name;
+    EXPECT_TRUE(Form.Polling()) << name;
+    EXPECT_LE(Form.NextPollIn(), 50) << name;
   }
   Form.StopButtonClick(Ui().StopButton);
 }
@@ -454,8 +478,8 @@ TEST_P(TVideoKeyTest, KeyMovesByTheTableOfExactModifiers) {
   Reported.clear();
   uint16_t key = GetParam().Key;
   Form.FormKeyDown(&Form, key, GetParam().Shift);
-  const int32_t expected = GetParam().Expected < 0 ? Form.MediaPlayer->Length() - 1 : GetParam().Expected;
-  EXPECT_EQ(Form.FCurrentFrame, expected);
+  const int32_t expected = GetParam().Expected < 0 ? Form.Player().Length() - 1 : GetParam().Expected;
+  EXPECT_EQ(Form.CurrentFrame(), expected);
   EXPECT_EQ(key == 0, GetParam().Consumed);
   EXPECT_EQ(Reported.empty(), expected == 100);
 }
@@ -479,10 +503,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, TVideoKeyTest,
 TEST_F(TVideoFormTest, CloseBracketAtTheEndOfTheVideoGoesToTheLastFrame) {
   Open();
   Form.SetPlayStart(10);
-  Form.SetPlayEnd(Form.MediaPlayer->Length() + 5);
+  Form.SetPlayEnd(Form.Player().Length() + 5);
   uint16_t key = VK_OEM_6;
   Form.FormKeyDown(&Form, key, ssNone);
-  EXPECT_EQ(Form.FCurrentFrame, Form.MediaPlayer->Length() - 1);
+  EXPECT_EQ(Form.CurrentFrame(), Form.Player().Length() - 1);
 }
 
 TEST_F(TVideoFormTest, WindowSeesKeysBeforeTheFocusedControl) {
@@ -492,11 +516,11 @@ TEST_F(TVideoFormTest, WindowSeesKeysBeforeTheFocusedControl) {
   Ui().DisplayPanel->setFocusPolicy(Qt::StrongFocus);
   Ui().DisplayPanel->setFocus();
   QTest::keyClick(Ui().DisplayPanel, Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_EQ(Form.FCurrentFrame, 110);
+  EXPECT_EQ(Form.CurrentFrame(), 110);
   QTest::keyClick(&Form, Qt::Key_Left);
-  EXPECT_EQ(Form.FCurrentFrame, 109);
+  EXPECT_EQ(Form.CurrentFrame(), 109);
   QTest::keyClick(&Form, Qt::Key_Left, Qt::AltModifier);
-  EXPECT_EQ(Form.FCurrentFrame, 109);
+  EXPECT_EQ(Form.CurrentFrame(), 109);
 }
 
 }  // namespace
