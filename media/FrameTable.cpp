@@ -127,10 +127,17 @@ int32_t TFrameTable::Find(const std::vector<TLookup>& Lookup, int64_t Key) {
   return it != Lookup.end() && it->Key == Key ? it->Decode : -1;
 }
 
-int32_t TFrameTable::Identify(int64_t Pos, int64_t Pts) const {
-  if (!FByPos.empty()) return Pos >= 0 ? Find(FByPos, Pos) : -1;
-  if (!FByPts.empty()) return Pts != AV_NOPTS_VALUE ? Find(FByPts, Pts) : -1;
-  return -1;
+int32_t TFrameTable::Identify(int64_t Pos, int64_t Pts, int32_t Size) const {
+  int32_t d = -1;
+  if (!FByPos.empty())
+    d = Pos >= 0 ? Find(FByPos, Pos) : -1;
+  else if (!FByPts.empty())
+    d = Pts != AV_NOPTS_VALUE ? Find(FByPts, Pts) : -1;
+  if (d < 0) return -1;
+  // A damaged stream read from elsewhere than its start can bring another packet with the same
+  // timestamp, or one cut otherwise at the same place: only the scan's very packet is it.
+  const TPacket& packet = FPackets[d];
+  return packet.Size == Size && (Pos < 0 || packet.Pos < 0 || Pos == packet.Pos) ? d : -1;
 }
 
 int32_t TFrameTable::FrameOfTimestamp(int64_t Timestamp) const {

@@ -82,9 +82,9 @@ public:
   int32_t DecodeIndex(int32_t Frame) const { return FEntries[Frame].Decode; }
   // -1 for a packet without a picture.
   int32_t FrameOfDecodeIndex(int32_t Decode) const { return FFrameOfDecode[Decode]; }
-  // The position in decode order of the packet read from a byte position, or else with a
-  // timestamp; -1 when no packet of the table matches.
-  int32_t Identify(int64_t Pos, int64_t Pts) const;
+  // The position in decode order of the packet of this size read from a byte position, or else
+  // with a timestamp; -1 when no packet of the table matches.
+  int32_t Identify(int64_t Pos, int64_t Pts, int32_t Size) const;
   bool HasPositions() const { return !FByPos.empty(); }
   bool Identifiable() const { return !FByPos.empty() || !FByPts.empty(); }
 

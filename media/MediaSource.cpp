@@ -231,6 +231,9 @@ void TMediaSource::SeekToKey(int32_t Key) {
   FRefusals.clear();
   FRecentBytes = 0;
   FRecentLeftOut = false;
+  // The parser keeps what it read (parameter sets): a refused picture's size must not depend on
+  // what was refused before this seek.
+  FSizeParser.reset();
   FRecentKey = Key;
 }
 
@@ -262,9 +265,20 @@ bool TMediaSource::DecodePicture() {
       av_frame_unref(FScratch.get());
       continue;
     }
-    if (r != AVERROR(EAGAIN) || FDraining) return false;
+    if (r == AVERROR_EOF) return false;
+    if (r != AVERROR(EAGAIN)) {
+      // A picture that failed in a decoder thread: its error comes out in its place, and the
+      // pictures after it still follow (ending the decode here would leave them to whichever
+      // seek comes next).
+      NoteRefusal(r, nullptr);
+      continue;
+    }
+    if (FDraining) return false;
     const int read = av_read_frame(FFormat.get(), packet);
+    if (read < 0 && RecountFromStart()) continue;
     if (read < 0) {
+      // A drained decoder takes no more packets: the next seek needs a fresh one.
+      FDecoderUsed = true;
       avcodec_send_packet(codec, nullptr);
       FDraining = true;
       continue;
@@ -406,15 +420,17 @@ void TMediaSource::NoteTooLarge(int32_t Frame, int64_t Width, int64_t Height) {
 }
 
 void TMediaSource::NoteRefusal(int Code, const AVPacket* Packet) {
-  // The frame of the refused packet: by its stamp (scanned videos), by its chunk otherwise.
+  // The frame of the refused packet: by its stamp (scanned videos), by its chunk otherwise; a
+  // picture that failed without its packet (a decoder thread's) stands for the next frame.
   int32_t frame = FCurrent.Number + 1;
-  if (FScanned && Packet->pts >= 0 && Packet->pts < static_cast<int64_t>(FTable.Packets().size()))
+  if (Packet != nullptr && FScanned && Packet->pts >= 0 &&
+      Packet->pts < static_cast<int64_t>(FTable.Packets().size()))
     frame = FTable.FrameOfDecodeIndex(static_cast<int32_t>(Packet->pts));
-  else if (!FScanned && Packet->dts != AV_NOPTS_VALUE)
+  else if (Packet != nullptr && !FScanned && Packet->dts != AV_NOPTS_VALUE)
     frame = FTable.FrameOfTimestamp(Packet->dts) - FInfo.DecoderDelay;
   // A decoder refusing a picture size says so in its log alone and forgets the size: the
   // packet's own header tells it.
-  if (Code == AVERROR(EINVAL) && FCodec->width == 0) {
+  if (Packet != nullptr && Code == AVERROR(EINVAL) && FCodec->width == 0) {
     if (!FSizeParser) {
       FSizeParser.reset(av_parser_init(FFormat->streams[FStream]->codecpar->codec_id));
       FSizeCodec.reset(avcodec_alloc_context3(nullptr));

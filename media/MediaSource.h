@@ -124,6 +124,7 @@ private:
   void SeekBefore();
   void Rewind();
   bool Admit(AVPacket* Packet);
+  bool RecountFromStart();
   int32_t ScannedNumber(const AVFrame* Frame);
   void SeekToKey(int32_t Key);
   // Replaces a decoder that has had packets since its open with a fresh one.

@@ -122,11 +122,10 @@ void TMediaSource::OrderBySequentialDecoding(const TScanProgress& Progress) {
   AVCodecContext* codec = FCodec.get();
   AVPacket* packet = FPacket.get();
   auto receive = [&] {
-    while (avcodec_receive_frame(codec, FScratch.get()) == 0) {
-      const int64_t stamp = FScratch->pts;
+    ReceivePictures(codec, FScratch.get(), [&](const AVFrame* picture) {
+      const int64_t stamp = picture->pts;
       if (stamp >= 0 && stamp < count && order[stamp] < 0) order[stamp] = shown++;
-      av_frame_unref(FScratch.get());
-    }
+    });
   };
   int32_t sent = 0;
   while (av_read_frame(FFormat.get(), packet) >= 0) {
@@ -191,9 +190,17 @@ void TMediaSource::Rewind() {
   FCounted = 0;
 }
 
+bool TMediaSource::RecountFromStart() {
+  // The demuxer's seek found no packet of the keyframe's before the end (a damaged stream, or a
+  // demuxer whose index is not the one it had at the scan): counted from the start instead.
+  if (!FScanned || FSyncDecode < 0 || FCounting) return false;
+  Rewind();
+  return FCounting;
+}
+
 bool TMediaSource::Admit(AVPacket* Packet) {
   if (FSyncDecode >= 0) {
-    const int32_t d = FCounting ? FCounted++ : FTable.Identify(Packet->pos, Packet->pts);
+    const int32_t d = FCounting ? FCounted++ : FTable.Identify(Packet->pos, Packet->pts, Packet->size);
     if (d < FSyncDecode) return false;
     if (d > FSyncDecode && !FCounting) {
       SeekBefore();

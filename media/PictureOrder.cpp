@@ -60,11 +60,10 @@ public:
     AVCodecContext* codec = FCodec.get();
     AVPacket* packet = FPacket.get();
     auto receive = [&] {
-      while (avcodec_receive_frame(codec, FFrame.get()) == 0) {
-        const int64_t stamp = FFrame->pts;
+      ReceivePictures(codec, FFrame.get(), [&](const AVFrame* picture) {
+        const int64_t stamp = picture->pts;
         if (stamp >= Stretch.From && stamp < Stretch.To) Stretch.Shown.push_back(static_cast<int32_t>(stamp));
-        av_frame_unref(FFrame.get());
-      }
+      });
     };
     int32_t d = Stretch.Start;
     bool pending = FFirstRead;  // the first packet, read by the seek, waits in FPacket
@@ -120,7 +119,7 @@ private:
     while (av_read_frame(FFormat.get(), FPacket.get()) >= 0) {
       AVPacket* packet = FPacket.get();
       if (packet->stream_index == FInput.Stream && packet->size > 0) {
-        const int32_t d = FTable.Identify(packet->pos, packet->pts);
+        const int32_t d = FTable.Identify(packet->pos, packet->pts, packet->size);
         if (d == Start) return FFirstRead = true;
         if (d > Start) break;
       }
@@ -141,6 +140,18 @@ private:
 };
 
 }  // namespace
+
+void ReceivePictures(AVCodecContext* Codec, AVFrame* Frame,
+                     const std::function<void(const AVFrame*)>& Each) {
+  for (;;) {
+    const int r = avcodec_receive_frame(Codec, Frame);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    // (A draining decoder ends its run of errors with the end of the stream.)
+    if (r < 0) continue;
+    Each(Frame);
+    av_frame_unref(Frame);
+  }
+}
 
 int PictureOrderThreads(int Width, int Height) {
   const int64_t picture = std::max<int64_t>(int64_t(Width) * Height * 3 / 2, 1) * PicturesHeld;

@@ -32,5 +32,10 @@ std::optional<std::vector<int32_t>> LearnPictureOrder(const TPictureOrderInput& 
                                                       const std::function<bool(int)>& Progress,
                                                       bool& Cancelled);
 
+// Hands every picture the decoder has ready to Each, going on past the pictures that failed (a
+// decoder thread's error comes out in its picture's place, and the pictures after it follow).
+void ReceivePictures(AVCodecContext* Codec, AVFrame* Frame,
+                     const std::function<void(const AVFrame*)>& Each);
+
 // How many decoders run at once for pictures of this size: every core, within a memory bound.
 int PictureOrderThreads(int Width, int Height);

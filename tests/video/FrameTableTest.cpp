@@ -96,15 +96,36 @@ TEST(ScannedFrameTableTest, FramesInPresentationOrderWithTheirPackets) {
   EXPECT_EQ(table.KeyAtOrBefore(4), 0);
   EXPECT_EQ(table.KeyAfter(0), 5);
   EXPECT_EQ(table.KeyAfter(5), 6);
-  EXPECT_EQ(table.Identify(1300, NoPts), 2);
-  EXPECT_EQ(table.Identify(1301, 80), -1);
+  EXPECT_EQ(table.Identify(1300, NoPts, 200), 2);
+  EXPECT_EQ(table.Identify(1301, 80, 200), -1);
+  // A packet cut otherwise at the same place is not the scan's.
+  EXPECT_EQ(table.Identify(1300, NoPts, 150), -1);
 }
 
 TEST(ScannedFrameTableTest, PacketsCutAwayAreDecodedButAreNoFrames) {
   const TFrameTable table = ScannedTable(true);
   EXPECT_EQ(table.Count(), 5);
   EXPECT_EQ(table.FrameOfDecodeIndex(5), -1);
-  EXPECT_EQ(table.Identify(1680, NoPts), 5);
+  EXPECT_EQ(table.Identify(1680, NoPts, 800), 5);
+}
+
+// A packet without a position (a transport stream's) makes packets known by their timestamps;
+// one read elsewhere with the same timestamp, or cut otherwise, is not the scan's.
+TEST(ScannedFrameTableTest, PacketsKnownByTimestampAreTheScansOnlyWhole) {
+  TFrameTable table;
+  table.AddPacket({0, 100, 900, true});
+  table.AddPacket({80, -1, 200, false});
+  table.AddPacket({40, 1300, 300, false});
+  table.FinishScan();
+  ASSERT_FALSE(table.HasPositions());
+  ASSERT_TRUE(table.Identifiable());
+  EXPECT_EQ(table.Identify(100, 0, 900), 0);
+  EXPECT_EQ(table.Identify(-1, 80, 200), 1);
+  // The scan did not see where that packet was: any position is its.
+  EXPECT_EQ(table.Identify(5150, 80, 200), 1);
+  EXPECT_EQ(table.Identify(5150, 40, 300), -1);
+  EXPECT_EQ(table.Identify(1300, 40, 301), -1);
+  EXPECT_EQ(table.Identify(1300, NoPts, 300), -1);
 }
 
 TEST(ScannedFrameTableTest, RepeatedOrMissingTimestampsTakeTheDecodersOrder) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "core/Exceptions.h"
@@ -136,6 +138,61 @@ TEST_P(TSeekRepeatTest, EverySeekToAFrameGivesTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Files, TSeekRepeatTest,
                          testing::Values("first_seek_after_scan.ts", "first_seek_after_scan.h264"),
+                         [](const auto& info) {
+                           return QString::fromLatin1(info.param).replace('.', '_').toStdString();
+                         });
+
+// Damaged streams whose pictures once depended on the order of the seeks: a picture failed in a
+// decoder thread ended the decode there (HEVC), a decoder drained by a seek that found no packet
+// was kept for the next seek (MPEG-4 in TS), a demuxer's seek found no packet of the keyframe's
+// before the end (VP9 in WebM, MPEG-4 in TS), another packet with the keyframe's timestamp was
+// taken for it (MPEG-4 in TS). Each frame's picture, or refusal, is that of the first seek after
+// a scan of its own, in every order, scanned or cached.
+class TSeekOrderTest : public testing::TestWithParam<const char*> {};
+
+std::vector<std::string> Outcomes(TMediaSource& Source, const std::vector<int32_t>& Order) {
+  std::vector<std::string> outcomes(Order.size());
+  for (int32_t f : Order) outcomes[static_cast<size_t>(f)] = SeekOutcome(Source, f);
+  return outcomes;
+}
+
+TEST_P(TSeekOrderTest, EveryOrderScannedOrCachedGivesEachFrameOnePicture) {
+  QTemporaryDir dir;
+  const QString original = TestDataPath(QString::fromLatin1(GetParam()));
+  // A copy that no cache entry knows: opening it scans its packets.
+  auto unscanned = [&](const QString& Name) {
+    const QString path = dir.filePath(Name + QString::fromLatin1(GetParam()));
+    EXPECT_TRUE(QFile::copy(original, path));
+    return path;
+  };
+  const QString path = unscanned(QStringLiteral("scanned-"));
+  TMediaSource scanned;
+  scanned.Open(path);
+  const int32_t length = scanned.Info().Length;
+  ASSERT_GT(length, 1);
+  std::vector<std::string> first;
+  for (int32_t f = 0; f < length; ++f) {
+    TMediaSource fresh;
+    fresh.Open(unscanned(QString::number(f) + QStringLiteral("-")));
+    ASSERT_EQ(fresh.Info().Length, length);
+    first.push_back(SeekOutcome(fresh, f));
+  }
+  std::vector<int32_t> forward(static_cast<size_t>(length));
+  std::iota(forward.begin(), forward.end(), 0);
+  EXPECT_EQ(Outcomes(scanned, forward), first) << "forward after the scan";
+  TMediaSource cached;
+  cached.Open(path);
+  EXPECT_EQ(Outcomes(cached, BackwardOrder(length)), first) << "backward from the cache";
+  TMediaSource shuffled;
+  shuffled.Open(path);
+  EXPECT_EQ(Outcomes(shuffled, ShuffledOrder(length, 7)), first) << "shuffled from the cache";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TSeekOrderTest,
+                         testing::Values("order_thread_error.265", "order_drained_decoder.ts",
+                                         "order_seek_finds_nothing.webm", "order_seek_finds_nothing.ts",
+                                         "order_same_timestamp.ts", "first_seek_after_scan.ts",
+                                         "first_seek_after_scan.h264"),
                          [](const auto& info) {
                            return QString::fromLatin1(info.param).replace('.', '_').toStdString();
                          });
