@@ -8,24 +8,24 @@
 
 namespace {
 
-template <class F>
-void BuildLevels(std::vector<std::vector<int32_t>>& Levels, std::vector<int32_t> Base, F Better) {
+template <class T>
+void BuildLevels(std::vector<std::vector<T>>& Levels, std::vector<T> Base) {
   Levels.clear();
   Levels.push_back(std::move(Base));
   for (size_t span = 1; Levels.back().size() > span; span *= 2) {
-    const std::vector<int32_t>& below = Levels.back();
-    std::vector<int32_t> level(below.size() - span);
-    for (size_t i = 0; i < level.size(); ++i) level[i] = Better(below[i], below[i + span]);
+    const std::vector<T>& below = Levels.back();
+    std::vector<T> level(below.size() - span);
+    for (size_t i = 0; i < level.size(); ++i) level[i] = std::max(below[i], below[i + span]);
     Levels.push_back(std::move(level));
   }
 }
 
 // The best of blocks Lo ... Hi - 1 (Lo < Hi) from two overlapping spans of one level.
-template <class F>
-int32_t QueryLevels(const std::vector<std::vector<int32_t>>& Levels, int64_t Lo, int64_t Hi, F Better) {
+template <class T>
+T QueryLevels(const std::vector<std::vector<T>>& Levels, int64_t Lo, int64_t Hi) {
   const int k = std::bit_width(static_cast<uint64_t>(Hi - Lo)) - 1;
-  const std::vector<int32_t>& level = Levels[static_cast<size_t>(k)];
-  return Better(level[static_cast<size_t>(Lo)], level[static_cast<size_t>(Hi - (int64_t{1} << k))]);
+  const std::vector<T>& level = Levels[static_cast<size_t>(k)];
+  return std::max(level[static_cast<size_t>(Lo)], level[static_cast<size_t>(Hi - (int64_t{1} << k))]);
 }
 
 }  // namespace
@@ -57,6 +57,10 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     start = end;
   }
 
+  FClass.resize(static_cast<size_t>(n));
+  for (int32_t f = 0; f < n; ++f)
+    FClass[static_cast<size_t>(f)] = FrameClassOf(frames[static_cast<size_t>(f)].FrameType);
+
   const int32_t blocks = (n + BlockSize - 1) / BlockSize;
   FSums.assign(static_cast<size_t>(n) + 1, TColumnMix{});
   for (int32_t f = 0; f < n; ++f) {
@@ -64,14 +68,16 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     AddFrames(sums, f, f + 1);
     FSums[static_cast<size_t>(f) + 1] = sums;
   }
-  std::vector<int32_t> largest(static_cast<size_t>(blocks)), second(static_cast<size_t>(blocks));
+  std::vector<int64_t> largest(static_cast<size_t>(blocks));
+  std::vector<int32_t> second(static_cast<size_t>(blocks));
   FMinQuant = n > 0 ? QuantOf(frames[0]) : 0;
   FMaxQuant = FMinQuant;
   for (int32_t b = 0; b < blocks; ++b) {
     const int64_t lo = int64_t{b} << BlockShift, hi = std::min<int64_t>(n, lo + BlockSize);
-    int32_t best = static_cast<int32_t>(lo), peak = SecondAt(lo);
+    int64_t best = Rank(lo);
+    int32_t peak = SecondAt(lo);
     for (int64_t f = lo; f < hi; ++f) {
-      best = Larger(best, static_cast<int32_t>(f));
+      best = std::max(best, Rank(f));
       peak = std::max(peak, SecondAt(f));
       const int32_t quant = QuantOf(frames[static_cast<size_t>(f)]);
       FMinQuant = std::min(FMinQuant, quant);
@@ -89,24 +95,22 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     for (int32_t f = lo; f < hi; ++f) {
       const auto i = static_cast<size_t>(f);
       FSecondIn[i] = SecondAt(f);
-      FLargestIn[i] = f == lo ? f : Larger(FLargestIn[i - 1], f);
+      FLargestIn[i] = f == lo ? Rank(f) : std::max(FLargestIn[i - 1], Rank(f));
       if (f > lo) FSecondIn[i] = std::max(FSecondIn[i], FSecondIn[i - 1]);
     }
     for (int32_t f = hi - 1; f >= lo; --f) {
       const auto i = static_cast<size_t>(f);
       FSecondOut[i] = SecondAt(f);
-      FLargestOut[i] = f == hi - 1 ? f : Larger(f, FLargestOut[i + 1]);
+      FLargestOut[i] = f == hi - 1 ? Rank(f) : std::max(Rank(f), FLargestOut[i + 1]);
       if (f < hi - 1) FSecondOut[i] = std::max(FSecondOut[i], FSecondOut[i + 1]);
     }
   }
-  BuildLevels(FLargest, std::move(largest), [this](int32_t a, int32_t b) { return Larger(a, b); });
-  BuildLevels(FSecond, std::move(second), [](int32_t a, int32_t b) { return std::max(a, b); });
+  BuildLevels(FLargest, std::move(largest));
+  BuildLevels(FSecond, std::move(second));
 }
 
-int32_t TGraphAnalysis::Larger(int32_t A, int32_t B) const {
-  const std::vector<TFrameInfo>& frames = FModel->Frames();
-  const int32_t a = frames[static_cast<size_t>(A)].Length, b = frames[static_cast<size_t>(B)].Length;
-  return b > a || (b == a && B < A) ? B : A;
+int64_t TGraphAnalysis::Rank(int64_t Frame) const {
+  return int64_t{FModel->Frames()[static_cast<size_t>(Frame)].Length} * (int64_t{1} << 32) + (INT32_MAX - Frame);
 }
 
 int32_t TGraphAnalysis::SecondAt(int64_t Frame) const {
@@ -128,27 +132,35 @@ void TGraphAnalysis::AddFrames(TColumnMix& Mix, int64_t Lo, int64_t Hi) const {
 
 TFrameClass TGraphAnalysis::LargestClass(int64_t Lo, int64_t Hi) const {
   const int64_t first = Lo >> BlockShift, last = (Hi - 1) >> BlockShift;
-  int32_t best = static_cast<int32_t>(Lo);
+  int64_t best = Rank(Lo);
   if (first == last) {
-    for (int64_t f = Lo; f < Hi; ++f) best = Larger(best, static_cast<int32_t>(f));
+    // A column that starts or ends with its block (every column from zoom 16 on) reads the
+    // block's running best; others, shorter than a block, rank their frames.
+    if ((Lo & (BlockSize - 1)) == 0)
+      best = FLargestIn[static_cast<size_t>(Hi - 1)];
+    else if (Hi == std::min<int64_t>(FCount, (first + 1) << BlockShift))
+      best = FLargestOut[static_cast<size_t>(Lo)];
+    else
+      for (int64_t f = Lo + 1; f < Hi; ++f) best = std::max(best, Rank(f));
   } else {
-    best = Larger(FLargestOut[static_cast<size_t>(Lo)], FLargestIn[static_cast<size_t>(Hi - 1)]);
-    if (first + 1 < last)
-      best = Larger(best, QueryLevels(FLargest, first + 1, last, [this](int32_t a, int32_t b) { return Larger(a, b); }));
+    best = std::max(FLargestOut[static_cast<size_t>(Lo)], FLargestIn[static_cast<size_t>(Hi - 1)]);
+    if (first + 1 < last) best = std::max(best, QueryLevels(FLargest, first + 1, last));
   }
-  return FrameClassOf(FModel->Frames()[static_cast<size_t>(best)].FrameType);
+  return FClass[static_cast<size_t>(FrameOfRank(best))];
 }
 
 int32_t TGraphAnalysis::PeakSecond(int64_t Lo, int64_t Hi) const {
   const int64_t first = Lo >> BlockShift, last = (Hi - 1) >> BlockShift;
   if (first == last) {
+    if ((Lo & (BlockSize - 1)) == 0) return FSecondIn[static_cast<size_t>(Hi - 1)];
+    if (Hi == std::min<int64_t>(FCount, (first + 1) << BlockShift)) return FSecondOut[static_cast<size_t>(Lo)];
     int32_t peak = SecondAt(Lo);
     for (int64_t f = Lo + 1; f < Hi; ++f) peak = std::max(peak, SecondAt(f));
     return peak;
   }
   int32_t peak = std::max(FSecondOut[static_cast<size_t>(Lo)], FSecondIn[static_cast<size_t>(Hi - 1)]);
   if (first + 1 < last)
-    peak = std::max(peak, QueryLevels(FSecond, first + 1, last, [](int32_t a, int32_t b) { return std::max(a, b); }));
+    peak = std::max(peak, QueryLevels(FSecond, first + 1, last));
   return peak;
 }
 

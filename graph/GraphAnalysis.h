@@ -44,7 +44,10 @@ private:
   static constexpr int32_t BlockSize = 1 << BlockShift;
 
   int32_t SecondAt(int64_t Frame) const;
-  int32_t Larger(int32_t A, int32_t B) const;
+  // A frame's rank among the largest: its length, and before that a lower number; the tables
+  // hold these, so that a query reads no frame but the one it finds.
+  int64_t Rank(int64_t Frame) const;
+  static int64_t FrameOfRank(int64_t Rank) { return INT32_MAX - (Rank & 0xFFFFFFFF); }
   void AddFrames(TColumnMix& Mix, int64_t Lo, int64_t Hi) const;
 
   const TGraphModel* FModel = nullptr;
@@ -54,11 +57,13 @@ private:
   int32_t FMinQuant = 0;
   int32_t FMaxQuant = 0;
   std::vector<int32_t> FIntervalMean;            // per frame
+  std::vector<TFrameClass> FClass;               // per frame, dense: a column's largest is a random read
   std::vector<TColumnMix> FSums;  // FSums[i]: the sums over frames 0 ... i - 1
   // Within each block: the largest frame and the peak second from the block's start up to each
   // frame and from each frame to the block's end, so a column's partial blocks cost one read.
-  std::vector<int32_t> FLargestIn, FLargestOut, FSecondIn, FSecondOut;
-  std::vector<std::vector<int32_t>> FLargest;    // level k: the largest frame of 2^k blocks
+  std::vector<int64_t> FLargestIn, FLargestOut;  // ranks
+  std::vector<int32_t> FSecondIn, FSecondOut;
+  std::vector<std::vector<int64_t>> FLargest;    // level k: the rank of the largest frame of 2^k blocks
   std::vector<std::vector<int32_t>> FSecond;     // level k: the peak second of 2^k blocks
 };
 

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 #include "platform/Application.h"
@@ -38,10 +39,33 @@ void TPaintScrollBox::Invalidate() {
   viewport()->update();
 }
 
+namespace {
+
+// A picture whose rows lie an odd number of cache lines apart. Rows of a plain picture 1920
+// pixels wide lie 120 lines apart and share one cache set in eight, so a walk down a column
+// (a bar, a line) misses the first-level cache at every row after a few dozen; with an odd
+// stride the rows of a group of columns stay cached while its columns are painted.
+QImage PaddedImage(const QSize& Size) {
+  constexpr qsizetype line = 64;
+  qsizetype lines = (qsizetype{std::max(0, Size.width())} * 4 + line - 1) / line;
+  if (lines % 2 == 0) ++lines;
+  const qsizetype stride = lines * line;
+  const size_t bytes = static_cast<size_t>(stride * std::max(1, Size.height()));
+  void* const data = std::aligned_alloc(line, bytes);
+  if (!data || Size.isEmpty()) {
+    std::free(data);
+    return QImage(Size, QImage::Format_RGB32);
+  }
+  return QImage(static_cast<uchar*>(data), Size.width(), Size.height(), stride, QImage::Format_RGB32,
+                [](void* Data) { std::free(Data); }, data);
+}
+
+}  // namespace
+
 void TPaintScrollBox::EnsureImage() {
   const QSize size = viewport()->size();
   if (FImage.size() == size && !FImage.isNull()) return;
-  FImage = QImage(size, QImage::Format_RGB32);
+  FImage = PaddedImage(size);
   FImage.fill(palette().color(QPalette::Base));
   FStale = true;
 }

@@ -304,6 +304,28 @@ int32_t SurroundingMean(const std::vector<TFrame>& Frames, int64_t Frame, int64_
   return static_cast<int32_t>(sum / (to - from));
 }
 
+// Every column of a short file, within a block, from its start, up to its end, across blocks
+// and in the file's last, partial block, on lengths of few values: the column takes the class
+// of its earliest largest frame, and the peak second of a scan.
+TEST(GraphAnalysis, EveryColumnOfAShortFileMatchesAScan) {
+  TGraphModel model;
+  std::vector<TFrame> frames;
+  for (int i = 0; i < 77; ++i) frames.push_back({"ipbs"[(i * 5) % 4], 100 + 300 * ((i * 11) % 3)});
+  Load(model, frames);
+  const TGraphAnalysis& analysis = GraphAnalysis(model, 7);
+  for (int64_t lo = 0; lo < 77; ++lo)
+    for (int64_t hi = lo + 1; hi <= 77; ++hi) {
+      int64_t best = lo;
+      int32_t peak = 0;
+      for (int64_t f = lo; f < hi; ++f) {
+        if (frames[f].Length > frames[best].Length) best = f;
+        peak = std::max(peak, SurroundingMean(frames, f, 7));
+      }
+      ASSERT_EQ(analysis.LargestClass(lo, hi), FrameClassOf(frames[best].Type)) << lo << " " << hi;
+      ASSERT_EQ(analysis.PeakSecond(lo, hi), peak) << lo << " " << hi;
+    }
+}
+
 // Over many blocks the peak second is found at every zoom, at the file's ends too.
 TEST(GraphAnalysis, PeakSecondOverBlocksMatchesAScan) {
   TGraphModel model;
