@@ -103,9 +103,9 @@ QString TIntervalTableModel::Text(const TGopRow& Row, int Column) const {
   return FormatValue(Column, Value(Row, Column));
 }
 
-QString TIntervalTableModel::WidestText(int Column) const {
+QString TIntervalTableModel::WidestText(std::span<const TGopRow> Rows, int Column) const {
   std::optional<double> widest;
-  for (const TGopRow& row : FRows)
+  for (const TGopRow& row : Rows)
     if (const std::optional<double> value = Value(row, Column); value && (!widest || *value > *widest))
       widest = value;
   return FormatValue(Column, widest);
@@ -175,14 +175,24 @@ void TIntervalTableModel::ApplySort() {
   FOrder.resize(FRows.size());
   std::iota(FOrder.begin(), FOrder.end(), 0);
   if (FSortColumn == Start && FSortOrder == Qt::AscendingOrder) return;
-  std::vector<double> keys(FRows.size());
-  for (size_t i = 0; i < FRows.size(); ++i) keys[i] = Value(FRows[i], FSortColumn).value_or(NAN);
+  // Keys beside their rows, so the sort reads them in place; an undefined cell (and a NaN, which
+  // would break the sort's order) sorts as the infinity on the far side, ties by the start.
   const bool ascending = FSortOrder == Qt::AscendingOrder;
-  std::stable_sort(FOrder.begin(), FOrder.end(), [&](int32_t a, int32_t b) {
-    const double x = keys[static_cast<size_t>(a)], y = keys[static_cast<size_t>(b)];
-    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
-    return ascending ? x < y : y < x;
+  const double last = ascending ? INFINITY : -INFINITY;
+  struct TKey {
+    double Value;
+    int32_t Row;
+  };
+  std::vector<TKey> keys(FRows.size());
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    const double value = Value(FRows[i], FSortColumn).value_or(last);
+    keys[i] = {std::isnan(value) ? last : value, static_cast<int32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [ascending](const TKey& a, const TKey& b) {
+    if (a.Value != b.Value) return ascending ? a.Value < b.Value : b.Value < a.Value;
+    return a.Row < b.Row;
   });
+  for (size_t i = 0; i < keys.size(); ++i) FOrder[i] = keys[i].Row;
 }
 
 const TKeyBinding<TIntervalTable> TIntervalTable::FTableKeys[] = {
@@ -216,7 +226,7 @@ TIntervalTable::TIntervalTable(QWidget* Owner) : QTableView(Owner) {
   horizontalHeader()->setHighlightSections(false);
   for (int c = 0; c < TIntervalTableModel::ColumnCount; ++c)
     horizontalHeader()->resizeSection(c, horizontalHeader()->sectionSizeHint(c));
-  FitColumns();
+  FitColumns({});
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& Index) {
     if (Index.column() == TIntervalTableModel::Start) emit FrameClick(FModel.RowAt(Index.row()).Start);
   });
@@ -225,9 +235,21 @@ TIntervalTable::TIntervalTable(QWidget* Owner) : QTableView(Owner) {
   });
 }
 
-void TIntervalTable::SetRows(std::vector<TGopRow> Rows, double Fps) {
-  FModel.SetRows(std::move(Rows), Fps);
-  FitColumns();
+void TIntervalTable::ShowRange(const std::vector<TFrameInfo>& Frames, uint64_t Revision, int32_t First,
+                               int32_t Last, double Fps) {
+  const bool newFile = Revision != FRevision;
+  if (newFile) {
+    FFileRows = KeyframeIntervals(Frames, 0, static_cast<int32_t>(Frames.size()) - 1);
+    FRevision = Revision;
+  }
+  const TShown shown{First, Last, Fps};
+  if (!newFile && FShown && *FShown == shown) return;
+  const bool newRate = !FShown || !(FShown->Fps == Fps);
+  FShown = shown;
+  const std::span<const TGopRow> rows = IntervalsStartingIn(FFileRows, First, Last);
+  FModel.SetRows(std::vector<TGopRow>(rows.begin(), rows.end()), Fps);
+  // Wide enough for every range of the file, so the table holds still while a selection is dragged.
+  if (newFile || newRate) FitColumns(FFileRows);
 }
 
 bool TIntervalTable::ChooseCurrent() {
@@ -237,16 +259,15 @@ bool TIntervalTable::ChooseCurrent() {
   return true;
 }
 
-// Each column as wide as its heading or its widest figure. Columns only widen, so that the
-// table holds still while a selection is dragged.
-void TIntervalTable::FitColumns() {
+// Each column as wide as its heading or its widest figure; columns only widen.
+void TIntervalTable::FitColumns(std::span<const TGopRow> Rows) {
   const QFontMetrics metrics(font());
   QFont underlined = font();
   underlined.setUnderline(true);
   const QFontMetrics startMetrics(underlined);
   QHeaderView& header = *horizontalHeader();
   for (int c = 0; c < TIntervalTableModel::ColumnCount; ++c) {
-    const QString widest = FModel.WidestText(c);
+    const QString widest = FModel.WidestText(Rows, c);
     const int text =
         (c == TIntervalTableModel::Start ? startMetrics : metrics).horizontalAdvance(widest) + 12;
     const int width = std::max(text, header.sectionSizeHint(c));

@@ -41,8 +41,8 @@ public:
   const TGopRow& RowAt(int Row) const { return FRows[static_cast<size_t>(FOrder[static_cast<size_t>(Row)])]; }
   // A cell's number; none where it is undefined (no frame rate, no frame of the class).
   std::optional<double> Value(const TGopRow& Row, int Column) const;
-  // The text of the widest figure of a column over every row, for its width.
-  QString WidestText(int Column) const;
+  // The text of the widest figure of a column over Rows at the rate in use, for its width.
+  QString WidestText(std::span<const TGopRow> Rows, int Column) const;
 
   int rowCount(const QModelIndex& Parent = {}) const override;
   int columnCount(const QModelIndex& Parent = {}) const override;
@@ -68,7 +68,12 @@ public:
   explicit TIntervalTable(QWidget* Owner = nullptr);
 
   TIntervalTableModel& Intervals() { return FModel; }
-  void SetRows(std::vector<TGopRow> Rows, double Fps);
+  // The intervals that start in First ... Last (none when Last < First) of Frames at revision
+  // Revision (TGraphModel::Revision), at a frame rate. The file's intervals are computed once
+  // per revision and a range's rows taken from them; the same range, frames and rate again
+  // change nothing, so the scroll and the row chosen stay.
+  void ShowRange(const std::vector<TFrameInfo>& Frames, uint64_t Revision, int32_t First, int32_t Last,
+                 double Fps);
   // The table's keys, for the handler and Help > Keys.
   static std::span<const TKeyBinding<TIntervalTable>> TableKeys();
   // What the mouse does, for Help > Keys.
@@ -85,8 +90,18 @@ protected:
 private:
   // Emits the start of the current row; false when there is none.
   bool ChooseCurrent();
-  void FitColumns();
+  // Widens the columns to the widest figures of Rows; columns never narrow.
+  void FitColumns(std::span<const TGopRow> Rows);
 
   TIntervalTableModel FModel;
+  std::vector<TGopRow> FFileRows;  // every interval of the file, at FRevision
+  uint64_t FRevision = 0;
+  // What the rows shown are of.
+  struct TShown {
+    int32_t First, Last;
+    double Fps;
+    bool operator==(const TShown&) const = default;
+  };
+  std::optional<TShown> FShown;
   static const TKeyBinding<TIntervalTable> FTableKeys[];
 };

@@ -239,9 +239,9 @@ void TStatisticsForm::Refresh() {
            s.Intervals ? Whole(s.ShortestInterval) + QStringLiteral(" frames") : Undefined);
   SetValue(QStringLiteral("Longest interval"),
            s.Intervals ? Whole(s.LongestInterval) + QStringLiteral(" frames") : Undefined);
-  FIntervals->SetRows(
-      FModel && s.Frames ? KeyframeIntervals(FModel->Frames(), s.First, s.Last) : std::vector<TGopRow>(),
-      fps);
+  static const std::vector<TFrameInfo> noFrames;
+  FIntervals->ShowRange(FModel ? FModel->Frames() : noFrames, FModel ? FModel->Revision() : 0, s.First,
+                        s.Frames ? s.Last : -1, fps);
   // Shares of the counts a file tells would pass for the mix: a log without skipped or inter
   // blocks leaves it undefined.
   const bool mixKnown = FModel && FModel->Layout().HasInterBlocks && FModel->Layout().HasSkippedBlocks;

@@ -1,5 +1,6 @@
 #include "stats/GopTable.h"
 
+#include <algorithm>
 #include <string>
 
 #include "stats/RangeReport.h"
@@ -18,24 +19,39 @@ std::vector<TGopRow> KeyframeIntervals(const std::vector<TFrameInfo>& Frames, in
   if (First > 0 && !IsKeyframe(Frames[static_cast<size_t>(First)].FrameType)) {
     while (start <= Last && !IsKeyframe(Frames[static_cast<size_t>(start)].FrameType)) ++start;
   }
-  while (start <= Last) {
-    TGopRow row;
-    row.Start = start;
-    int32_t f = start;
-    do {
-      const TFrameInfo& frame = Frames[static_cast<size_t>(f)];
-      const int c = static_cast<int>(FrameClassOf(frame.FrameType));
-      row.Bytes += frame.Length;
-      ++row.Count[static_cast<size_t>(c)];
-      row.QuantSum[static_cast<size_t>(c)] += QuantValue(frame);
-      row.AllQuantSum += QuantValue(frame);
-      ++f;
-    } while (f < count && !IsKeyframe(Frames[static_cast<size_t>(f)].FrameType));
-    row.Frames = f - start;
-    rows.push_back(row);
-    start = f;
+  if (start > Last) return rows;
+  // One pass, each frame's class looked up once: a keyframe closes the row before it.
+  TGopRow row;
+  row.Start = start;
+  for (int32_t f = start; f < count; ++f) {
+    const TFrameInfo& frame = Frames[static_cast<size_t>(f)];
+    const size_t c = static_cast<size_t>(FrameClassOf(frame.FrameType));
+    if (c == static_cast<size_t>(TFrameClass::I) && f > row.Start) {
+      row.Frames = f - row.Start;
+      rows.push_back(row);
+      if (f > Last) return rows;
+      row = TGopRow{};
+      row.Start = f;
+    }
+    row.Bytes += frame.Length;
+    ++row.Count[c];
+    const double quant = QuantValue(frame);
+    row.QuantSum[c] += quant;
+    row.AllQuantSum += quant;
   }
+  row.Frames = count - row.Start;
+  rows.push_back(row);
   return rows;
+}
+
+std::span<const TGopRow> IntervalsStartingIn(const std::vector<TGopRow>& FileRows, int32_t First,
+                                             int32_t Last) {
+  const auto begin = std::lower_bound(FileRows.begin(), FileRows.end(), First,
+                                      [](const TGopRow& Row, int32_t Frame) { return Row.Start < Frame; });
+  if (Last < First) return {begin, begin};
+  const auto end = std::upper_bound(begin, FileRows.end(), Last,
+                                    [](int32_t Frame, const TGopRow& Row) { return Frame < Row.Start; });
+  return {begin, end};
 }
 
 void WriteGopsCsv(const std::vector<TGopRow>& Rows, double Fps,

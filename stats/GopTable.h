@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct TGopRow {
 };
 
 std::vector<TGopRow> KeyframeIntervals(const std::vector<TFrameInfo>& Frames, int32_t First, int32_t Last);
+// The rows of the file's intervals (KeyframeIntervals over every frame) that start in First ...
+// Last: since an interval is as long as it is in the file, they are KeyframeIntervals(Frames,
+// First, Last), without a pass over the range's frames.
+std::span<const TGopRow> IntervalsStartingIn(const std::vector<TGopRow>& FileRows, int32_t First,
+                                             int32_t Last);
 
 // The header and one row per interval, as --gops writes them:
 // start,frames,seconds,bytes,kbps,i,p,b,mean_quantizer (seconds and kbps empty without a rate).

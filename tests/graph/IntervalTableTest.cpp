@@ -212,6 +212,17 @@ TEST_F(IntervalTableTest, FollowsTheSelectionKeepingItsSort) {
   EXPECT_EQ(Table().Intervals().rowCount(), 0);
 }
 
+// A comparison's change leaves the rows, and the row chosen, as they were; a new rate gives
+// new durations.
+TEST_F(IntervalTableTest, ASeriesChangeKeepsTheRowChosen) {
+  Table().setCurrentIndex(Table().Intervals().index(3, TColumn::Bytes));
+  emit Model.SeriesChanged();
+  EXPECT_EQ(Table().currentIndex().row(), 3);
+  Model.SetFps(50);
+  EXPECT_EQ(Table().Intervals().data(Table().Intervals().index(1, TColumn::Seconds), Qt::DisplayRole),
+            QStringLiteral("0,040"));
+}
+
 TEST_F(IntervalTableTest, AStartMovesTheCursorByClickOrEnter) {
   Table().sortByColumn(TColumn::Bytes, Qt::DescendingOrder);
   QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, Cell(0, TColumn::Start));

@@ -106,4 +106,29 @@ TEST(GopTable, IntervalsThatStartInTheRange) {
             "start,frames,seconds,bytes,kbps,i,p,b,mean_quantizer\r\n4,2,0.080,1100,110.00,1,1,0,23.50\r\n");
 }
 
+// The file's rows that start in a range are the range's own rows, for every range of a file that
+// starts before its first keyframe (frames past either end included).
+TEST(GopTable, TheFilesRowsThatStartInARangeAreItsRows) {
+  const std::vector<TFrameInfo> frames{Frame('P', 100, 30), Frame('B', 40, 33),  Frame('I', 900, 20),
+                                       Frame('P', 200, 28), Frame('B', 60, 31),  Frame('I', 800, 21),
+                                       Frame('I', 700, 22), Frame('P', 300, 26), Frame('B', 50, 35)};
+  const int32_t count = static_cast<int32_t>(frames.size());
+  const std::vector<TGopRow> file = KeyframeIntervals(frames, 0, count - 1);
+  ASSERT_EQ(file.size(), 4u);
+  for (int32_t first = -1; first <= count; ++first)
+    for (int32_t last = -1; last <= count; ++last) {
+      const std::vector<TGopRow> expected = KeyframeIntervals(frames, first, last);
+      const std::span<const TGopRow> rows = IntervalsStartingIn(file, first, last);
+      ASSERT_EQ(rows.size(), expected.size()) << first << " ... " << last;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Start, expected[i].Start);
+        EXPECT_EQ(rows[i].Frames, expected[i].Frames);
+        EXPECT_EQ(rows[i].Bytes, expected[i].Bytes);
+        EXPECT_EQ(rows[i].Count, expected[i].Count);
+        EXPECT_EQ(rows[i].QuantSum, expected[i].QuantSum);
+        EXPECT_EQ(rows[i].AllQuantSum, expected[i].AllQuantSum);
+      }
+    }
+}
+
 }  // namespace
