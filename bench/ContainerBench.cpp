@@ -121,16 +121,20 @@ void MeasureCachedOpen(const QString& mkv, const QString& avi) {
   PrintRatio("open_cached_vs_avi_open", ratios, 2.0);
 }
 
-void MeasureVideo(const std::string& name, const QString& video) {
+// Figure names the one group of figures to measure (frame, seek, goto, steps, playback), or is
+// empty for all of them.
+void MeasureVideo(const std::string& name, const QString& video, const std::string& figure) {
   TMediaSource source;
   source.Open(video);  // scanned once: every open after this one finds its table in the cache
   const int32_t length = source.Info().Length;
   std::printf("%s: %s, %d frames\n", name.c_str(), qPrintable(video), length);
-  MeasureFrameCli("frame_cli_vs_ffmpeg_ss_" + name, video, length, source.Info().FrameRate, 20);
-  MeasureSeeks("seek_vs_keyframe_decode_threaded_" + name, video, length, 20);
-  MeasureGoTo(name, video, length);
-  MeasureSteps(name + "_", video, 24, 12);
-  MeasurePlayback("playback_" + name + "_realtime", video);
+  const auto wanted = [&](const char* group) { return figure.empty() || figure == group; };
+  if (wanted("frame"))
+    MeasureFrameCli("frame_cli_vs_ffmpeg_ss_" + name, video, length, source.Info().FrameRate, 20);
+  if (wanted("seek")) MeasureSeeks("seek_vs_keyframe_decode_threaded_" + name, video, length, 20);
+  if (wanted("goto")) MeasureGoTo(name, video, length);
+  if (wanted("steps")) MeasureSteps(name + "_", video, 24, 12);
+  if (wanted("playback")) MeasurePlayback("playback_" + name + "_realtime", video);
 }
 
 }  // namespace
@@ -157,10 +161,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string only = argc > 1 ? argv[1] : "";
+  const std::string figure = argc > 2 ? argv[2] : "";
   const std::pair<std::string, QString> videos[] = {
       {"h264_mkv", h264}, {"h264_mp4", h264mp4}, {"hevc_mkv", hevc}, {"hevc_mp4", hevcmp4}};
   for (const auto& [name, video] : videos)
-    if (only.empty() || name == only) MeasureVideo(name, video);
+    if (only.empty() || name == only) MeasureVideo(name, video, figure);
   if (only.empty()) MeasureCachedOpen(h264, avi);
   return 0;
 }

@@ -222,6 +222,11 @@ void TMediaSource::SeekToKey(int32_t Key) {
     av_seek_frame(FFormat.get(), FStream, timestamp, AVSEEK_FLAG_BACKWARD);
   }
   FreshDecoder();
+  FCodec->skip_frame = AVDISCARD_DEFAULT;
+  FSkipFloor = INT32_MIN;
+  FSkipping = false;
+  FSkipSent = false;
+  FRefilling = false;
   FDraining = false;
   FCurrent.Number = -1;
   FCurrent.Image = QImage();
@@ -285,6 +290,7 @@ bool TMediaSource::DecodePicture() {
     }
     // An empty packet would start draining the decoder; a corrupt one is skipped.
     if (packet->stream_index == FStream && packet->size > 0 && (!FScanned || Admit(packet))) {
+      if (FScanned) NoteSent(packet);
       FDecoderUsed = true;
       if (const int sent = avcodec_send_packet(codec, packet); sent < 0) NoteRefusal(sent, packet);
     }
@@ -292,20 +298,24 @@ bool TMediaSource::DecodePicture() {
   }
   int32_t number = NumberOf(FScratch.get());
   if (FCurrent.Number >= 0) number = std::max(number, FCurrent.Number + 1);
-  if (FCurrent.Number < 0 && FPrevious.Number < 0) FFirstPicture[FRecentKey] = number;
+  // Discarded pictures may have come first: a first picture after the keyframe is then unknown.
+  if (FCurrent.Number < 0 && FPrevious.Number < 0 && (!FSkipSent || number <= FRecentKey))
+    FFirstPicture[FRecentKey] = number;
   std::swap(FPrevious, FCurrent);
   std::swap(FCurrent.Frame, FScratch);
   FCurrent.Number = number;
   FCurrent.Image = QImage();
-  if (FRecentBudget > 0 && number < FRecentFrom) {
-    // Pictures before the keyframe's own do not belong to its interval.
-    if (number >= FRecentKey) FRecentLeftOut = true;
+  if (FRecentBudget > 0 && (number < FRecentFrom || MaybeSkipped(number))) {
+    // Pictures before the keyframe's own do not belong to its interval. Those among discarded
+    // ones would leave gaps in the run (the budget had no room for them).
+    if (number >= FRecentKey && number < FRecentFrom) FRecentLeftOut = true;
   } else if (FRecentBudget > 0) {
     TFramePtr& recent = FRecent[number];
     if (recent) FRecentBytes -= PictureBytes(recent.get());
     recent.reset(av_frame_clone(FCurrent.Frame.get()));
     if (recent) {
-      FRecentBytes += PictureBytes(recent.get());
+      FPictureBytes = PictureBytes(recent.get());
+      FRecentBytes += FPictureBytes;
       FRecentPeak = std::max<int64_t>(FRecentPeak, static_cast<int64_t>(FRecent.size()));
     } else {
       FRecent.erase(number);
@@ -363,16 +373,20 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
   // The pictures in hand are f's as a seek would decode them only when their decode started
   // on f's keyframe: on a damaged stream, one decoded on across a keyframe may differ.
   const bool sameRun = key == FRecentKey;
-  const bool onward = sameRun && FCurrent.Number >= 0 && f >= FCurrent.Number;
-  const bool standing = sameRun && FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number;
+  // A decode still discarding pictures towards an earlier target may discard f's.
+  const bool onward =
+      sameRun && (!FSkipping || f >= FSkipFloor) && FCurrent.Number >= 0 && f >= FCurrent.Number;
+  const bool standing = sameRun && FPrevious.Number >= 0 && FPrevious.Number <= f && f < FCurrent.Number &&
+                        !MaybeSkipped(FPrevious.Number + 1);
   if (!onward && !standing) {
     if (const AVFrame* recent = Recent(f)) {
       FLastFrame = f;
       FLastImage = FConverter.Convert(recent);
       return FLastImage;
     }
-    SeekToKey(key);
-    FRecentFrom = RecentFromOf(f, RecentFrom);
+    StartDecode(key, f, KeepFrom, RecentFrom, true);
+  } else if (onward) {
+    GoOnTowards(f, KeepFrom, RecentFrom);
   }
   for (;;) {
     while (FCurrent.Number < f) {
@@ -381,12 +395,20 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       if (!DecodePicture()) break;
       // The frames up to this picture that were coded without one show the picture before.
       // Only the pictures of this decode's own keyframe interval are those a seek to them gives.
-      if (Sink && before >= 0 && !Refused(before, FCurrent.Number)) {
+      if (Sink && before >= 0 && !Refused(before, FCurrent.Number) && !MaybeSkipped(before + 1)) {
         for (int32_t j = std::max(KeepFrom, before + 1); j < std::min(FCurrent.Number, f); ++j)
           if (StartKey(j) == FRecentKey) Sink(j, ImageOf(FPrevious));
       }
       if (Sink && FCurrent.Number < f && FCurrent.Number >= KeepFrom && StartKey(FCurrent.Number) == FRecentKey)
         Sink(FCurrent.Number, ImageOf(FCurrent));
+    }
+    // When f has no picture of its own, the one standing for it may be among the discarded ones.
+    const int32_t standIn = FCurrent.Number <= f    ? FCurrent.Number
+                            : FPrevious.Number <= f ? FPrevious.Number
+                                                    : -1;
+    if (standIn != f && MaybeSkipped(standIn + 1)) {
+      StartDecode(key, f, KeepFrom, RecentFrom, false);
+      continue;
     }
     TPicture* picture = nullptr;
     if (FCurrent.Number >= 0 && FCurrent.Number <= f)
@@ -397,8 +419,7 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
       // The first picture after the keyframe is already past f, or none decodes from it on
       // without the decoder refusing anything: f shows the pictures before it.
       key = FTable.KeyBefore(key);
-      SeekToKey(key);
-      FRecentFrom = RecentFromOf(f, RecentFrom);
+      StartDecode(key, f, KeepFrom, RecentFrom, true);
       continue;
     } else if (FCurrent.Number > f) {
       picture = &FCurrent;
@@ -412,6 +433,69 @@ QImage TMediaSource::Seek(int32_t f, int32_t KeepFrom, const TPictureSink& Sink,
     FLastImage = ImageOf(*picture);
     return FLastImage;
   }
+}
+
+void TMediaSource::StartDecode(int32_t Key, int32_t f, int32_t KeepFrom, int32_t RecentFrom, bool Skip) {
+  SeekToKey(Key);
+  FRecentFrom = RecentFromOf(f, RecentFrom);
+  if (Skip) SkipBefore(SkipFloorOf(f, KeepFrom));
+}
+
+void TMediaSource::GoOnTowards(int32_t f, int32_t KeepFrom, int32_t RecentFrom) {
+  // A decode going on far ahead keeps, and decodes whole, what a decode from the keyframe would.
+  const int32_t next = FCurrent.Number + 1;
+  const int32_t from = RecentFromOf(f, RecentFrom);
+  const bool leaveOut = FRecentBudget > 0 && from > next;
+  if (leaveOut) FRecentFrom = from;
+  const int32_t floor = SkipFloorOf(f, KeepFrom);
+  if (!leaveOut && floor <= next) return;
+  // The recent pictures stay one unbroken run; the ones left out are kept later (KeepRecent).
+  if (FRecentBudget > 0) {
+    FRecent.clear();
+    FRecentBytes = 0;
+    FRefilling = false;
+    FRecentLeftOut = FRecentLeftOut || leaveOut;
+  }
+  // The last packet sent may reach the decoder with the next one: it must be one to discard.
+  if (floor > next && FSentFrame < floor) SkipBefore(std::max(floor, FSkipping ? FSkipFloor : INT32_MIN));
+}
+
+int32_t TMediaSource::SkipFloorOf(int32_t f, int32_t KeepFrom) const {
+  const int32_t floor = std::min(f, KeepFrom);
+  if (FRecentBudget <= 0) return floor;
+  if (FRecentFrom != INT32_MIN) return std::min(floor, FRecentFrom);
+  // Every picture is kept among the recent ones as far as the budget has room: those before
+  // the room would go again.
+  if (FPictureBytes <= 0) return INT32_MIN;
+  const int64_t room = int64_t{f} - FRecentBudget / FPictureBytes - 1;
+  return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(floor, room)));
+}
+
+void TMediaSource::SkipBefore(int32_t Floor) {
+  // H.264 and HEVC mark the pictures no other refers to (nal_ref_idc 0, sub-layer non-reference
+  // NAL units); their decoders skip them whole.
+  const AVCodecID codec = FFormat->streams[FStream]->codecpar->codec_id;
+  if (!FScanned || Floor == INT32_MIN || (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC)) return;
+  FSkipFloor = Floor;
+  FSkipping = true;
+  FCodec->skip_frame = AVDISCARD_NONREF;
+}
+
+void TMediaSource::NoteSent(const AVPacket* Packet) {
+  // Packets are stamped in decode order; the first of a frame from the floor on ends the
+  // discarding for good, so that every picture from there on, and every picture decoded after
+  // it, is whole (a frame decoder takes the setting with each packet).
+  const int64_t stamp = Packet->pts;
+  FSentFrame = stamp >= 0 && stamp < static_cast<int64_t>(FTable.Packets().size())
+                   ? FTable.FrameOfDecodeIndex(static_cast<int32_t>(stamp))
+                   : INT32_MAX;
+  if (!FSkipping) return;
+  if (FSentFrame >= FSkipFloor) {
+    FCodec->skip_frame = AVDISCARD_DEFAULT;
+    FSkipping = false;
+    return;
+  }
+  FSkipSent = true;
 }
 
 void TMediaSource::NoteTooLarge(int32_t Frame, int64_t Width, int64_t Height) {
@@ -464,7 +548,14 @@ bool TMediaSource::KeepRecent(int32_t f, const TCancelled& Cancelled) {
   if (!FFormat || f < 0 || f >= FInfo.Length || !FRecentLeftOut) return true;
   // Cancelled before it starts, it leaves the recent pictures it would replace.
   if (Cancelled && Cancelled()) return false;
-  SeekToKey(FTable.KeyAtOrBefore(f));
+  // A decode for this cancelled before goes on where it stopped: a key held at 25 Hz cancels
+  // it every step.
+  const int32_t key = FTable.KeyAtOrBefore(f);
+  if (!FRefilling || FRecentKey != key) {
+    SeekToKey(key);
+    FRefilling = true;
+  }
+  FRecentLeftOut = false;
   while (FCurrent.Number < f) {
     if (Cancelled && Cancelled()) {
       // The pictures up to f are still missing.

@@ -152,6 +152,21 @@ private:
   int32_t StartKey(int32_t f) const;
   // The first picture a decode from a keyframe to f keeps (see Seek).
   int32_t RecentFromOf(int32_t f, int32_t RecentFrom) const;
+  // Starts a decode from Key towards f (see Seek), discarding what it may when Skip.
+  void StartDecode(int32_t Key, int32_t f, int32_t KeepFrom, int32_t RecentFrom, bool Skip);
+  // Goes on with the decode in hand towards f, which lies ahead of it.
+  void GoOnTowards(int32_t f, int32_t KeepFrom, int32_t RecentFrom);
+  // The first frame a decode towards f whose pictures from KeepFrom on are wanted must decode
+  // whole; INT32_MIN when every picture is wanted (see SkipBefore).
+  int32_t SkipFloorOf(int32_t f, int32_t KeepFrom) const;
+  // Until the first packet of a frame from Floor on, the decoder discards the pictures no other
+  // picture refers to: no picture that is shown or kept depends on them.
+  void SkipBefore(int32_t Floor);
+  // Notes the frame of a packet going to the decoder (scanned videos), and ends the discarding
+  // at the floor.
+  void NoteSent(const AVPacket* Packet);
+  // Whether a picture from Frame on may be missing because the decoder discarded it.
+  bool MaybeSkipped(int32_t Frame) const { return FSkipSent && Frame < FSkipFloor; }
 
   TMediaInfo FInfo;
   TFrameTable FTable;
@@ -196,8 +211,19 @@ private:
   int32_t FRecentFrom = INT32_MIN;
   int32_t FRecentKey = 0;
   bool FRecentLeftOut = false;
+  // Whether the decode in hand is KeepRecent's, keeping every picture from its keyframe on.
+  bool FRefilling = false;
   // The most pictures held at once since the open: the decoder has buffers for that many.
   int64_t FRecentPeak = 0;
+  // The memory of the last picture kept among the recent ones.
+  int64_t FPictureBytes = 0;
+  // The decode since the last seek in the file discards unreferenced pictures of frames before
+  // FSkipFloor while FSkipping, and has sent packets while it did (FSkipSent).
+  int32_t FSkipFloor = INT32_MIN;
+  bool FSkipping = false;
+  bool FSkipSent = false;
+  // The frame of the last packet sent to the decoder (INT32_MAX when unknown).
+  int32_t FSentFrame = INT32_MAX;
   // The last frame delivered by Seek or Next, and the picture standing for it.
   int32_t FLastFrame = -1;
   QImage FLastImage;
