@@ -137,7 +137,13 @@ QVariant TIntervalTableModel::data(const QModelIndex& Index, int Role) const {
       return font;
     }
     case Qt::ToolTipRole:
-      return start ? QStringLiteral("Move the graph cursor to frame %1").arg(Whole(row.Start)) : QVariant();
+      if (!start) return {};
+      // The one row without an I frame: the file's frames before its first keyframe, which the
+      // Intervals figure does not count.
+      return (row.Count[static_cast<size_t>(TFrameClass::I)]
+                  ? QString()
+                  : QStringLiteral("The frames before the first keyframe. ")) +
+             QStringLiteral("Move the graph cursor to frame %1").arg(Whole(row.Start));
     default:
       return {};
   }

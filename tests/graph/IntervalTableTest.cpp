@@ -241,6 +241,22 @@ TEST_F(IntervalTableTest, AStartMovesTheCursorByClickOrEnter) {
   EXPECT_EQ(Table().currentIndex().row(), 3);
 }
 
+// A file that starts before its first keyframe: those frames are a row of their own, told apart
+// from the intervals the figures count.
+TEST_F(IntervalTableTest, FramesBeforeTheFirstKeyframeAreARowOfTheirOwn) {
+  std::vector<TFrameInfo> frames = Frames();
+  frames[0].FrameType = 'p';
+  Model.Assign(frames, 90000, 157000, 15700);
+  const TIntervalTableModel& t = Table().Intervals();
+  ASSERT_EQ(t.rowCount(), 5);
+  EXPECT_EQ(Form.ValueText(QStringLiteral("Intervals")), QStringLiteral("4"));
+  EXPECT_EQ(t.data(t.index(0, TColumn::Start), Qt::ToolTipRole).toString(),
+            QStringLiteral("The frames before the first keyframe. Move the graph cursor to frame 0"));
+  EXPECT_EQ(t.data(t.index(1, TColumn::Start), Qt::ToolTipRole).toString(),
+            QStringLiteral("Move the graph cursor to frame 3"));
+  EXPECT_EQ(t.data(t.index(0, TColumn::CountI), Qt::DisplayRole).toString(), QStringLiteral("0"));
+}
+
 TEST_F(IntervalTableTest, AnEmptyFileHasNoRows) {
   Model.Assign({}, 1, 0, 0);
   EXPECT_EQ(Table().Intervals().rowCount(), 0);
