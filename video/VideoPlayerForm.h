@@ -76,8 +76,6 @@ public:
   void SaveSettings(TSettingsStore& Store);
   void LoadSettings(TSettingsStore& Store);
 
-  std::unique_ptr<Ui::VideoPlayerForm> FUi;
-
 signals:
   // The poll saw the video at another frame.
   void PositionChange(QObject* Sender);
@@ -93,6 +91,7 @@ protected:
 
 private:
   static const TKeyBinding<TVideoPlayerForm> FWindowKeys[];
+  std::unique_ptr<Ui::VideoPlayerForm> FUi;
   TMediaPlayer* FPlayer = nullptr;
   QTimer* FTimer = nullptr;
   bool FOpened = false;

@@ -19,8 +19,8 @@
 #include "platform/PaintScrollBox.h"
 #include "core/Exceptions.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/video/VideoControls.h"
 #include "ui_BrevantisForm.h"
-#include "ui_VideoPlayerForm.h"
 
 namespace {
 
@@ -101,13 +101,13 @@ TEST_P(ReadOnlyInputs, OpenLoadPlayAndCloseLeaveTheFilesAsTheyWere) {
   ASSERT_TRUE(Form->Video()->Opened());
 
   // Play a while, step and seek through both windows, select, then stop.
-  Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+  Form->Video()->PlayButtonClick(TVideoControls(*Form->Video()).PlayButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Video()->CurrentFrame() >= 5; }, Patience));
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right, Qt::ShiftModifier);
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_End);
   QTest::keyClick(Form->Video(), Qt::Key_Right, Qt::ControlModifier);
   Form->Video()->SeekFrame(Form->Graph()->Model().LastFrame() / 2);
-  Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
+  Form->Video()->StopButtonClick(TVideoControls(*Form->Video()).StopButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Video()->Polling(); }, Patience));
   EXPECT_TRUE(Scripted().Messages.empty());
 

@@ -18,10 +18,10 @@
 #include "platform/PaintScrollBox.h"
 #include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/video/VideoControls.h"
 #include "ui_BrevantisForm.h"
 #include "ui_GraphForm.h"
 #include "ui_GraphOptionsForm.h"
-#include "ui_VideoPlayerForm.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ protected:
   void StartPlaying() {
     Start({FixturePath(QStringLiteral("video_bf2.pass")), FixturePath(QStringLiteral("video_bf2.avi"))});
     ASSERT_TRUE(Form->Video()->Opened());
-    Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+    Form->Video()->PlayButtonClick(TVideoControls(*Form->Video()).PlayButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Graph()->Model().Cursor() >= 5; }, Patience))
         << "the cursor follows";
     ASSERT_TRUE(Form->Video()->Playing());
@@ -218,7 +218,7 @@ TEST_F(DuringPlayback, AVideoThatFailsToOpenLeavesAWindowThatStillWorks) {
   Scripted().Messages.clear();
   // The poll, the buttons, the keys and the graph's cursor moves are all safe afterwards.
   ASSERT_TRUE(WaitForPollToEnd());
-  Form->Video()->PlayButtonClick(Form->Video()->FUi->PlayButton);
+  Form->Video()->PlayButtonClick(TVideoControls(*Form->Video()).PlayButton);
   QTest::keyClick(Form->Video(), Qt::Key_Right);
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_Right);
   QTest::keyClick(Form->Graph()->Surface(), Qt::Key_End);
@@ -251,7 +251,7 @@ TEST_F(DuringPlayback, TheOptionsDialogWhileThePollRuns) {
   ASSERT_TRUE(answered);
   EXPECT_EQ(Form->Graph()->Model().Fps(), 50);
   EXPECT_TRUE(Scripted().Messages.empty());
-  Form->Video()->StopButtonClick(Form->Video()->FUi->StopButton);
+  Form->Video()->StopButtonClick(TVideoControls(*Form->Video()).StopButton);
   ASSERT_TRUE(WaitForPollToEnd());
   ExpectConsistent();
   EXPECT_EQ(Form->Video()->CurrentFrame(), Form->Graph()->Model().Cursor());

@@ -22,10 +22,10 @@
 #include "core/Numbers.h"
 #include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/video/VideoControls.h"
 #include "ui_BrevantisForm.h"
 #include "ui_GraphForm.h"
 #include "ui_GraphOptionsForm.h"
-#include "ui_VideoPlayerForm.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ protected:
     QTest::keyClick(Form->Video(), key, mods);
   }
   void VideoButton() {
-    Ui::VideoPlayerForm& ui = *Form->Video()->FUi;
+    const TVideoControls ui(*Form->Video());
     QAbstractButton* buttons[] = {ui.PlayButton, ui.PauseButton, ui.StopButton,  ui.Back10Button,
                                   ui.BackButton, ui.NextButton,  ui.Next10Button};
     QAbstractButton* button = buttons[Pick(0, std::size(buttons) - 1)];

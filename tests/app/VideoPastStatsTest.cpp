@@ -7,8 +7,8 @@
 
 #include "media/MediaPlayer.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/video/VideoControls.h"
 #include "ui_BrevantisForm.h"
-#include "ui_VideoPlayerForm.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ TEST_P(VideoPastStats, StopsAtTheLastFrameOfTheStatistics) {
   video.SeekFrame(c.From);
   EXPECT_EQ(Form->Graph()->Model().Cursor(), c.From);
   if (c.Play) {
-    video.PlayButtonClick(video.FUi->PlayButton);
+    video.PlayButtonClick(TVideoControls(video).PlayButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !video.Polling(); }, Patience)) << "the play did not stop";
     EXPECT_FALSE(video.Playing());
   } else {
-    video.Next10ButtonClick(video.FUi->Next10Button);
+    video.Next10ButtonClick(TVideoControls(video).Next10Button);
   }
   EXPECT_EQ(video.CurrentFrame(), c.Stops);
   EXPECT_EQ(video.Player().Position(), c.Stops);

@@ -13,14 +13,7 @@
 
 #include "graph/GraphForm.h"
 #include "platform/PaintScrollBox.h"
-
-// A control of the window by its object name.
-template <class T = QWidget>
-T* Control(TGraphForm& Form, const char* Name) {
-  T* control = Form.findChild<T*>(QString::fromLatin1(Name));
-  if (control == nullptr) ADD_FAILURE() << "no control " << Name;
-  return control;
-}
+#include "tests/tools/Controls.h"
 
 inline int AxisHeight(TGraphForm& Form) { return Control(Form, "AxisImage")->height(); }
 

@@ -13,8 +13,8 @@
 
 #include "core/Exceptions.h"
 #include "media/MediaPlayer.h"
+#include "tests/video/VideoControls.h"
 #include "tests/video/VideoFixtures.h"
-#include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {
@@ -194,7 +194,7 @@ TEST_P(TMalformedFormTest, OpenVideoFailsClearlyOrTheWindowSeeksAndPlaysWithinTh
   // A play of the last frames up to the end, and the poll that follows it.
   Form.SetPlayStart(std::max(0, length - 3));
   Form.SetPlayEnd(length);
-  Form.PlayButtonClick(Form.FUi->PlayButton);
+  Form.PlayButtonClick(TVideoControls(Form).PlayButton);
   ASSERT_TRUE(WaitForPollToEnd());
   EXPECT_NE(Form.Player().Mode(), mpPlaying);
   EXPECT_GE(Form.CurrentFrame(), 0);

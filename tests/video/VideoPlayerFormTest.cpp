@@ -15,8 +15,8 @@
 #include "core/Exceptions.h"
 #include "media/MediaPlayer.h"
 #include "platform/WindowPlacement.h"
+#include "tests/video/VideoControls.h"
 #include "tests/video/VideoFixtures.h"
-#include "ui_VideoPlayerForm.h"
 #include "video/VideoPlayerForm.h"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
     ASSERT_TRUE(WaitForPollToEnd());
     EXPECT_TRUE(Reported.empty()) << "the frame reported last was not 0";
   }
-  Ui::VideoPlayerForm& Ui() { return *Form.FUi; }
+  TVideoControls Ui() const { return TVideoControls(Form); }
   TVideoPlayerForm Form;
   std::vector<int32_t> Reported;
 };
