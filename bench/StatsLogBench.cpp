@@ -3,7 +3,8 @@
 // the file, and the load from the bytes of the file's one read (which the listing shows too).
 // The three run in turns, the order turning round from turn to turn; every turn gives one
 // ratio of each load against the parse, and min/median/max of those are printed against the
-// limit 2.0, with the bytes the records take per frame (limit 40).
+// limit 2.0, with the bytes the records take per frame (limit 40) and those of the columns kept
+// beside them (aq and the references; limit 8).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -37,7 +38,8 @@ void WriteX264Log(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << "#options: 1280x720 fps=25/1 timebase=1/25 bitdepth=8 cabac=1 ref=3 deblock=1:0:0 analyse=0x3:0x113 "
          "me=hex subme=7 psy=1 psy_rd=1.00:0.00 mixed_ref=1 me_range=16 chroma_me=1 trellis=1 8x8dct=1 "
-         "bframes=3 b_pyramid=2 b_adapt=1 keyint=250 keyint_min=25 scenecut=40 rc=abr mbtree=1 bitrate=2500\n";
+         "bframes=3 b_pyramid=2 b_adapt=1 keyint=250 keyint_min=25 scenecut=40 rc=abr mbtree=1 "
+         "bitrate=2500\n";
   constexpr int blocks = 3600;
   char line[256];
   int coded = 0;
@@ -45,18 +47,19 @@ void WriteX264Log(const std::string& path) {
     int tex, mv, misc, imb, pmb;
     const double q = 20 + (random() % 1500) / 100.0;
     if (type == 'I') {
-      tex = 300000 + static_cast<int>(random() % 300000), mv = 0, misc = 2000 + static_cast<int>(random() % 900);
+      tex = 300000 + static_cast<int>(random() % 300000), mv = 0,
+      misc = 2000 + static_cast<int>(random() % 900);
       imb = blocks, pmb = 0;
     } else {
       tex = 20000 + static_cast<int>(random() % (type == 'P' ? 150000 : 50000));
       mv = 1000 + static_cast<int>(random() % 9000), misc = 300 + static_cast<int>(random() % 400);
       imb = static_cast<int>(random() % 300), pmb = static_cast<int>(random() % (blocks - imb));
     }
-    const int n = std::snprintf(line, sizeof line,
-                                "in:%d out:%d type:%c dur:2 cpbdur:2 q:%.2f aq:%.2f tex:%d mv:%d misc:%d imb:%d "
-                                "pmb:%d smb:%d d:- ref:%s;\n",
-                                in, coded++, type, q, q - 2.5, tex, mv, misc, imb, pmb, blocks - imb - pmb,
-                                type == 'I' ? "" : "0 ");
+    const int n = std::snprintf(
+        line, sizeof line,
+        "in:%d out:%d type:%c dur:2 cpbdur:2 q:%.2f aq:%.2f tex:%d mv:%d misc:%d imb:%d "
+        "pmb:%d smb:%d d:- ref:%s;\n",
+        in, coded++, type, q, q - 2.5, tex, mv, misc, imb, pmb, blocks - imb - pmb, type == 'I' ? "" : "0 ");
     out.write(line, n);
   };
   for (int gop = 0; gop < FrameCount; gop += 250) {
@@ -119,19 +122,23 @@ int64_t BareParse(const std::string& path) {
 struct TLoadResult {
   int64_t TotalSize = 0;
   size_t Frames = 0;
-  size_t Bytes = 0;  // the records and the line of every frame
+  size_t Bytes = 0;      // the records and the line of every frame
+  size_t KeptBytes = 0;  // the columns kept beside the records (aq, ref)
 };
 
 // What the graph window's load does, without the window: records, totals, smoothing. From
 // the file (its one read included), or from the bytes of that read, which the program reads
 // once for the listing and the parser alike. Into fresh lists that the caller releases after
 // the clock has stopped: the release belongs to the next load.
-TLoadResult Smoothed(std::vector<TFrameInfo>& frames, const TStatsTotals& totals, const TStatsLayout& layout) {
+TLoadResult Smoothed(std::vector<TFrameInfo>& frames, const TStatsTotals& totals,
+                     const TStatsLayout& layout) {
   int lastPercent = -1;
   SmoothFrameLengths(frames, [&](int percent) { lastPercent = percent; });
   if (lastPercent < 0) std::abort();
+  size_t kept = 0;
+  for (const TKeptColumn& column : layout.Kept) kept += column.Bytes();
   return {totals.TotalSize, frames.size(),
-          frames.capacity() * sizeof(TFrameInfo) + layout.Lines.capacity() * sizeof(int32_t)};
+          frames.capacity() * sizeof(TFrameInfo) + layout.Lines.capacity() * sizeof(int32_t), kept};
 }
 
 TLoadResult Load(const std::string& path, std::vector<TFrameInfo>& frames, TStatsLayout& layout) {
@@ -211,11 +218,15 @@ int main() {
                 t[2] * 1e3, Turns);
   }
   const auto l = summary(loadRatios), r = summary(parseRatios);
-  std::printf("x264_log_load_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n", l[1], l[0],
-              l[1], l[2]);
-  std::printf("x264_log_load_from_read_bytes_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n",
-              r[1], r[0], r[1], r[2]);
+  std::printf("x264_log_load_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit 2.0)\n", l[1],
+              l[0], l[1], l[2]);
+  std::printf(
+      "x264_log_load_from_read_bytes_vs_bare_parse: ratio=%.2f (min %.2f, median %.2f, max %.2f; limit "
+      "2.0)\n",
+      r[1], r[0], r[1], r[2]);
   std::printf("bytes_per_record: %.1f (limit 40)\n", static_cast<double>(loaded.Bytes) / loaded.Frames);
+  std::printf("kept_column_bytes_per_frame: %.2f (limit 8)\n",
+              static_cast<double>(loaded.KeptBytes) / loaded.Frames);
 
   std::filesystem::remove_all(folder);
   return 0;

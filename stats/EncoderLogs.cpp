@@ -5,101 +5,17 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "stats/LogKeys.h"
 #include "stats/LogNumbers.h"
 #include "stats/Prefault.h"
 #include "stats/RangeStats.h"
 
 namespace {
 
+using namespace LogKeys;
 using namespace LogNumbers;
 
 [[noreturn]] void Fail(const std::string& message) { throw EInOutError(106, message); }
-
-// The keys the logs are read by, and for each format the ones it must hold in every row.
-enum TKey : uint8_t {
-  KeyIn,
-  KeyOut,
-  KeyType,
-  KeyQ,
-  KeyTex,
-  KeyMv,
-  KeyMisc,
-  KeyImb,
-  KeyPmb,
-  KeySmb,
-  KeyIcu,
-  KeyPcu,
-  KeyScu,
-  KeyItex,
-  KeyPtex,
-  KeyIcount,
-  KeySkipcount,
-  KeyHbits,
-  KeyCount
-};
-constexpr const char* KeyNames[KeyCount] = {"in",   "out",  "type", "q",      "tex",       "mv",
-                                            "misc", "imb",  "pmb",  "smb",    "icu",       "pcu",
-                                            "scu",  "itex", "ptex", "icount", "skipcount", "hbits"};
-
-constexpr uint32_t Bit(TKey key) { return uint32_t{1} << key; }
-constexpr uint32_t CommonKeys =
-    Bit(KeyIn) | Bit(KeyOut) | Bit(KeyType) | Bit(KeyQ) | Bit(KeyMv) | Bit(KeyMisc);
-constexpr uint32_t X264Keys = CommonKeys | Bit(KeyTex) | Bit(KeyImb) | Bit(KeyPmb) | Bit(KeySmb);
-constexpr uint32_t X265Keys = CommonKeys | Bit(KeyTex) | Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
-constexpr uint32_t FFmpegKeys =
-    CommonKeys | Bit(KeyItex) | Bit(KeyPtex) | Bit(KeyIcount) | Bit(KeySkipcount) | Bit(KeyHbits);
-// Keys a format's rows may lack: FFmpeg no longer writes skipcount. The first row tells
-// whether the log holds them; later rows must then agree.
-constexpr uint32_t OptionalKeys = Bit(KeySkipcount);
-// Values written with decimals, kept in hundredths.
-constexpr uint32_t DecimalKeys = Bit(KeyIcu) | Bit(KeyPcu) | Bit(KeyScu);
-
-bool Is(const char* p, const char* name, size_t n) { return std::memcmp(p, name, n) == 0; }
-
-TKey LookupKey(const char* p, size_t n) {
-  switch (n) {
-    case 1:
-      return p[0] == 'q' ? KeyQ : KeyCount;
-    case 2:
-      return Is(p, "in", 2) ? KeyIn : Is(p, "mv", 2) ? KeyMv : KeyCount;
-    case 3:
-      switch (p[0]) {
-        case 'o':
-          return Is(p, "out", 3) ? KeyOut : KeyCount;
-        case 't':
-          return Is(p, "tex", 3) ? KeyTex : KeyCount;
-        case 'i':
-          return Is(p, "imb", 3) ? KeyImb : Is(p, "icu", 3) ? KeyIcu : KeyCount;
-        case 'p':
-          return Is(p, "pmb", 3) ? KeyPmb : Is(p, "pcu", 3) ? KeyPcu : KeyCount;
-        case 's':
-          return Is(p, "smb", 3) ? KeySmb : Is(p, "scu", 3) ? KeyScu : KeyCount;
-        default:
-          return KeyCount;
-      }
-    case 4:
-      switch (p[0]) {
-        case 't':
-          return Is(p, "type", 4) ? KeyType : KeyCount;
-        case 'm':
-          return Is(p, "misc", 4) ? KeyMisc : KeyCount;
-        case 'i':
-          return Is(p, "itex", 4) ? KeyItex : KeyCount;
-        case 'p':
-          return Is(p, "ptex", 4) ? KeyPtex : KeyCount;
-        default:
-          return KeyCount;
-      }
-    case 5:
-      return Is(p, "hbits", 5) ? KeyHbits : KeyCount;
-    case 6:
-      return Is(p, "icount", 6) ? KeyIcount : KeyCount;
-    case 9:
-      return Is(p, "skipcount", 9) ? KeySkipcount : KeyCount;
-    default:
-      return KeyCount;
-  }
-}
 
 // The type as the encoder means it: x264 and x265 write their letter (I an IDR frame, i
 // another intra frame, P, B a reference B-frame, b); FFmpeg writes its picture type as a
@@ -145,10 +61,17 @@ Extended StatedFrameRate(std::string_view options) {
 constexpr int64_t MaxReorder = 4096;
 constexpr size_t MaxReservedFrames = size_t{1} << 22;
 
-// A row's values by key; a key is read only where the format needs it.
+// A row's values by key; a key is read only where the format needs it. The text of each
+// column kept beside the records: Kept tells which the row holds.
 struct TRowValues {
   int64_t Values[KeyCount];
   char Type = 0;
+  uint32_t Kept = 0;
+  const char* KeptBegin[KeyCount];
+  const char* KeptEnd[KeyCount];
+  // Or, from the learned reading, the packed value (Packed tells which).
+  uint32_t Packed = 0;
+  uint64_t PackedBits[KeyCount];
 };
 
 class TLogReader {
@@ -194,16 +117,22 @@ private:
   void ReadAnyLayout(const char* p, const char* end, TRowValues& row);
   void Compose(const TRowValues& row);
   void Place(const TFrameInfo& info, int64_t in);
+  // The first row's kept columns become the file's; every row's values are kept at its frame.
+  void LearnKept(const TKey* keys, int count);
+  void Keep(const TRowValues& row, int32_t frame);
   void ReserveFromSample();
   // Keeps the frames before the first display number not read, with their totals and layout.
   void Finish();
 
-  enum TValueKind : uint8_t { SkipValue, WholeValue, HundredthsValue, OtherValue };
+  // KeptValue: a column kept beside the records, read straight into its packed form.
+  enum TValueKind : uint8_t { SkipValue, WholeValue, HundredthsValue, OtherValue, KeptValue };
+
   struct TLearnedToken {
     char Text[15];  // the key and its ":"
     uint8_t Length;
     TKey Key;  // KeyCount for a token whose value is not needed
     TValueKind Kind;
+    bool Keep;            // the value's text is kept
     uint64_t Word, Mask;  // the first eight bytes of Text, and which of them count
   };
 
@@ -213,6 +142,9 @@ private:
   TStatsTotals& FTotals;
   TStatsLayout& FLayout;
   uint32_t FKeys;
+  uint32_t FKeepable;           // the format's columns that are kept where the first row has them
+  uint32_t FKept = 0;           // those the first row has
+  TKey FKeptKeys[KeyCount];     // the key of each of the layout's kept columns
   std::vector<int32_t> FLines;  // file line of every frame read so far; -1 for none yet
   int64_t FBase = 0;            // the display number of the list's first frame
   bool FStreaming = false;
@@ -245,7 +177,10 @@ TLogReader::TLogReader(TStatsFormat format, int64_t expectedBytes, std::vector<T
       FLayout(layout),
       FKeys(format == TStatsFormat::X264   ? X264Keys
             : format == TStatsFormat::X265 ? X265Keys
-                                           : FFmpegKeys) {
+                                           : FFmpegKeys),
+      FKeepable(format == TStatsFormat::X264   ? X264Kept
+                : format == TStatsFormat::X265 ? X265Kept
+                                               : FFmpegKept) {
   FFrames.clear();
   FTotals = TStatsTotals{};
   FLayout = TStatsLayout{};
@@ -320,8 +255,9 @@ bool TLogReader::ParseValue(TKey key, const char* p, const char* end, TRowValues
 void TLogReader::Learn(const char* p, const char* end) {
   FLearnTried = true;
   uint32_t seen = 0;
+  const uint32_t needed = FKeys | FKept;
   std::vector<TLearnedToken> tokens;
-  while (seen != FKeys) {
+  while (seen != needed) {
     const char* const token = p;
     const char* const colon = static_cast<const char*>(std::memchr(p, ':', static_cast<size_t>(end - p)));
     const char* const blank = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p)));
@@ -333,16 +269,20 @@ void TLogReader::Learn(const char* p, const char* end) {
     std::memcpy(&learned.Word, learned.Text, 8);
     learned.Mask = learned.Length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * learned.Length)) - 1;
     const TKey key = LookupKey(token, static_cast<size_t>(colon - token));
-    learned.Key = key != KeyCount && (FKeys & Bit(key)) && !(seen & Bit(key)) ? key : KeyCount;
+    learned.Key = key != KeyCount && (needed & Bit(key)) && !(seen & Bit(key)) ? key : KeyCount;
     const bool hundredths =
         (learned.Key == KeyQ && FFormat != TStatsFormat::FFmpeg) || (DecimalKeys & Bit(learned.Key));
-    learned.Kind = learned.Key == KeyCount  ? SkipValue
-                   : learned.Key == KeyType ? OtherValue
-                   : hundredths             ? HundredthsValue
-                                            : WholeValue;
+    learned.Keep = learned.Key != KeyCount && (FKept & Bit(learned.Key));
+    learned.Kind = learned.Key == KeyCount       ? SkipValue
+                   : !(FKeys & Bit(learned.Key)) ? KeptValue
+                   : learned.Key == KeyType      ? OtherValue
+                   : hundredths                  ? HundredthsValue
+                                                 : WholeValue;
     if (learned.Key != KeyCount) seen |= Bit(key);
     tokens.push_back(learned);
-    if (seen == FKeys) break;
+    if (seen == needed) break;
+    // A list's blanks are no token ends: it must be the last token read.
+    if (learned.Kind == KeptValue && learned.Key == KeyRef) return;
     if (!blank) return;
     p = blank + 1;
   }
@@ -381,6 +321,14 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
         while (p - digits < 18 && static_cast<unsigned>(*p - '0') <= 9) value = value * 10 + (*p++ - '0');
       if (p == digits || (*p != ' ' && p != end)) return false;
       row.Values[token.Key] = negative ? -value : value;
+      if (token.Keep) {
+        // The coding number against the row's place, where the text is the number's own.
+        const int64_t delta = row.Values[token.Key] - (FLine - FLayout.HeaderLines);
+        if (negative || (p - digits > 1 && *digits == '0') || delta < INT16_MIN || delta > INT16_MAX)
+          return false;
+        row.PackedBits[token.Key] = static_cast<uint16_t>(delta);
+        row.Packed |= Bit(token.Key);
+      }
     } else if (token.Kind == HundredthsValue) {
       // The encoders write two decimals.
       const char* const digits = p;
@@ -391,6 +339,9 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
         return false;
       row.Values[token.Key] = value * 100 + (p[1] - '0') * 10 + (p[2] - '0');
       p += 3;
+    } else if (token.Kind == KeptValue) {
+      if (!ReadPacked(KeptKindOf(token.Key), p, end, row.PackedBits[token.Key])) return false;
+      row.Packed |= Bit(token.Key);
     } else {
       // Stops at every separator of the general reading, so that no token hides in a value.
       const char* const value = p;
@@ -404,6 +355,9 @@ bool TLogReader::ReadLearned(const char* p, const char* end, TRowValues& row) co
 
 void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) {
   uint32_t seen = 0;
+  row.Kept = row.Packed = 0;
+  TKey kept[KeyCount];
+  int keptCount = 0;
   while (p < end) {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
     const char* const token = p;
@@ -413,6 +367,13 @@ void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) 
     const char* const value = p;
     while (p < end && *p != ' ' && *p != '\t' && *p != '\r') ++p;
     const TKey key = LookupKey(token, static_cast<size_t>(keyEnd - token));
+    if (key != KeyCount && (FKeepable & Bit(key)) && !(row.Kept & Bit(key))) {
+      if (key == KeyRef) p = ListEnd(value, end);
+      row.KeptBegin[key] = value;
+      row.KeptEnd[key] = p;
+      row.Kept |= Bit(key);
+      kept[keptCount++] = key;
+    }
     if (key == KeyCount || !(FKeys & Bit(key)) || (seen & Bit(key))) continue;
     seen |= Bit(key);
     if (!ParseValue(key, value, p, row))
@@ -427,6 +388,32 @@ void TLogReader::ReadAnyLayout(const char* p, const char* end, TRowValues& row) 
   }
   if (seen != FKeys)
     FailAt(FLine, std::string("the key \"") + KeyNames[std::countr_zero(FKeys & ~seen)] + "\" is missing");
+  if (FRows == 0) LearnKept(kept, keptCount);
+}
+
+void TLogReader::LearnKept(const TKey* keys, int count) {
+  // A streamed read hands its frames on: it keeps no columns beside them.
+  if (FStreaming) return;
+  for (int i = 0; i < count; ++i) {
+    FKeptKeys[FLayout.Kept.size()] = keys[i];
+    FKept |= Bit(keys[i]);
+    FLayout.Kept.emplace_back(KeyNames[keys[i]], KeptKindOf(keys[i]));
+  }
+}
+
+void TLogReader::Keep(const TRowValues& row, int32_t frame) {
+  for (size_t c = 0; c < FLayout.Kept.size(); ++c) {
+    const TKey key = FKeptKeys[c];
+    if (row.Packed & Bit(key)) {
+      FLayout.Kept[c].KeepPacked(frame, row.PackedBits[key]);
+      continue;
+    }
+    const std::string_view text =
+        row.Kept & Bit(key)
+            ? std::string_view(row.KeptBegin[key], static_cast<size_t>(row.KeptEnd[key] - row.KeptBegin[key]))
+            : std::string_view();
+    FLayout.Kept[c].Keep(frame, text, FLine - FLayout.HeaderLines);
+  }
 }
 
 void TLogReader::Compose(const TRowValues& row) {
@@ -481,6 +468,7 @@ void TLogReader::Compose(const TRowValues& row) {
   FPreviousLine = FLine;
   Place(info, values[KeyIn]);
   if (FCoded) FCoded->push_back({static_cast<int32_t>(values[KeyIn]), info.Length});
+  Keep(row, static_cast<int32_t>(values[KeyIn]));
 }
 
 void TLogReader::Place(const TFrameInfo& info, int64_t in) {
@@ -512,6 +500,7 @@ void TLogReader::ReserveFromSample() {
       static_cast<size_t>(std::min<int64_t>(FRows + remaining + remaining / 32 + 64, MaxReservedFrames));
   FFrames.reserve(estimate);
   FLines.reserve(estimate);
+  for (TKeptColumn& column : FLayout.Kept) column.Reserve(estimate);
   StatsSourceDetail::AdviseHugePages(FFrames.data(), FFrames.capacity() * sizeof(TFrameInfo));
   FPrefault.Start(FFrames.data() + FFrames.size(), FFrames.data() + FFrames.capacity());
 }
@@ -523,6 +512,7 @@ void TLogReader::Finish() {
   const size_t kept = static_cast<size_t>(std::find(FLines.begin(), FLines.end(), -1) - FLines.begin());
   FFrames.resize(kept);
   FLines.resize(kept);
+  for (TKeptColumn& column : FLayout.Kept) column.Finish(static_cast<int32_t>(kept));
   if (FFormat == TStatsFormat::FFmpeg) {
     // Every block of an intra frame is intra: its count is the picture's number of blocks.
     int32_t blocks = -1;

@@ -15,6 +15,7 @@
 
 #include "core/Numbers.h"
 #include "stats/FrameInfo.h"
+#include "stats/KeptColumns.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
 
@@ -38,9 +39,29 @@ struct TStatsLayout {
   // The file line (from 0) of every frame's row when rows are not in display order; empty
   // when frame i is line HeaderLines + i.
   std::vector<int32_t> Lines;
+  // The log's columns beyond the records (aq, q-aq, q-noVbv, q-Rceq, sc, out, ref), each only
+  // where the file's first row has it, in the order of that row; empty for XviD files.
+  std::vector<TKeptColumn> Kept;
 
   int32_t LineOfFrame(int32_t Frame) const {
     return Lines.empty() ? HeaderLines + Frame : Lines[static_cast<size_t>(Frame)];
+  }
+  // The kept column of that key, or none.
+  const TKeptColumn* KeptColumn(std::string_view Key) const {
+    for (const TKeptColumn& column : Kept)
+      if (column.Key() == Key) return &column;
+    return nullptr;
+  }
+  // A kept column's value of a frame as the log wrote it; a coding number is kept against the
+  // row's place among the lines.
+  std::string KeptText(const TKeptColumn& Column, int32_t Frame) const {
+    return Column.Text(Frame, KeptBase(Column, Frame));
+  }
+  std::optional<int64_t> KeptNumber(const TKeptColumn& Column, int32_t Frame) const {
+    return Column.Number(Frame, KeptBase(Column, Frame));
+  }
+  int64_t KeptBase(const TKeptColumn& Column, int32_t Frame) const {
+    return Column.Kind() == TKeptKind::Order ? int64_t{LineOfFrame(Frame)} - HeaderLines : 0;
   }
 };
 

@@ -108,6 +108,25 @@ private:
   size_t FSize = 0;
 };
 
+// A kept value as written, its bytes as Latin-1 characters in UTF-8 as the type's, quoted
+// where RFC 4180 asks (only a value the encoders would not write can hold a comma or quote).
+std::string KeptCell(const std::string& Text) {
+  const bool quote = Text.find_first_of(",\"\r\n") != std::string::npos;
+  std::string cell = quote ? "\"" : "";
+  for (const char c : Text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"') cell += '"';
+    if (byte < 0x80) {
+      cell += c;
+    } else {
+      cell += static_cast<char>(0xC0 | (byte >> 6));
+      cell += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  if (quote) cell += '"';
+  return cell;
+}
+
 }  // namespace
 
 void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
@@ -115,6 +134,10 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
                     std::span<const TCsvColumn> Extra) {
   TCsvBuffer out(Write);
   out.Text(FrameCsvHeader);
+  for (const TKeptColumn& column : Layout.Kept) {
+    out.Char(',');
+    out.Text(column.Key());
+  }
   for (const TCsvColumn& column : Extra) {
     out.Char(',');
     out.Unbounded(column.Name);
@@ -151,6 +174,10 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
     out.Char(',');
     const double kbps = second.KbpsAt(i);
     if (second.Defined()) out.Fixed2(kbps);
+    for (const TKeptColumn& column : Layout.Kept) {
+      out.Char(',');
+      out.Unbounded(KeptCell(Layout.KeptText(column, i)));
+    }
     for (const TCsvColumn& column : Extra) {
       cell.clear();
       column.Value(i, cell);

@@ -47,13 +47,14 @@ extern const char* const FrameCsvHeader;
 // Writes the header row and one row per frame from First to Last (clamped to the list),
 // passing the text to Write in pieces of some tens of kilobytes. The quantizer is written as
 // the file has it (two decimals for an encoder log), a column the file's format lacks is left
-// empty, and a rate of 0 or less leaves the bitrate column empty.
+// empty, and a rate of 0 or less leaves the bitrate column empty. The columns a log keeps
+// beyond the records (Layout.Kept) follow, each named after its key and as the log wrote it.
 // Columns after the file's own (a predicted second pass, another series): a name for the
 // header and, per frame, the text of the cell appended to Cell (nothing for an empty one).
 struct TCsvColumn {
   std::string Name;
   std::function<void(int32_t Frame, std::string& Cell)> Value;
 };
-void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First, int32_t Last,
-                    double Fps, const std::function<void(std::string_view)>& Write,
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
+                    int32_t Last, double Fps, const std::function<void(std::string_view)>& Write,
                     std::span<const TCsvColumn> Extra = {});

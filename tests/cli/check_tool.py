@@ -156,6 +156,14 @@ for n in (0, 1, 2, len(rows) - 1):
     got = rows[n]
     check(got["type"] == want["type"] and float(got["quantizer"]) == float(want["q"]) and got["intra_blocks"] == want["imb"]
           and got["skipped_blocks"] == want["smb"], "x264 csv frame %d: %r against %r" % (n, got, want))
+# The columns beyond the records, named after their keys and as the rows wrote them (the
+# reference counts without their trailing blank).
+check(result.stdout.split(b"\r\n")[0].endswith(b",kbps_1s,out,aq,ref"), "x264 csv kept columns: %r" % result.stdout[:200])
+with open(log) as f:
+    refs = {int(line.split()[0][3:]): line.split(" ref:")[1].split(";")[0].strip() for line in f if line.startswith("in:")}
+for n, got in enumerate(rows):
+    check(got["aq"] == rows_by_in[n]["aq"] and got["out"] == rows_by_in[n]["out"] and got["ref"] == refs[n],
+          "x264 csv frame %d kept columns: %r" % (n, got))
 
 # --- The cap: a file whose peak is known. 100 frames of 1000 bytes, 50 ... 74 of 5000.
 cap_file = os.path.join(odd, "cap.pass")

@@ -1,7 +1,8 @@
 // Encoder logs as any bytes: the format rule and the log reader never crash, and what they
 // keep is consistent (frames, totals, the line of every frame). For a log, the same bytes with
 // every blank doubled are read by the general rules alone (no row layout can be learned from
-// them), and must give the same frames, layout and error as the learned reading.
+// them), and must give the same frames, layout, kept columns (their blanks taken as one) and
+// error as the learned reading.
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,26 @@ TResult Read(const std::string& bytes) {
   return r;
 }
 
+std::string SingleBlanks(std::string text) {
+  for (size_t at = text.find("  "); at != std::string::npos; at = text.find("  ", at)) text.erase(at, 1);
+  return text;
+}
+
+bool SameKept(const TResult& a, const TResult& b) {
+  if (a.Layout.Kept.size() != b.Layout.Kept.size()) return false;
+  for (size_t c = 0; c < a.Layout.Kept.size(); ++c) {
+    const TKeptColumn& x = a.Layout.Kept[c];
+    const TKeptColumn& y = b.Layout.Kept[c];
+    if (x.Key() != y.Key() || x.Kind() != y.Kind()) return false;
+    for (size_t f = 0; f < a.Frames.size() && f < b.Frames.size(); ++f) {
+      const auto frame = static_cast<int32_t>(f);
+      if (SingleBlanks(a.Layout.KeptText(x, frame)) != SingleBlanks(b.Layout.KeptText(y, frame)))
+        return false;
+    }
+  }
+  return true;
+}
+
 void Check(const TResult& r, const std::string& bytes) {
   int64_t total = 0;
   int32_t max = 1;
@@ -46,7 +67,8 @@ void Check(const TResult& r, const std::string& bytes) {
   int64_t lines = 1;
   for (char c : bytes) lines += c == '\n';
   for (size_t i = 0; i < r.Frames.size(); ++i)
-    if (r.Layout.LineOfFrame(static_cast<int32_t>(i)) >= lines || r.Layout.LineOfFrame(static_cast<int32_t>(i)) < 0)
+    if (r.Layout.LineOfFrame(static_cast<int32_t>(i)) >= lines ||
+        r.Layout.LineOfFrame(static_cast<int32_t>(i)) < 0)
       std::abort();
 }
 
@@ -68,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!SameFrames(general.Frames, learned.Frames)) std::abort();
   if (general.Layout.Lines != learned.Layout.Lines || general.Layout.FrameRate != learned.Layout.FrameRate ||
       general.Layout.HasInterBlocks != learned.Layout.HasInterBlocks ||
-      general.Layout.HasSkippedBlocks != learned.Layout.HasSkippedBlocks)
+      general.Layout.HasSkippedBlocks != learned.Layout.HasSkippedBlocks || !SameKept(general, learned))
     std::abort();
   return 0;
 }
