@@ -102,9 +102,13 @@ public:
   // Status bar.
   void ShowFrameInfo(int32_t Frame);
   void ShowVbvFill(int32_t Frame);
+  // The log's columns beyond the records of the frame, by key, as the status bar's tip; no tip
+  // for a file without them.
+  void ShowKeptColumns(int32_t Frame);
   void UpdateAverageBitrateText();
   // The text of status bar panel Index (0 ... 8).
   QString StatusPanelText(int Index) const;
+  QString StatusToolTip() const;
 
   // Options dialog.
   void OptionsButtonClick(QObject* Sender);

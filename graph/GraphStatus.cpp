@@ -1,13 +1,14 @@
 // The status bar: every column of one frame, and the average bitrate of the file.
 
-#include <QFontMetrics>
+#include <qdrawutil.h>
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QtMath>
-#include <qdrawutil.h>
 #include <algorithm>
 
 #include "graph/GraphForm.h"
@@ -37,7 +38,8 @@ QString WidestPanelText(const QFontMetrics& Metrics, int Index) {
   QChar widest = QLatin1Char('0');
   const char first = Index == 1 ? '!' : '0', last = Index == 1 ? '~' : '9';
   for (char c = first; c <= last; ++c)
-    if (Metrics.horizontalAdvance(QLatin1Char(c)) > Metrics.horizontalAdvance(widest)) widest = QLatin1Char(c);
+    if (Metrics.horizontalAdvance(QLatin1Char(c)) > Metrics.horizontalAdvance(widest))
+      widest = QLatin1Char(c);
   return Index == 1 ? QString(widest) : QStringLiteral("-") + QString(10, widest);
 }
 
@@ -127,7 +129,8 @@ void TGraphForm::FitStatusPanels() {
     panel->setText(WidestPanelText(panel->fontMetrics(), i));
     const int width = std::max(designWidths[i], panel->sizeHint().width());
     panel->setText(sample);
-    panel->setFixedSize(width, FUi->StatusBar->maximumHeight() - FUi->StatusBarLayout->contentsMargins().top());
+    panel->setFixedSize(width,
+                        FUi->StatusBar->maximumHeight() - FUi->StatusBarLayout->contentsMargins().top());
     panel->setAttribute(Qt::WA_OpaquePaintEvent);
     panel->installEventFilter(painter);
   }
@@ -160,7 +163,30 @@ void TGraphForm::ShowFrameInfo(int32_t Frame) {
   SetPanelText(6, QString::number(info.Length));
   SetPanelText(7, QString::number(info.HLength));
   ShowVbvFill(Frame);
+  ShowKeptColumns(Frame);
 }
+
+void TGraphForm::ShowKeptColumns(int32_t Frame) {
+  const TStatsLayout& layout = FModel->Layout();
+  QString tip;
+  if (!layout.Kept.empty()) {
+    tip = QStringLiteral("<b>Frame %1</b> as the log writes it<table>").arg(Frame);
+    for (const TKeptColumn& column : layout.Kept) {
+      const std::string text = layout.KeptText(column, Frame);
+      // The bytes as Latin-1 characters, as the CSV writes them; a long value is cut short.
+      constexpr size_t Shown = 40;
+      QString value = QString::fromLatin1(text.data(), static_cast<qsizetype>(std::min(text.size(), Shown)));
+      if (text.size() > Shown) value += QChar(0x2026);
+      tip += QStringLiteral("<tr><td>%1&nbsp;&nbsp;</td><td>%2</td></tr>")
+                 .arg(QString::fromStdString(column.Key()),
+                      text.empty() ? QStringLiteral("(none)") : value.toHtmlEscaped());
+    }
+    tip += QStringLiteral("</table>");
+  }
+  if (FUi->StatusBar->toolTip() != tip) FUi->StatusBar->setToolTip(tip);
+}
+
+QString TGraphForm::StatusToolTip() const { return FUi->StatusBar->toolTip(); }
 
 // The buffer's fill before the frame where a cap is in use, with the name of the series it
 // follows when that is not the first; the panel is hidden otherwise.

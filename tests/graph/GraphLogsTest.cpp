@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -41,8 +42,20 @@ struct TLogCase {
   const char* Name;
   const char* File;
   const char* Caption;
-  bool QuantAsWritten;  // x264 and x265 write the quantizer with two decimals
+  bool QuantAsWritten;            // x264 and x265 write the quantizer with two decimals
+  std::vector<std::string> Kept;  // the columns beyond the records, in the rows' order
 };
+
+// The status bar's tip as (key, value) pairs, from its table's cells.
+std::vector<std::pair<std::string, std::string>> TipPairs(const QString& tip) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const QRegularExpression cells(QStringLiteral("<tr><td>([^<]*?)(?:&nbsp;)*</td><td>([^<]*)</td></tr>"));
+  for (auto it = cells.globalMatch(tip); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    pairs.emplace_back(m.captured(1).toStdString(), m.captured(2).toStdString());
+  }
+  return pairs;
+}
 
 void PrintTo(const TLogCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -65,26 +78,44 @@ TEST_P(GraphLogs, ShowEveryFrameAsItsRowWroteIt) {
       EXPECT_EQ(form.StatusPanelText(1).toStdString(), Value(row, "type")) << row;
       EXPECT_EQ(form.StatusPanelText(2).toStdString(), Value(row, "q")) << row;
     } else {
-      EXPECT_EQ(form.StatusPanelText(1).toStdString(), std::string(1, "IPBS"[std::stoi(Value(row, "type")) - 1]));
+      EXPECT_EQ(form.StatusPanelText(1).toStdString(),
+                std::string(1, "IPBS"[std::stoi(Value(row, "type")) - 1]));
       char quant[16];
       std::snprintf(quant, sizeof quant, "%.2f", std::stoi(Value(row, "q")) / 118.0);
       EXPECT_EQ(form.StatusPanelText(2).toStdString(), quant) << row;
     }
     EXPECT_EQ(form.StatusPanelText(6), QString::number(form.Model().Frame(frame).Length));
+    // The tip: every kept column by key, its value as the row wrote it (x264's reference
+    // counts without their closing blank; "(none)" for an I-frame's empty list).
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const std::string& key : c.Kept) {
+      std::string value = Value(row, key);
+      if (key == "ref") {
+        value = row.substr(row.find(" ref:") + 5, row.find(';') - row.find(" ref:") - 5);
+        while (!value.empty() && value.back() == ' ') value.pop_back();
+      }
+      expected.emplace_back(key, value.empty() ? "(none)" : value);
+    }
+    EXPECT_EQ(TipPairs(form.StatusToolTip()), expected) << row;
+    EXPECT_TRUE(form.StatusToolTip().startsWith(QStringLiteral("<b>Frame %1</b>").arg(frame)));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodes, GraphLogs,
-                         testing::Values(TLogCase{"X264", "log_x264-0.log", "Graph - x264", true},
-                                         TLogCase{"X265", "log_x265.log", "Graph - x265", true},
-                                         TLogCase{"Mpeg4", "log_mpeg4_bf-0.log", "Graph - FFmpeg", false}),
-                         [](const testing::TestParamInfo<TLogCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Encodes, GraphLogs,
+    testing::Values(
+        TLogCase{"X264", "log_x264-0.log", "Graph - x264", true, {"out", "aq", "ref"}},
+        TLogCase{"X265", "log_x265.log", "Graph - x265", true, {"out", "q-aq", "q-noVbv", "q-Rceq", "sc"}},
+        TLogCase{"Mpeg4", "log_mpeg4_bf-0.log", "Graph - FFmpeg", false, {"out"}}),
+    [](const testing::TestParamInfo<TLogCase>& info) { return std::string(info.param.Name); });
 
 TEST(GraphLogs, AnXvidFileKeepsItsCaptionAndItsLetters) {
   TGraphForm form;
   form.LoadStats(FixturePath("log_x264-0.log"));
+  EXPECT_FALSE(form.StatusToolTip().isEmpty());
   form.LoadStats(FixturePath("bframes.pass"));
   EXPECT_EQ(form.windowTitle(), "Graph");
+  EXPECT_TRUE(form.StatusToolTip().isEmpty());
   for (int32_t frame = 0; frame < form.Model().FrameCount(); ++frame) {
     if (form.Model().Frame(frame).FrameType != 'b') continue;
     form.ShowFrameInfo(frame);
