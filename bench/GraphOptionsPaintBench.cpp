@@ -1,9 +1,10 @@
 // The painting options' cost: a full repaint of a 1920 x 1000 plot of a 1,000,000-frame file
 // with the bars in their frame classes' colours, the quantizer and block-mix lane and the
 // bitrate line all on, paired turn by turn with the same repaint with every option off (the
-// side that goes first alternates), at zoom 1, 16, 256 and the zoom at which the whole file fits the view. The options'
-// tables are built by a paint before the turns, as the first paint after a load builds them.
-// Prints painting_options_zoom<Z>_vs_off (limit 1.5).
+// side that goes first alternates), at zoom 1, 16, 256, 4096 and the zoom at which the whole
+// file fits the view. The options' tables are built by a paint before the turns, as the first
+// paint after a load builds them.
+// Prints painting_options_on_vs_off_zoom<Z> (limit 1.5).
 
 #include <QApplication>
 #include <cstdio>
@@ -52,10 +53,10 @@ int main(int argc, char** argv) {
   ShowView(form, ViewWidth, ViewHeight);
   const int32_t whole = (FrameCount + ViewWidth - 1) / ViewWidth;
   std::printf("%d frames; view %d x %d\n", FrameCount, ViewWidth, ViewHeight);
-  for (const int32_t zoom : {1, 16, 256, whole}) {
+  for (const int32_t zoom : {1, 16, 256, 4096, whole}) {
     form.SetZoom(zoom);
     if (!ShowView(form, ViewWidth, ViewHeight)) {
-      std::printf("painting_options_zoom%d_vs_off: not measured (the view could not be sized)\n", zoom);
+      std::printf("painting_options_on_vs_off_zoom%d: not measured (the view could not be sized)\n", zoom);
       continue;
     }
     const double buildStart = NowSeconds();
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
                 RepaintsPerTurn);
     PrintSpread("repaint, options on", ons, 1e3, "ms");
     PrintSpread("repaint, options off", offs, 1e3, "ms");
-    PrintRatio("painting_options_zoom" + std::to_string(zoom) + "_vs_off", ratios, 1.5);
+    PrintRatio("painting_options_on_vs_off_zoom" + std::to_string(zoom), ratios, 1.5);
   }
   return 0;
 }

@@ -3,10 +3,14 @@
 // against the floor of any repaint on this machine (the same surface filled with one colour and
 // shown, nothing else), and at zoom 1, 16 and 256 against matplotlib (Agg) drawing the same view
 // of the same file (bench/graph_peer.py, a process that stays up and draws one view a turn).
-// Then the whole-file view of a 16,000,000-frame file against one 60 Hz frame, and the bytes a
-// frame the model holds with its prefix sums.
-// Prints repaint_zoom<Z>_vs_floor (limit 2.5), repaint_zoom<Z>_vs_matplotlib (limit >= 20),
-// whole_file_16M_repaint_vs_60hz_frame (limit 1) and model_bytes_per_frame_vs_56 (limit 1).
+// Then the view of the whole file across the width (zoom = frames / width) of files of 1,000,000,
+// 5,184,000 and 16,000,000 frames made in memory, each paired with the floor and set against
+// one 60 Hz frame; the one-column view of the 16,000,000 frames against one 60 Hz frame, and
+// the bytes a frame the model holds with its prefix sums.
+// Prints repaint_zoom<Z>_vs_floor (limit 2.0 at zoom 1, 2.5 beyond), repaint_zoom<Z>_vs_matplotlib
+// (limit >= 20), repaint_whole_width_<N>_vs_floor (limit 2.0), whole_width_view_<N>_vs_60hz_frame
+// (limit 0.1), whole_file_16M_repaint_vs_60hz_frame (limit 1) and model_bytes_per_frame_vs_56
+// (limit 1).
 
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchPairs.h"
@@ -34,6 +39,7 @@
 namespace {
 
 constexpr int FrameCount = 1000000;
+constexpr int DayFrameCount = 5184000;  // 24 hours at 60 fps
 constexpr int LongFrameCount = 16000000;
 constexpr int ViewWidth = 1920;
 constexpr int ViewHeight = 1000;
@@ -174,13 +180,54 @@ private:
   FILE* FOut = nullptr;
 };
 
-void MeasureLongFile() {
+// The view a user looks at for a whole file: every frame across the plot's width (zoom =
+// frames / width, rounded up), each column the means of a few hundred to several thousand
+// frames from the prefix sums. Paired turn by turn with the floor, as the zooms above.
+void MeasureWholeWidth(TGraphForm& form, const char* size) {
+  const int32_t count = form.Model().FrameCount();
+  const int32_t zoom = (count + ViewWidth - 1) / ViewWidth;
+  const std::string label = std::string(size);
+  if (!ShowZoom(form, zoom)) {
+    std::printf("whole_width_view_%s_vs_60hz_frame: not measured (the view could not be sized)\n", size);
+    return;
+  }
+  RepaintView(form);
+  FloorSeconds(form);
+  std::vector<double> floorRatios, frameRatios, ours, floors;
+  for (int turn = 0; turn < Turns; ++turn) {
+    double floor = 0, repaint = 0;
+    if (turn % 2 == 0) {
+      floor = FloorSeconds(form);
+      repaint = RepaintSeconds(form);
+    } else {
+      repaint = RepaintSeconds(form);
+      floor = FloorSeconds(form);
+    }
+    floorRatios.push_back(repaint / floor);
+    frameRatios.push_back(repaint / (1.0 / 60));
+    ours.push_back(repaint);
+    floors.push_back(floor);
+  }
+  std::printf("%d frames across the width at zoom %d (%d columns):\n", count, zoom,
+              form.Geometry().FramesToPixels(count));
+  PrintSpread("repaint", ours, 1e3, "ms");
+  PrintSpread("floor (fill and show)", floors, 1e3, "ms");
+  PrintRatio("repaint_whole_width_" + label + "_vs_floor", floorRatios, 2.0);
+  PrintRatio("whole_width_view_" + label + "_vs_60hz_frame", frameRatios, 0.1, false, "%.4f");
+}
+
+// A file of Count frames made in memory, in a window of its own, shown at the view's size.
+std::unique_ptr<TGraphForm> LongFileForm(int count) {
   int64_t total = 0;
   int32_t maxSize = 1;
-  std::vector<TFrameInfo> frames = MakeBenchFrames(LongFrameCount, total, maxSize);
-  TGraphForm form;
-  form.Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / LongFrameCount));
-  ShowView(form, ViewWidth, ViewHeight);
+  std::vector<TFrameInfo> frames = MakeBenchFrames(count, total, maxSize);
+  auto form = std::make_unique<TGraphForm>();
+  form->Model().Assign(std::move(frames), maxSize, total, static_cast<int32_t>(total / count));
+  ShowView(*form, ViewWidth, ViewHeight);
+  return form;
+}
+
+void MeasureLongFile(TGraphForm& form) {
   const int32_t zoom = LargestZoom(form);
   if (!ShowZoom(form, zoom)) {
     std::printf("whole_file_16M_repaint_vs_60hz_frame: not measured (the view could not be sized)\n");
@@ -267,7 +314,8 @@ int main(int argc, char** argv) {
                   view.Baseline, static_cast<intmax_t>(view.FrameStep));
       PrintSpread("repaint", ours, 1e3, "ms");
       PrintSpread("floor (fill and show)", floors, 1e3, "ms");
-      PrintRatio("repaint_zoom" + std::to_string(view.Zoom) + "_vs_floor", floorRatios, 2.5);
+      // Zoom 1, a frame a column, is the view of every load and every step through the file.
+      PrintRatio("repaint_zoom" + std::to_string(view.Zoom) + "_vs_floor", floorRatios, view.Zoom == 1 ? 2.0 : 2.5);
       if (v < 3) {
         if (!peers.empty()) {
           PrintSpread("matplotlib draw", peers, 1e3, "ms");
@@ -278,6 +326,13 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(folder);
-  MeasureLongFile();
+  // One file at a time, so that the 16,000,000 frames have the memory to themselves.
+  for (const auto& [count, size] : {std::pair{FrameCount, "1M"}, std::pair{DayFrameCount, "5.2M"}}) {
+    const auto form = LongFileForm(count);
+    MeasureWholeWidth(*form, size);
+  }
+  const auto form = LongFileForm(LongFrameCount);
+  MeasureWholeWidth(*form, "16M");
+  MeasureLongFile(*form);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "graph/GraphAnalysis.h"
 #include "graph/GraphModel.h"
+#include "graph/PaintStamps.h"
 #include "graph/SeriesPainter.h"
 #include "options/GraphColors.h"
 #include "platform/Canvas.h"
@@ -298,10 +299,17 @@ int32_t LaneQuantRow(int64_t Mean, int32_t Bottom, const TGraphAnalysis& Analysi
   return Bottom - 1 - static_cast<int32_t>((std::clamp(Mean, lo, hi) - lo) * (LaneRows - 1) / (hi - lo));
 }
 
+// The key of a stamp drawn in Font on Background: what else it shows goes before.
+QString StampKey(const QString& What, const TFont& Font, TColor Background) {
+  return QStringLiteral("%1|%2|%3|%4|%5").arg(What, Font.Name).arg(Font.Size).arg(Font.Color).arg(Background);
+}
+
 // What the lane's colours stand for, in its right corner on a box of the background: a swatch
 // before each band's name and a stroke of the line before "quantizer". Left out where the view
-// is less than three times as wide, so that it never hides most of the lane.
-void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColors& Colors) {
+// is less than three times as wide, so that it never hides most of the lane. Drawn with its
+// box's top-right corner at the anchor.
+TRect DrawLaneLegend(TCanvas& Canvas, int32_t Right, int32_t BoxTop, int32_t BoxBottom, const TFont& Font,
+                     const TGraphColors& Colors) {
   struct TEntry {
     TColor Color;
     bool Line;
@@ -312,19 +320,19 @@ void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColor
                                        {LaneSkippedColor, false, "skipped"},
                                        {0, true, "quantizer"}};
   constexpr int32_t swatch = 8, gap = 3, space = 8, margin = 3;
+  Canvas.Font = Font;
+  Canvas.SetTextAlign(TA_LEFT | TA_TOP);
   int32_t width = margin;
   for (const TEntry& e : entries) width += swatch + gap + Canvas.TextWidth(QString::fromUtf8(e.Name)) + space;
   width += margin - space;
-  if (G.ViewWidth < 3 * width) return;
-  const int32_t top = LaneTop(G);
   const int32_t textHeight = Canvas.TextHeight(QStringLiteral("q"));
-  const int32_t boxTop = top + std::max(0, (LaneRows - textHeight - 2) / 2);
-  int32_t x = G.ViewWidth - width;
+  int32_t x = Right - width;
   Canvas.Brush.Color = Colors.Background;
   Canvas.Brush.Style = bsSolid;
-  Canvas.FillRect(TRect{x, boxTop, G.ViewWidth, std::min(top + LaneRows, boxTop + textHeight + 2)});
+  const TRect box{x, BoxTop, Right, BoxBottom};
+  Canvas.FillRect(box);
   x += margin;
-  const int32_t mid = boxTop + 1 + textHeight / 2;
+  const int32_t mid = BoxTop + 1 + textHeight / 2;
   for (const TEntry& e : entries) {
     Canvas.Brush.Color = e.Line ? Colors.Text : e.Color;
     if (e.Line)
@@ -334,9 +342,41 @@ void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColor
     x += swatch + gap;
     Canvas.Brush.Color = Colors.Background;
     const QString name = QString::fromUtf8(e.Name);
-    Canvas.TextOut(x, boxTop + 1, name);
+    Canvas.TextOut(x, BoxTop + 1, name);
     x += Canvas.TextWidth(name) + space;
   }
+  return box;
+}
+
+void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColors& Colors) {
+  const TFont font = Canvas.Font;
+  const int32_t top = LaneTop(G);
+  const int32_t textHeight = Canvas.TextHeight(QStringLiteral("q"));
+  const int32_t boxTop = top + std::max(0, (LaneRows - textHeight - 2) / 2);
+  const int32_t boxBottom = std::min(top + LaneRows, boxTop + textHeight + 2);
+  // The box's rows from its top: the same wherever the lane stands.
+  const QString key = StampKey(QStringLiteral("lane legend %1 %2 %3").arg(Colors.Text).arg(boxTop - top).arg(boxBottom - top),
+                               font, Colors.Background);
+  const auto draw = [&](TCanvas& On, int x, int y) {
+    return DrawLaneLegend(On, x, y, y + boxBottom - boxTop, font, Colors);
+  };
+  const TRect box = StampBox(key, draw);
+  if (G.ViewWidth < 3 * (box.Right - box.Left)) return;
+  PaintStamped(Canvas, G.ViewWidth, boxTop, key, draw);
+}
+
+// A label of the lane's scale on the background, its top-left corner at (x, y).
+void PaintLaneLabel(TCanvas& Canvas, int32_t x, int32_t y, const QString& Text, const TGraphColors& Colors) {
+  const TFont font = Canvas.Font;
+  PaintStamped(Canvas, x, y, StampKey(QStringLiteral("lane label ") + Text, font, Colors.Background),
+               [&](TCanvas& On, int ax, int ay) {
+                 On.Font = font;
+                 On.Brush.Color = Colors.Background;
+                 On.Brush.Style = bsSolid;
+                 On.SetTextAlign(TA_LEFT | TA_TOP);
+                 On.TextOut(ax, ay, Text);
+                 return TRect{ax, ay, ax + On.TextWidth(Text), ay + On.TextHeight(Text)};
+               });
 }
 
 // Under the frame numbers: the intra, inter and skipped shares of each column's blocks stacked
@@ -389,9 +429,9 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
   Canvas.Brush.Color = Colors.Background;
   Canvas.Brush.Style = bsSolid;
   Canvas.SetTextAlign(TA_LEFT | TA_TOP);
-  Canvas.TextOut(2, top, LaneQuantText(Analysis.MaxQuant()));
+  PaintLaneLabel(Canvas, 2, top, LaneQuantText(Analysis.MaxQuant()), Colors);
   if (Analysis.MinQuant() < Analysis.MaxQuant())
-    Canvas.TextOut(2, bottom - Canvas.TextHeight(QStringLiteral("Q")), LaneQuantText(Analysis.MinQuant()));
+    PaintLaneLabel(Canvas, 2, bottom - Canvas.TextHeight(QStringLiteral("Q")), LaneQuantText(Analysis.MinQuant()), Colors);
   PaintLaneLegend(Canvas, G, Colors);
 }
 

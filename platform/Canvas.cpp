@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,8 @@ void TCanvas::FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int
   const qsizetype stride = FImage.bytesPerLine();
   const TColumnRuns& front = Layers[LayerCount - 1];
   const uint32_t frontPixel = PixelOf(front.Color);
+  std::array<uint32_t, GroupSize> frontGroup;
+  frontGroup.fill(frontPixel);
   int top = height, bottom = 0;
   for (int begin = first; begin < last; begin += GroupSize) {
     const int end = std::min(last, begin + GroupSize);
@@ -178,9 +181,14 @@ void TCanvas::FillColumnRuns(int Left, int Count, const TColumnRuns* Layers, int
       fullHi = std::min(fullHi, front.Hi[i]);
     }
     if (fullLo >= fullHi) fullLo = fullHi = 0;
+    // A whole group's part of a row is one copy of a cache line's worth of pixels, which the
+    // compilers make a few vector stores; a loop of the group's length would store them one by one.
     for (int32_t y = fullLo; y < fullHi; ++y) {
       uint32_t* const row = reinterpret_cast<uint32_t*>(bits + y * stride) + Left;
-      std::fill(row + begin, row + end, frontPixel);
+      if (end - begin == GroupSize)
+        std::memcpy(row + begin, frontGroup.data(), sizeof frontGroup);
+      else
+        std::fill(row + begin, row + end, frontPixel);
     }
     if (fullLo < fullHi) {
       top = std::min(top, fullLo);
