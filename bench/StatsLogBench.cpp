@@ -1,10 +1,10 @@
 // Loading a 1,000,000-frame x264 first-pass log (about 120 MB), side by side in one run with a
 // bare parse of the same file that only sums tex+mv+misc of every row: the whole load from
 // the file, and the load from the bytes of the file's one read (which the listing shows too).
-// The three run in turns, the order turning round from turn to turn; every turn gives one
-// ratio of each load against the parse, and min/median/max of those are printed against the
-// limit 2.0, with the bytes the records take per frame (limit 40) and those of the columns kept
-// beside them (aq and the references; limit 8).
+// The three run in turns, each in a fresh child process, the order turning round from turn to
+// turn; every turn gives one ratio of each load against the parse, and min/median/max of those
+// are printed against the limit 2.0, with the bytes the records take per frame (limit 40) and
+// those of the columns kept beside them (aq and the references; limit 8).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPairs.h"
 #include "stats/EncoderLogs.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
@@ -153,10 +153,6 @@ TLoadResult LoadFromBytes(const TStatsText& text, std::vector<TFrameInfo>& frame
   return Smoothed(frames, totals, layout);
 }
 
-double Seconds(const std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main() {
@@ -182,26 +178,33 @@ int main() {
     return 1;
   }
 
-  // Three in each turn, the order turning round from turn to turn.
+  // The bytes of the file's one read, for the load from them: read here, untimed, and shared
+  // with every child as the listing shares them with the parser.
+  std::string bytes;
+  const TStatsReadError readError = ReadStatsFile(path, bytes);
+  // Three in each turn, the order turning round from turn to turn, each in a fresh child, so
+  // that no load reuses memory an earlier one freed (as the window's first load meets it).
   std::vector<double> times[3], loadRatios, parseRatios;
   for (int turn = 0; turn < Turns; ++turn) {
     double seconds[3] = {};
     for (int step = 0; step < 3; ++step) {
       const int which = (step + turn) % 3;
-      std::vector<TFrameInfo> frames;
-      TStatsLayout layout;
-      std::string bytes;
-      TStatsReadError readError;
-      if (which == 1) readError = ReadStatsFile(path, bytes);
-      const auto start = std::chrono::steady_clock::now();
-      if (which == 0) {
-        if (Load(path, frames, layout).Frames != loaded.Frames) return 1;
-      } else if (which == 1) {
-        if (LoadFromBytes(TStatsText{bytes, readError}, frames, layout).Frames != loaded.Frames) return 1;
-      } else if (BareParse(path) != bits) {
-        return 1;
-      }
-      seconds[which] = Seconds(start);
+      const TChildRun run = RunInChild([&](TChildRun& child) {
+        // The lists outlive the timing, as the window keeps them: the child ends without
+        // freeing them.
+        static std::vector<TFrameInfo> frames;
+        static TStatsLayout layout;
+        if (which == 0)
+          child.Values[0] = static_cast<double>(Load(path, frames, layout).Frames);
+        else if (which == 1)
+          child.Values[0] =
+              static_cast<double>(LoadFromBytes(TStatsText{bytes, readError}, frames, layout).Frames);
+        else
+          child.Values[0] = static_cast<double>(BareParse(path));
+      });
+      const double want = which == 2 ? static_cast<double>(bits) : static_cast<double>(loaded.Frames);
+      if (!run.Ok || run.Values[0] != want) return 1;
+      seconds[which] = run.Seconds;
     }
     for (int which = 0; which < 3; ++which) times[which].push_back(seconds[which]);
     loadRatios.push_back(seconds[0] / seconds[2]);

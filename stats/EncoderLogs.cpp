@@ -562,18 +562,31 @@ void ReadEncoderLog(std::string_view Bytes, TStatsFormat Format, std::vector<TFr
 }
 
 struct TEncoderLogStream::TImpl {
-  TImpl(TStatsFormat format, bool codingOrder) : Reader(format, 0, Frames, Totals, Layout) {
+  // A streamed log's lists, which hold only its window.
+  TImpl(TStatsFormat format, bool codingOrder)
+      : Frames(OwnFrames), Layout(OwnLayout), Reader(format, 0, OwnFrames, OwnTotals, OwnLayout) {
     Reader.Stream(codingOrder ? &Coded : nullptr);
   }
-  std::vector<TFrameInfo> Frames;
-  TStatsTotals Totals;
-  TStatsLayout Layout;
+  TImpl(TStatsFormat format, int64_t expectedBytes, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+        TStatsLayout& layout)
+      : Frames(frames), Layout(layout), Reader(format, expectedBytes, frames, totals, layout) {}
+
+  std::vector<TFrameInfo> OwnFrames;
+  TStatsTotals OwnTotals;
+  TStatsLayout OwnLayout;
   std::vector<TCodedFrame> Coded;
+  std::vector<TFrameInfo>& Frames;
+  const TStatsLayout& Layout;
   TLogReader Reader;
 };
 
 TEncoderLogStream::TEncoderLogStream(TStatsFormat Format, bool CodingOrder)
     : FImpl(std::make_unique<TImpl>(Format, CodingOrder)) {}
+
+TEncoderLogStream::TEncoderLogStream(TStatsFormat Format, int64_t ExpectedBytes,
+                                     std::vector<TFrameInfo>& Frames, TStatsTotals& Totals,
+                                     TStatsLayout& Layout)
+    : FImpl(std::make_unique<TImpl>(Format, ExpectedBytes, Frames, Totals, Layout)) {}
 
 TEncoderLogStream::~TEncoderLogStream() = default;
 

@@ -125,6 +125,10 @@ class TEncoderLogStream {
 public:
   // CodingOrder: every row's display number and size are kept for Coded, in the file's order.
   TEncoderLogStream(TStatsFormat Format, bool CodingOrder);
+  // Every frame kept, into the caller's lists, as ReadEncoderLog reads them (ExpectedBytes:
+  // the file's size, to make room for its frames); Ready and Release are not for it.
+  TEncoderLogStream(TStatsFormat Format, int64_t ExpectedBytes, std::vector<TFrameInfo>& Frames,
+                    TStatsTotals& Totals, TStatsLayout& Layout);
   ~TEncoderLogStream();
   // Whole lines: the bytes end just after a line end.
   void Feed(std::string_view WholeLines);

@@ -5,6 +5,7 @@
 
 #include "core/Exceptions.h"
 #include "stats/EncoderLogs.h"
+#include "stats/StatsReadAhead.h"
 #include "stats/StatsReader.h"
 
 const char* const UnknownStatsFormatMessage =
@@ -58,20 +59,57 @@ TStatsFormat DetectStatsFormat(std::string_view Head) {
   return TStatsFormat::XviD;
 }
 
-void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
-                     TStatsLayout& layout) {
-  if (text.Bytes.empty() && text.ReadError.Code != 0)
-    throw EInOutError(text.ReadError.Code, text.ReadError.Message);
-  TStatsFormat format;
+namespace {
+
+// The format told by the first bytes; a file of no known format has no frames: nothing of the
+// previous file stays.
+TStatsFormat FormatOrClear(std::string_view Head, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                           TStatsLayout& layout) {
   try {
-    format = DetectStatsFormat(text.Bytes.substr(0, StatsFormatProbeBytes));
+    return DetectStatsFormat(Head.substr(0, StatsFormatProbeBytes));
   } catch (...) {
-    // A file of no known format has no frames: nothing of the previous file stays.
     frames.clear();
     totals = TStatsTotals{};
     layout = TStatsLayout{};
     throw;
   }
+}
+
+// An encoder log parsed as its bytes come: every whole line as soon as it is there, then the
+// rest as ReadEncoderLog(TStatsText) reads it.
+void ReadEncoderLog(TReadAhead& Read, TStatsFormat Format, std::vector<TFrameInfo>& frames,
+                    TStatsTotals& totals, TStatsLayout& layout) {
+  TEncoderLogStream log(Format, Read.Size(), frames, totals, layout);
+  std::string_view bytes = Read.Wait(StatsFormatProbeBytes);
+  size_t from = bytes.size() - SkipByteOrderMark(bytes).size();
+  size_t scanned = from;
+  TStatsText text;
+  for (bool last = false; !last;) {
+    last = Read.HelperDone();
+    if (last) text = Read.Finish();
+    bytes = last ? text.Bytes : Read.Wait(scanned + 1);
+    // A Ctrl+Z ends the data, and the read's error after it is none.
+    const size_t ctrlZ = bytes.find('\x1a', scanned);
+    if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
+    const size_t lines = bytes.rfind('\n') + 1;  // 0 when there is no line end
+    if (lines > from) log.Feed(bytes.substr(from, lines - from));
+    from = std::max(from, lines);
+    scanned = bytes.size();
+    if (ctrlZ != std::string_view::npos) {
+      log.End(bytes.substr(from), {});
+      return;
+    }
+  }
+  log.End(bytes.substr(from), text.ReadError);
+}
+
+}  // namespace
+
+void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
+                     TStatsLayout& layout) {
+  if (text.Bytes.empty() && text.ReadError.Code != 0)
+    throw EInOutError(text.ReadError.Code, text.ReadError.Message);
+  const TStatsFormat format = FormatOrClear(text.Bytes, frames, totals, layout);
   if (format != TStatsFormat::XviD) {
     ReadEncoderLog(text, format, frames, totals, layout);
     return;
@@ -84,7 +122,12 @@ void ReadStatsFrames(const TStatsText& text, std::vector<TFrameInfo>& frames, TS
 
 void ReadStatsFrames(const std::string& fileName, std::vector<TFrameInfo>& frames, TStatsTotals& totals,
                      TStatsLayout& layout) {
-  std::string bytes;
-  const TStatsReadError error = ReadStatsFile(fileName, bytes);
-  ReadStatsFrames(TStatsText{bytes, error}, frames, totals, layout);
+  // A log's parse runs beside its read; an XviD file is parsed once it is read.
+  TReadAhead read(fileName);
+  const std::string_view head = read.Wait(StatsFormatProbeBytes);
+  const TStatsFormat format = head.empty() ? TStatsFormat::XviD : FormatOrClear(head, frames, totals, layout);
+  if (format == TStatsFormat::XviD)
+    ReadStatsFrames(read.Finish(), frames, totals, layout);
+  else
+    ReadEncoderLog(read, format, frames, totals, layout);
 }
