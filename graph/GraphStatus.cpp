@@ -188,8 +188,8 @@ void TGraphForm::ShowKeptColumns(int32_t Frame) {
 
 QString TGraphForm::StatusToolTip() const { return FUi->StatusBar->toolTip(); }
 
-// The buffer's fill before the frame where a cap is in use, with the name of the series it
-// follows when that is not the first; the panel is hidden otherwise.
+// The buffer's fill before the frame where a cap is in use, of the series it follows (its tip
+// names it, with the line's scale and the cap); the panel is hidden otherwise.
 void TGraphForm::ShowVbvFill(int32_t Frame) {
   QLabel* panel = FUi->StatusPanelVbv;
   const std::optional<float> fill = FModel->VbvFill(Frame);
@@ -198,12 +198,29 @@ void TGraphForm::ShowVbvFill(int32_t Frame) {
     const bool kept = FModel->VbvSeries() > 0 && FModel->VbvTrace() != nullptr;
     panel->setVisible(kept);
     panel->setText(kept ? QStringLiteral("VBV \u2014") : QString());
+    if (!kept) panel->setMinimumWidth(0);
     return;
   }
-  QString text = QStringLiteral("VBV %1 kbits").arg(QString::number(static_cast<double>(*fill), 'f', 1));
-  if (const int32_t followed = FModel->VbvSeries(); followed > 0)
-    text += QStringLiteral(" (%1)").arg(QString::fromStdString(FModel->Series(followed).Name()));
+  const QString text =
+      QStringLiteral("VBV %1 kbits").arg(QString::number(static_cast<double>(*fill), 'f', 1));
   if (panel->text() != text) panel->setText(text);
+  // The panel only grows while the view is on, so that the panels after it stay in place as the
+  // cursor moves.
+  panel->setMinimumWidth(std::max(panel->minimumWidth(), panel->sizeHint().width()));
+  // The line's scale and the cap in use, which the plot does not write.
+  const TVbvSettings cap = *FModel->Vbv();
+  const int32_t followed = FModel->VbvSeries();
+  const QString tip =
+      QStringLiteral(
+          "The decoder buffer's fill before this frame; the olive line runs from 0 at the baseline to "
+          "%1 kbits at the plot's top. Cap %2 kbps, %1 kbits, starting at %3 kbits, from %4. Of %5.")
+          .arg(QString::number(cap.BufferKbits, 'g', 10), QString::number(cap.MaxKbps, 'g', 10),
+               QString::number(cap.InitialKbits, 'g', 10),
+               FModel->LogVbv() ? QStringLiteral("the log's options line")
+                                : QStringLiteral("the graph options"),
+               followed > 0 ? QString::fromStdString(FModel->Series(followed).Name())
+                            : QStringLiteral("the first series"));
+  if (panel->toolTip() != tip) panel->setToolTip(tip);
   panel->setVisible(true);
 }
 

@@ -49,6 +49,10 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
       {QStringLiteral("Per frame"), QStringLiteral("Per second"), QStringLiteral("Per keyframe interval")});
   FBuffer = new QComboBox(FBar);
   FBuffer->setObjectName(QStringLiteral("BufferBox"));
+  // As wide as the longest name, also in a bar too narrow for all its boxes, so that the series
+  // it names can be told apart.
+  FBuffer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  FBuffer->setSizePolicy(QSizePolicy::Fixed, FBuffer->sizePolicy().verticalPolicy());
   FBuffer->setToolTip(
       QStringLiteral("The series whose decoder buffer the plot, the status bar and the "
                      "Statistics window show"));
@@ -57,10 +61,12 @@ TSeriesBar::TSeriesBar(TGraphModel& Model, QBoxLayout& ToolBar, QBoxLayout& Stat
   offset->setBuddy(FOffset);
   FBufferLabel = new QLabel(QStringLiteral("Buffer of:"), FBar);
   FBufferLabel->setBuddy(FBuffer);
+  // The buffer's choice first: a window too narrow for the bar cuts off its right end, and the
+  // buffer's series is told nowhere else.
   for (QWidget* widget :
-       {static_cast<QWidget*>(compare), static_cast<QWidget*>(FSeries), static_cast<QWidget*>(offset),
-        static_cast<QWidget*>(FOffset), static_cast<QWidget*>(FView), static_cast<QWidget*>(FAggregation),
-        static_cast<QWidget*>(FBufferLabel), static_cast<QWidget*>(FBuffer)})
+       {static_cast<QWidget*>(FBufferLabel), static_cast<QWidget*>(FBuffer), static_cast<QWidget*>(compare),
+        static_cast<QWidget*>(FSeries), static_cast<QWidget*>(offset), static_cast<QWidget*>(FOffset),
+        static_cast<QWidget*>(FView), static_cast<QWidget*>(FAggregation)})
     layout->addWidget(widget);
   for (QWidget* widget :
        {static_cast<QWidget*>(FSeries), static_cast<QWidget*>(FOffset), static_cast<QWidget*>(FView),

@@ -334,8 +334,12 @@ TEST_F(VbvWindow, TheStatusBarAndTheStatisticsFollowTheChosenSeries) {
   box->setCurrentIndex(1);
   EXPECT_EQ(Form.Model().VbvSeries(), 1);
   Form.ShowFrameInfo(7);
-  EXPECT_EQ(Panel()->text(), QStringLiteral("VBV %1 kbits (video.mkv)")
-                                 .arg(static_cast<double>(*Form.Model().VbvFill(7)), 0, 'f', 1));
+  EXPECT_EQ(Panel()->text(),
+            QStringLiteral("VBV %1 kbits").arg(static_cast<double>(*Form.Model().VbvFill(7)), 0, 'f', 1));
+  // Its tip names the series and the cap.
+  EXPECT_TRUE(Panel()->toolTip().endsWith(
+      QStringLiteral("Cap 400 kbps, 800 kbits, starting at 720 kbits, from the log's options line. Of video.mkv.")))
+      << Panel()->toolTip().toStdString();
   EXPECT_EQ(*Form.Model().VbvFill(7), Form.Model().VbvTrace()->FillKbits[5]);
   // Where the series has no frame the panel stays, without a figure.
   Form.ShowFrameInfo(1);
