@@ -86,6 +86,7 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
     grid->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
     AddValue(QStringLiteral("Blocks.") + QLatin1String(name), row++, 1);
   }
+  row = AddKeptRows(row);
   // The comparison with further series: shown only while there is one.
   FCompareFirstRow = row;
   grid->addWidget(Heading(QStringLiteral("Comparison")), row++, 0, 1, 7);
@@ -109,6 +110,23 @@ TStatisticsForm::TStatisticsForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
 }
 
 TStatisticsForm::~TStatisticsForm() = default;
+
+int TStatisticsForm::AddKeptRows(int Row) {
+  auto* grid = static_cast<QGridLayout*>(layout());
+  FKeptHeading = Heading(QStringLiteral("Log columns"));
+  grid->addWidget(FKeptHeading, Row++, 0, 1, 7);
+  FKeptHeading->setVisible(false);
+  for (const char* key : KeptKeys) {
+    const QString name = QString::fromLatin1(key);
+    auto* label = new QLabel(name);
+    grid->addWidget(label, Row, 0);
+    FKeptNames[name] = label;
+    AddValue(KeptPrefix + name, Row++, 1, name == QStringLiteral("sc") || name == QStringLiteral("out"));
+    label->setVisible(false);
+    ValueLabel(KeptPrefix + name)->setVisible(false);
+  }
+  return Row;
+}
 
 void TStatisticsForm::AddValue(const QString& Name, int Row, int Column, bool Link) {
   auto* label = new QLabel(Undefined, this);
@@ -251,6 +269,7 @@ void TStatisticsForm::Refresh() {
   SetValue(QStringLiteral("Blocks.Skipped"), blocks ? Percent((*blocks)[2]) : Undefined);
   RefreshComparison(s);
   RefreshVbv(s);
+  RefreshKept(s);
 }
 
 void TStatisticsForm::ShowVbvRow(bool Shown) {

@@ -72,6 +72,9 @@ private:
   void ShowVbvRow(bool Shown);
   void RefreshVbv(const TRangeStats& Range);
   void ShowComparisonRows(bool Shown);
+  // The log's kept columns: a row for each the file has, hidden for the others.
+  int AddKeptRows(int Row);
+  void RefreshKept(const TRangeStats& Range);
   // Marks the figures out of date and shows them anew where the window is visible.
   void Changed();
 
@@ -82,6 +85,11 @@ private:
   TRangeStats FStats;
   std::map<QString, QLabel*> FValues;
   QLabel* FVbvName = nullptr;
+  // The keys of the rows, and the prefix of their values' names ("Kept:aq").
+  static constexpr const char* KeptKeys[] = {"out", "aq", "q-aq", "q-noVbv", "q-Rceq", "sc", "ref"};
+  static inline const QString KeptPrefix = QStringLiteral("Kept:");
+  QLabel* FKeptHeading = nullptr;
+  std::map<QString, QLabel*> FKeptNames;
   TIntervalTable* FIntervals = nullptr;
   int FCompareFirstRow = 0;
   int FCompareLastRow = -1;

@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <vector>
 
+#include "graph/GraphForm.h"
 #include "graph/GraphModel.h"
 #include "graph/StatisticsForm.h"
+#include "tests/tools/Fixtures.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ TFrameInfo Frame(char type, int32_t length, int32_t quant) {
 
 // Two keyframe intervals (0 ... 4, 5 ... 7); frame 5 is the largest, 1,500,000 bytes.
 std::vector<TFrameInfo> Frames() {
-  return {Frame('i', 90000, 2), Frame('p', 30000, 4), Frame('b', 10000, 6), Frame('b', 12000, 6),
-          Frame('p', 28000, 4), Frame('i', 1500000, 2), Frame('b', 9000, 6), Frame('p', 31000, 4)};
+  return {Frame('i', 90000, 2), Frame('p', 30000, 4),   Frame('b', 10000, 6), Frame('b', 12000, 6),
+          Frame('p', 28000, 4), Frame('i', 1500000, 2), Frame('b', 9000, 6),  Frame('p', 31000, 4)};
 }
 
 class StatisticsFormTest : public testing::Test {
@@ -119,6 +121,46 @@ TEST_F(StatisticsFormTest, AHiddenWindowCatchesUpWhenShown) {
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("8"));
   Form.show();
   EXPECT_EQ(Form.ValueText(QStringLiteral("Frames")), QStringLiteral("2"));
+}
+
+// A log's kept columns get a row each, in the user's locale; the scene cut and the frame
+// coded furthest ahead are links; the rows of columns the file lacks, and all of them for a
+// file without any, stay hidden.
+TEST(StatisticsFormKept, RowsOfTheColumnsTheFileHas) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  TGraphForm graph;
+  graph.LoadStats(FixturePath("kept_x265.log"));
+  TStatisticsForm form;
+  form.SetModel(&graph.Model());
+  form.show();
+  const auto shown = [&](const char* key) {
+    return form.ValueLabel(QStringLiteral("Kept:") + key)->isVisible();
+  };
+  EXPECT_TRUE(shown("q-aq") && shown("q-noVbv") && shown("q-Rceq") && shown("sc") && shown("out"));
+  EXPECT_FALSE(shown("aq") || shown("ref"));
+  EXPECT_EQ(form.ValueText(QStringLiteral("Kept:sc")), QStringLiteral("1 scene cut, at frame 50"));
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:q-aq")).startsWith(QStringLiteral("mean I ")))
+      << form.ValueText(QStringLiteral("Kept:q-aq")).toStdString();
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:q-Rceq")).contains(QStringLiteral("1,00")));
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:out")).startsWith(QStringLiteral("coded up to ")));
+  int32_t clicked = -1;
+  QObject::connect(&form, &TStatisticsForm::FrameClick, [&](int32_t frame) { clicked = frame; });
+  emit form.ValueLabel(QStringLiteral("Kept:sc"))->linkActivated(QStringLiteral("50"));
+  EXPECT_EQ(clicked, 50);
+  graph.Model().SetSelection(0, 40);
+  EXPECT_EQ(form.ValueText(QStringLiteral("Kept:sc")), QStringLiteral("no scene cut"));
+
+  graph.LoadStats(FixturePath("log_x264-0.log"));
+  EXPECT_TRUE(shown("aq") && shown("ref") && shown("out"));
+  EXPECT_FALSE(shown("q-aq") || shown("sc"));
+  EXPECT_EQ(form.ValueText(QStringLiteral("Kept:ref")), QStringLiteral("no blocks counted"));
+  graph.LoadStats(FixturePath("kept_x264-0.log"));
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:ref")).startsWith(QStringLiteral("0: ")));
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:ref")).contains(QStringLiteral(" %, 1: ")));
+  graph.LoadStats(FixturePath("small.pass"));
+  for (const char* key : {"out", "aq", "q-aq", "q-noVbv", "q-Rceq", "sc", "ref"})
+    EXPECT_FALSE(shown(key)) << key;
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/Exceptions.h"
 #include "stats/EncoderLogs.h"
 #include "stats/FrameExport.h"
+#include "stats/KeptFigures.h"
 #include "tests/stats/StatsTestFiles.h"
 #include "tests/tools/FixtureFiles.h"
 
@@ -310,6 +311,85 @@ TEST(KeptColumnsCsv, OddTextIsQuoted) {
   const std::vector<std::string> rows = Split(Csv(log, log.Layout), "\r\n");
   ASSERT_GE(rows.size(), 3u);
   EXPECT_TRUE(rows[2].ends_with(",1,\"1,\"\"5\xc2\xb5\",3")) << rows[2];
+}
+
+// The range's figures against the rows' own text: each decimal column's mean per class, the
+// frames whose q is not q-noVbv, the scene cuts, the most frames a frame was coded ahead, and
+// the references' summed counts; over the whole file and over a part.
+TEST(KeptColumnsFigures, AgreeWithTheRows) {
+  for (const char* name : {"log_x264-0.log", "kept_x264-0.log", "kept_x265.log", "log_mpeg4_bf-0.log"}) {
+    const std::string bytes = ReadBytes(FixtureFile(name));
+    const TLog log = Read(bytes);
+    std::map<int32_t, std::map<std::string, std::string>> rows;
+    std::istringstream lines(bytes);
+    const std::regex value(R"((?:^| )([a-zA-Z-]+):(\S*))");
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("in:", 0) != 0) continue;
+      std::map<std::string, std::string> row;
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), value); it != std::sregex_iterator();
+           ++it)
+        row.emplace((*it)[1], (*it)[2]);
+      const size_t ref = line.find(" ref:");
+      if (ref != std::string::npos)
+        row["ref"] = line.substr(ref + 5, line.find_first_of(";w", ref + 5) - ref - 5);
+      rows[std::stoi(row["in"])] = row;
+    }
+    ASSERT_EQ(rows.size(), log.Frames.size()) << name;
+    const auto classOf = [](const std::string& type) {
+      return type == "I" || type == "i" || type == "1" ? 0 : type == "P" || type == "2" ? 1 : 2;
+    };
+    for (const auto& [first, last] : {std::pair<int32_t, int32_t>{0, 1 << 30}, {10, 40}}) {
+      const std::vector<TKeptFigure> figures = KeptFigures(log.Layout, log.Frames, first, last);
+      ASSERT_EQ(figures.size(), log.Layout.Kept.size());
+      for (const TKeptFigure& figure : figures) {
+        const std::string& key = figure.Column->Key();
+        double sums[3] = {};
+        int64_t counts[3] = {}, moved = 0, cuts = 0, ahead = INT64_MIN;
+        int32_t firstCut = -1;
+        std::vector<int64_t> refs;
+        for (const auto& [in, row] : rows) {
+          if (in < first || in > last) continue;
+          const std::string& text = row.at(key);
+          if (figure.Column->Kind() == TKeptKind::Hundredths) {
+            sums[classOf(row.at("type"))] += std::stod(text);
+            ++counts[classOf(row.at("type"))];
+            moved += text != row.at("q");
+          } else if (key == "sc") {
+            if (text == "1" && cuts++ == 0) firstCut = in;
+          } else if (key == "out") {
+            ahead = std::max<int64_t>(ahead, in - std::stoll(text));
+          } else {
+            std::istringstream list(text);
+            size_t i = 0;
+            for (int64_t count; list >> count; ++i) {
+              if (refs.size() <= i) refs.resize(i + 1);
+              refs[i] += count;
+            }
+          }
+        }
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(figure.Count[static_cast<size_t>(k)], counts[k]) << name << " " << key;
+          if (counts[k]) {
+            EXPECT_NEAR(*figure.Mean(static_cast<TFrameClass>(k)), sums[k] / counts[k], 1e-9)
+                << name << " " << key;
+          }
+        }
+        if (key == "q-noVbv") {
+          EXPECT_EQ(figure.Moved, moved) << name;
+        }
+        if (key == "sc") {
+          EXPECT_EQ(figure.Set, cuts);
+          EXPECT_EQ(figure.FirstSet, firstCut);
+        }
+        if (key == "out") {
+          EXPECT_EQ(figure.MostAhead, ahead) << name;
+        }
+        if (key == "ref") {
+          EXPECT_EQ(figure.CountSums, refs) << name;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
