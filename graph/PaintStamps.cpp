@@ -8,7 +8,7 @@ namespace {
 
 struct TStamp {
   bool Exact = false;
-  QImage Picture;  // the box
+  QImage Picture;         // the box
   int Left = 0, Top = 0;  // the box's corner from the anchor
 };
 
@@ -70,7 +70,8 @@ void PaintStamped(TCanvas& Canvas, int X, int Y, const QString& Key, const TStam
 TRect StampBox(const QString& Key, const TStampDraw& Draw) {
   const TStamp& stamp = Stamp(Key, Draw);
   if (stamp.Exact)
-    return TRect{stamp.Left, stamp.Top, stamp.Left + stamp.Picture.width(), stamp.Top + stamp.Picture.height()};
+    return TRect{stamp.Left, stamp.Top, stamp.Left + stamp.Picture.width(),
+                 stamp.Top + stamp.Picture.height()};
   QImage probe(1, 1, QImage::Format_RGB32);
   TCanvas measure(probe);
   return Draw(measure, 0, 0);

@@ -216,12 +216,21 @@ uint32_t TCanvas::Pixel(TColor Color) { return PixelOf(Color); }
 void TCanvas::FillColumnRunPixels(int Left, int Count, const int32_t* Lo, const int32_t* Hi, const uint32_t* Pixels) {
   const int first = std::max(0, -Left), last = std::min(Count, FImage.width() - Left);
   const int32_t height = FImage.height();
-  // The columns with rows inside the picture, by their first row.
-  std::vector<int> columns;
+  // The columns with rows inside the picture, by their first row (counted into place: there
+  // are fewer rows than columns to sort).
+  std::vector<int> starts(static_cast<size_t>(std::max(0, height)) + 1, 0);
+  size_t inside = 0;
   for (int i = first; i < last; ++i)
-    if (std::max(0, Lo[i]) < std::min(height, Hi[i])) columns.push_back(i);
-  if (columns.empty()) return;
-  std::sort(columns.begin(), columns.end(), [&](int a, int b) { return Lo[a] < Lo[b]; });
+    if (std::max(0, Lo[i]) < std::min(height, Hi[i])) {
+      ++starts[static_cast<size_t>(std::max(0, Lo[i])) + 1];
+      ++inside;
+    }
+  if (inside == 0) return;
+  for (size_t y = 1; y < starts.size(); ++y) starts[y] += starts[y - 1];
+  std::vector<int> columns(inside);
+  for (int i = first; i < last; ++i)
+    if (std::max(0, Lo[i]) < std::min(height, Hi[i]))
+      columns[static_cast<size_t>(starts[static_cast<size_t>(std::max(0, Lo[i]))]++)] = i;
   int32_t top = std::max(0, Lo[columns.front()]), bottom = 0;
   for (const int i : columns) bottom = std::max(bottom, std::min(height, Hi[i]));
   uchar* const bits = FImage.bits();

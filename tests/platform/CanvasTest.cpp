@@ -334,6 +334,40 @@ TEST(FillColumnRuns, PaintsWhatLinesDownTheColumnsPaint) {
   }
 }
 
+// Runs of their own colour per column give the pixels of drawing each as a one-pixel vertical
+// line: runs starting above the picture, below it, on the same row, empty and reversed ones,
+// and columns beyond the picture's edges.
+TEST(FillColumnRunPixels, PaintsWhatLinesInEachColumnsColourPaint) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    const int width = 70, height = 60, left = round % 4 == 0 ? -5 : round % 4 == 1 ? 30 : 0;
+    const int count = 40 + round;
+    std::vector<int32_t> lo, hi;
+    std::vector<uint32_t> pixels;
+    std::vector<TColor> colors;
+    for (int i = 0; i < count; ++i) {
+      int32_t a = static_cast<int32_t>(random() % 90) - 15, b = static_cast<int32_t>(random() % 90) - 15;
+      if (round % 3 == 0) a = 20 + static_cast<int32_t>(random() % 3), b = 50;  // many on one row
+      lo.push_back(a);
+      hi.push_back(b);
+      colors.push_back(static_cast<TColor>(random() % 0xFFFFFF));
+      pixels.push_back(TCanvas::Pixel(colors.back()));
+    }
+    QImage expected = WhiteImage(width, height), actual = WhiteImage(width, height);
+    TCanvas lines(expected);
+    for (int i = 0; i < count; ++i)
+      if (lo[i] < hi[i]) {
+        lines.Pen.Color = colors[i];
+        lines.MoveTo(left + i, lo[i]);
+        lines.LineTo(left + i, hi[i]);
+      }
+    TCanvas runs(actual);
+    runs.FillColumnRunPixels(left, count, lo.data(), hi.data(), pixels.data());
+    ASSERT_EQ(actual, expected) << round;
+    EXPECT_TRUE(runs.Changed().contains(lines.Changed())) << round;
+  }
+}
+
 TEST(CopyRect, CopiesThePartClippedToBothPictures) {
   QImage source = WhiteImage(10, 8);
   source.setPixel(2, 3, kBlack);
