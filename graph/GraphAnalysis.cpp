@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "graph/GraphModel.h"
+#include "graph/LargePages.h"
 #include "stats/FrameExport.h"
 
 namespace {
@@ -48,7 +49,7 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
 
   // Each keyframe interval's mean size on its frames; frames before the first keyframe are an
   // interval of their own.
-  FIntervalMean.assign(static_cast<size_t>(n), 0);
+  ResizeOnLargePages(FIntervalMean, static_cast<size_t>(n));
   for (int32_t start = 0; start < n;) {
     int32_t end = start + 1;
     while (end < n && !IsKeyframe(frames[static_cast<size_t>(end)].FrameType)) ++end;
@@ -57,12 +58,12 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     start = end;
   }
 
-  FClass.resize(static_cast<size_t>(n));
+  ResizeOnLargePages(FClass, static_cast<size_t>(n));
   for (int32_t f = 0; f < n; ++f)
     FClass[static_cast<size_t>(f)] = FrameClassOf(frames[static_cast<size_t>(f)].FrameType);
 
   const int32_t blocks = (n + BlockSize - 1) / BlockSize;
-  FSums.assign(static_cast<size_t>(n) + 1, TColumnMix{});
+  ResizeOnLargePages(FSums, static_cast<size_t>(n) + 1);
   for (int32_t f = 0; f < n; ++f) {
     TColumnMix sums = FSums[static_cast<size_t>(f)];
     AddFrames(sums, f, f + 1);
@@ -86,10 +87,10 @@ void TGraphAnalysis::Build(const TGraphModel& Model, int32_t Window) {
     largest[static_cast<size_t>(b)] = best;
     second[static_cast<size_t>(b)] = peak;
   }
-  FLargestIn.resize(static_cast<size_t>(n));
-  FLargestOut.resize(static_cast<size_t>(n));
-  FSecondIn.resize(static_cast<size_t>(n));
-  FSecondOut.resize(static_cast<size_t>(n));
+  ResizeOnLargePages(FLargestIn, static_cast<size_t>(n));
+  ResizeOnLargePages(FLargestOut, static_cast<size_t>(n));
+  ResizeOnLargePages(FSecondIn, static_cast<size_t>(n));
+  ResizeOnLargePages(FSecondOut, static_cast<size_t>(n));
   for (int32_t b = 0; b < blocks; ++b) {
     const int32_t lo = b << BlockShift, hi = std::min(n, lo + BlockSize);
     for (int32_t f = lo; f < hi; ++f) {
@@ -132,7 +133,7 @@ void TGraphAnalysis::AddFrames(TColumnMix& Mix, int64_t Lo, int64_t Hi) const {
 
 TFrameClass TGraphAnalysis::LargestClass(int64_t Lo, int64_t Hi) const {
   const int64_t first = Lo >> BlockShift, last = (Hi - 1) >> BlockShift;
-  int64_t best = Rank(Lo);
+  int64_t best = 0;
   if (first == last) {
     // A column that starts or ends with its block (every column from zoom 16 on) reads the
     // block's running best; others, shorter than a block, rank their frames.
@@ -140,8 +141,10 @@ TFrameClass TGraphAnalysis::LargestClass(int64_t Lo, int64_t Hi) const {
       best = FLargestIn[static_cast<size_t>(Hi - 1)];
     else if (Hi == std::min<int64_t>(FCount, (first + 1) << BlockShift))
       best = FLargestOut[static_cast<size_t>(Lo)];
-    else
+    else {
+      best = Rank(Lo);
       for (int64_t f = Lo + 1; f < Hi; ++f) best = std::max(best, Rank(f));
+    }
   } else {
     best = std::max(FLargestOut[static_cast<size_t>(Lo)], FLargestIn[static_cast<size_t>(Hi - 1)]);
     if (first + 1 < last) best = std::max(best, QueryLevels(FLargest, first + 1, last));

@@ -7,6 +7,7 @@
 
 #include "core/Busy.h"
 #include "core/Exceptions.h"
+#include "graph/LargePages.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ const TRangeIndex& TGraphModel::Ranges() const {
 void TGraphModel::BuildPrefixSums() {
   FRangesStale = true;
   FRevision = NextRevision();
-  FLengthSums.resize(FFrames.size() + 1);
-  FFilteredSums.resize(FFrames.size() + 1);
+  ResizeOnLargePages(FLengthSums, FFrames.size() + 1);
+  ResizeOnLargePages(FFilteredSums, FFrames.size() + 1);
   int64_t length = 0, filtered = 0;
   FLengthSums[0] = FFilteredSums[0] = 0;
   for (size_t i = 0; i < FFrames.size(); ++i) {

@@ -407,13 +407,15 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     const int64_t total = parts[0] + parts[1] + parts[2];
     // A log that does not tell every count has no mix to show, only its quantizer.
     if (total <= 0 || !mixKnown) continue;
+    // Each band starts where the one below it ends: two divisions a column, not six.
     int64_t below = 0;
+    int32_t from = bottom;
     for (size_t b = 0; b < 3; ++b) {
-      const int32_t from = bottom - static_cast<int32_t>(below * LaneRows / total);
       below += parts[b];
-      const int32_t to = bottom - static_cast<int32_t>(below * LaneRows / total);
+      const int32_t to = b == 2 ? bottom - LaneRows : bottom - static_cast<int32_t>(below * LaneRows / total);
       bands[2 * b * w + i] = to;
       bands[(2 * b + 1) * w + i] = from;
+      from = to;
     }
   }
   LineRuns(quant, has, line.data(), line.data() + w);
