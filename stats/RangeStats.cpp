@@ -4,23 +4,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The class of every byte value, so that a frame's class costs one load.
-constexpr std::array<TFrameClass, 256> MakeClassTable() {
-  std::array<TFrameClass, 256> table{};
-  table.fill(TFrameClass::Other);
-  table['i'] = table['I'] = TFrameClass::I;
-  table['p'] = table['P'] = TFrameClass::P;
-  table['b'] = table['B'] = TFrameClass::B;
-  return table;
-}
-constexpr std::array<TFrameClass, 256> ClassTable = MakeClassTable();
-
-}  // namespace
-
-TFrameClass FrameClassOf(char FrameType) { return ClassTable[static_cast<unsigned char>(FrameType)]; }
-
 const char* FrameClassName(TFrameClass Class) {
   static constexpr const char* Names[FrameClassCount] = {"I", "P", "B", "other"};
   return Names[static_cast<int>(Class)];
@@ -77,14 +60,6 @@ std::optional<std::array<double, 3>> BlockShares(const TRangeStats& Stats) {
   const double total = static_cast<double>(all);
   return std::array<double, 3>{Stats.IntraBlocks / total, Stats.InterBlocks / total,
                                Stats.SkippedBlocks / total};
-}
-
-void TClassStats::Add(int32_t Size, double Quant) {
-  MinSize = Count == 0 ? Size : std::min(MinSize, Size);
-  MaxSize = Count == 0 ? Size : std::max(MaxSize, Size);
-  ++Count;
-  Bytes += Size;
-  QuantSum += Quant;
 }
 
 void TClassStats::Merge(const TClassStats& Other) {

@@ -15,7 +15,25 @@ enum class TFrameClass : uint8_t { I = 0, P = 1, B = 2, Other = 3 };
 constexpr int FrameClassCount = 4;
 
 // The class a frame's type letter stands for; letters of either case; anything else is Other.
-TFrameClass FrameClassOf(char FrameType);
+namespace RangeStatsDetail {
+
+// The class of every byte value, so that a frame's class costs one load.
+constexpr std::array<TFrameClass, 256> MakeClassTable() {
+  std::array<TFrameClass, 256> table{};
+  table.fill(TFrameClass::Other);
+  table['i'] = table['I'] = TFrameClass::I;
+  table['p'] = table['P'] = TFrameClass::P;
+  table['b'] = table['B'] = TFrameClass::B;
+  return table;
+}
+inline constexpr std::array<TFrameClass, 256> ClassTable = MakeClassTable();
+
+}  // namespace RangeStatsDetail
+
+// Inline, as the loops over every frame call it.
+inline TFrameClass FrameClassOf(char FrameType) {
+  return RangeStatsDetail::ClassTable[static_cast<unsigned char>(FrameType)];
+}
 // "I", "P", "B" or "other", as the figures and the exports name the classes.
 const char* FrameClassName(TFrameClass Class);
 // The quantizer as the encoder wrote it: an encoder log's hundredths, else the whole number.
@@ -33,7 +51,13 @@ struct TClassStats {
   double QuantSum = 0;  // the mean quantizer is QuantSum / Count
 
   // Counts one frame of the class.
-  void Add(int32_t Size, double Quant);
+  void Add(int32_t Size, double Quant) {
+    MinSize = Count == 0 ? Size : std::min(MinSize, Size);
+    MaxSize = Count == 0 ? Size : std::max(MaxSize, Size);
+    ++Count;
+    Bytes += Size;
+    QuantSum += Quant;
+  }
   // Counts the frames another summary of the class counted.
   void Merge(const TClassStats& Other);
 };

@@ -13,13 +13,15 @@
 namespace {
 
 // Keeps the last Window lengths (growing to at most Window entries, so a window longer than
-// the file costs only the file) and returns the one that drops out, or 0.
-int32_t PushRing(std::vector<int32_t>& Ring, int32_t Window, int64_t Count, int32_t Length) {
+// the file costs only the file) and returns the one that drops out, or 0. Slot is the place
+// of the oldest once the ring is full, moved on without a division.
+int32_t PushRing(std::vector<int32_t>& Ring, int32_t Window, int32_t& Slot, int32_t Length) {
   if (static_cast<int64_t>(Ring.size()) < Window) {
     Ring.push_back(Length);
     return 0;
   }
-  int32_t& slot = Ring[static_cast<size_t>(Count % Window)];
+  int32_t& slot = Ring[static_cast<size_t>(Slot)];
+  if (++Slot == Window) Slot = 0;
   const int32_t out = slot;
   slot = Length;
   return out;
@@ -30,28 +32,31 @@ int32_t PushRing(std::vector<int32_t>& Ring, int32_t Window, int64_t Count, int3
 TStatsFold::TStatsFold(int32_t WindowFrames) : FWindow(std::max<int32_t>(1, WindowFrames)) {}
 
 void TStatsFold::Add(const TFrameInfo& Frame) {
+  // The record's fields once, in registers: the stores below may not alias them.
   const int32_t index = static_cast<int32_t>(FCount);
+  const int32_t length = Frame.Length;
   const TFrameClass frameClass = FrameClassOf(Frame.FrameType);
-  FBlock[static_cast<int>(frameClass)].Add(Frame.Length, QuantValue(Frame));
-  FBlockSizes[FBlockCount] = Frame.Length;
-  FBlockQuants[FBlockCount] = QuantValue(Frame);
-  FBlockClasses[FBlockCount++] = frameClass;
-  if (FStats.LargestFrame < 0 || Frame.Length > FStats.LargestSize) {
-    FStats.LargestFrame = index;
-    FStats.LargestSize = Frame.Length;
-  }
-  if (FStats.SmallestFrame < 0 || Frame.Length < FStats.SmallestSize) {
-    FStats.SmallestFrame = index;
-    FStats.SmallestSize = Frame.Length;
-  }
+  const double quant = QuantValue(Frame);
   FStats.IntraBlocks += Frame.KBlocks;
   FStats.InterBlocks += Frame.MBlocks;
   FStats.SkippedBlocks += Frame.UBlocks;
+  FBlock[static_cast<int>(frameClass)].Add(length, quant);
+  FBlockSizes[FBlockCount] = length;
+  FBlockQuants[FBlockCount] = quant;
+  FBlockClasses[FBlockCount++] = frameClass;
+  if (index == 0 || length > FStats.LargestSize) {
+    FStats.LargestFrame = index;
+    FStats.LargestSize = length;
+  }
+  if (index == 0 || length < FStats.SmallestSize) {
+    FStats.SmallestFrame = index;
+    FStats.SmallestSize = length;
+  }
   if (frameClass == TFrameClass::I) {
     if (FLastKeyframe >= 0) {
-      const int32_t length = static_cast<int32_t>(FCount - FLastKeyframe);
-      FShortest = std::min(FShortest, length);
-      FStats.LongestInterval = std::max(FStats.LongestInterval, length);
+      const int32_t interval = static_cast<int32_t>(FCount - FLastKeyframe);
+      FShortest = std::min(FShortest, interval);
+      FStats.LongestInterval = std::max(FStats.LongestInterval, interval);
     } else {
       FFirstKeyframe = FCount;
     }
@@ -59,7 +64,7 @@ void TStatsFold::Add(const TFrameInfo& Frame) {
     FLastKeyframe = FCount;
   }
   // The window ending at this frame; the first of the most bytes wins.
-  FWindowSum += Frame.Length - PushRing(FWindowLengths, FWindow, FCount, Frame.Length);
+  FWindowSum += length - PushRing(FWindowLengths, FWindow, FWindowSlot, length);
   ++FCount;
   if (FCount >= FWindow && (FStats.PeakStart < 0 || FWindowSum > FStats.PeakBytes)) {
     FStats.PeakBytes = FWindowSum;
@@ -112,7 +117,7 @@ void TCapFold::Consider(int64_t Start, int64_t Frames, int64_t Bytes) {
 }
 
 void TCapFold::Add(int32_t Length) {
-  FSum += Length - PushRing(FLengths, FWindow, FCount, Length);
+  FSum += Length - PushRing(FLengths, FWindow, FSlot, Length);
   ++FCount;
   if (FCount >= FWindow) Consider(FCount - FWindow, FWindow, FSum);
 }
@@ -141,11 +146,11 @@ bool RecordFits(const unsigned char* P, const unsigned char* End) {
   return std::memchr(P, '\n', static_cast<size_t>(End - P)) != nullptr;
 }
 
-// Parses Text as ReadStatsRecords does, the header lines skipped when Header is set, into
-// Records, Count of them. Unless Final, it stops before a record that may run on past the bytes; returns the
-// bytes consumed.
-size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, std::vector<TFrameInfo>& Records,
-                  size_t& Count) {
+// Parses Text as ReadStatsRecords does, the header lines skipped when Header is set, passing
+// every record to Add as it is read. Unless Final, it stops before a record that may run on
+// past the bytes; returns the bytes consumed.
+template <class TAdd>
+size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, TAdd& add) {
   TStatsReader reader;
   reader.Open(Text);
   if (Header)
@@ -154,11 +159,6 @@ size_t ParseBlock(const TStatsText& Text, bool Header, bool Final, std::vector<T
       reader.RaisePendingError();
     }
   const auto* const data = reinterpret_cast<const unsigned char*>(Text.Bytes.data());
-  // Every record but the last takes at least 13 bytes: the list never grows here.
-  Records.resize(std::max(Records.size(), Text.Bytes.size() / 13 + 2));
-  Count = 0;
-  TFrameInfo* const records = Records.data();
-  const auto add = [&](const TFrameInfo& info) { records[Count++] = info; };
   for (;;) {
     reader.ReadPlainLines(add);
     if (reader.AtEnd()) break;
@@ -189,6 +189,15 @@ size_t WholeLines(std::string_view Bytes, bool Header) {
 
 namespace {
 
+// The bytes of the blocks read and not yet parsed, grown without being filled first (the read
+// fills them), a 0 after them.
+std::string_view View(const TStatsBytes& Bytes) { return std::string_view(Bytes.data(), Bytes.size()); }
+
+void DropFront(TStatsBytes& Bytes, size_t Count) {
+  std::memmove(Bytes.data(), Bytes.data() + Count, Bytes.size() - Count);
+  Bytes.resize(Bytes.size() - Count);
+}
+
 // A statistics file opened by the reader's rules, read a block at a time.
 class TBlockFile {
 public:
@@ -200,8 +209,10 @@ public:
 
   // Appends up to Bytes to Buffer: until they are there, the file ends or a read fails (Error
   // then holds its error). Returns false once the file has ended.
-  bool Fill(std::string& Buffer, size_t Bytes) {
+  bool Fill(TStatsBytes& Buffer, size_t Bytes) {
     size_t used = Buffer.size();
+    // Doubled where a line runs on over blocks, so that it is not copied at every block.
+    if (used + Bytes > Buffer.capacity()) Buffer.reserve(std::max(used + Bytes, 2 * Buffer.capacity()));
     Buffer.resize(used + Bytes);
     bool more = true;
     while (used < Buffer.size()) {
@@ -218,10 +229,10 @@ public:
   }
   // The first block, which holds what tells the format: raises the error of a file that
   // could not be read at all, as a whole read does.
-  TStatsFormat First(std::string& Buffer, size_t BlockBytes, bool& Ended) {
+  TStatsFormat First(TStatsBytes& Buffer, size_t BlockBytes, bool& Ended) {
     Ended = !Fill(Buffer, std::max(BlockBytes, StatsFormatProbeBytes));
-    if (Buffer.empty() && FError.Code != 0) throw EInOutError(FError.Code, FError.Message);
-    return DetectStatsFormat(std::string_view(Buffer).substr(0, StatsFormatProbeBytes));
+    if (Buffer.size() == 0 && FError.Code != 0) throw EInOutError(FError.Code, FError.Message);
+    return DetectStatsFormat(View(Buffer).substr(0, StatsFormatProbeBytes));
   }
   const TStatsReadError& Error() const { return FError; }
 
@@ -231,36 +242,36 @@ private:
   TStatsReadError FError;
 };
 
-// The records of an XviD file whose first block is in Buffer, passed on a block at a time.
-void StreamXvid(TBlockFile& File, std::string& Buffer, bool Ended,
-                const std::function<void(std::span<const TFrameInfo>)>& Add, size_t BlockBytes) {
-  std::vector<TFrameInfo> records;
-  size_t count = 0;
+// The records of an XviD file whose first block is in Buffer, each passed to Add as it is read
+// (folded there, never stored), and BlockDone called after every block, a failed one too.
+template <class TAdd, class TBlockDone>
+void StreamXvid(TBlockFile& File, TStatsBytes& Buffer, bool Ended, TAdd&& Add, TBlockDone&& BlockDone,
+                size_t BlockBytes) {
   bool first = true;
   size_t kept = 0;
   for (;;) {
     // Ctrl+Z ends the data: the block that holds it is the last.
-    if (Buffer.find(static_cast<char>(26), kept) != std::string::npos) Ended = true;
-    const size_t cut = Ended ? Buffer.size() : WholeLines(Buffer, first);
+    if (View(Buffer).find(static_cast<char>(26), kept) != std::string_view::npos) Ended = true;
+    const size_t cut = Ended ? Buffer.size() : WholeLines(View(Buffer), first);
     if (cut > 0 || Ended) {
       // The reader needs a byte after the data that is no digit.
-      const char after = Buffer[cut];
-      Buffer[cut] = 0;
+      const char after = Buffer.data()[cut];
+      Buffer.data()[cut] = 0;
       size_t consumed = 0;
       try {
         consumed = ParseBlock(
             TStatsText{std::string_view(Buffer.data(), cut), Ended ? File.Error() : TStatsReadError{}}, first,
-            Ended, records, count);
+            Ended, Add);
       } catch (...) {
         // The records before the line that failed count, as in a whole read.
-        Add(std::span<const TFrameInfo>(records.data(), count));
+        BlockDone();
         throw;
       }
-      Buffer[cut] = after;
+      Buffer.data()[cut] = after;
       first = false;
-      Add(std::span<const TFrameInfo>(records.data(), count));
+      BlockDone();
       if (Ended) return;
-      Buffer.erase(0, consumed);
+      DropFront(Buffer, consumed);
     }
     kept = Buffer.size();
     Ended = !File.Fill(Buffer, BlockBytes);
@@ -273,10 +284,18 @@ bool StreamXvidRecords(const std::string& FileName,
                        const std::function<void(std::span<const TFrameInfo>)>& Add, size_t BlockBytes) {
   TBlockFile file(FileName);
   BlockBytes = std::max<size_t>(BlockBytes, 1);
-  std::string buffer;
+  TStatsBytes buffer;
   bool ended = false;
   if (file.First(buffer, BlockBytes, ended) != TStatsFormat::XviD) return false;
-  StreamXvid(file, buffer, ended, Add, BlockBytes);
+  std::vector<TFrameInfo> records;
+  const auto add = [&](const TFrameInfo& record) { records.push_back(record); };
+  StreamXvid(
+      file, buffer, ended, add,
+      [&] {
+        Add(records);
+        records.clear();
+      },
+      BlockBytes);
   return true;
 }
 
@@ -349,6 +368,16 @@ public:
     if (FFigures.Format == TStatsFormat::FFmpeg)
       for (const TFrameInfo& frame : Frames) FBlocks->Add(frame);
   }
+  // An XviD record: display order is the file's order. The folds not asked for are left out
+  // of the loop that reads the records.
+  void StartXvid() { FXvidExtra = FCap || FVbv; }
+  void AddXvid(const TFrameInfo& Frame) {
+    FStats->Add(Frame);
+    if (FXvidExtra) [[unlikely]] {
+      if (FCap) FCap->Add(Frame.Length);
+      if (FVbv) FVbv->Add(FVbvFrames++, Frame.Length);
+    }
+  }
   void Coded(std::span<const TCodedFrame> Frames) {
     if (FVbv)
       for (const TCodedFrame& frame : Frames) FVbv->Add(frame.Frame, frame.Length);
@@ -377,6 +406,7 @@ private:
   std::optional<TPictureBlocksFold> FBlocks;
   int32_t FVbvFrames = 0;
   bool FHeadRead = false;
+  bool FXvidExtra = false;
 };
 
 // The frames the log's rows have made ready, folded once the first row is read (the folds
@@ -395,35 +425,35 @@ bool TakeReady(TEncoderLogStream& Log, TStatsFormat Format, TFigureFolds& Folds,
 
 // An encoder log whose first block is in Buffer, folded a block of lines at a time; false when
 // its figures need the whole read.
-bool StreamLog(TBlockFile& File, std::string& Buffer, bool Ended, TStatsFormat Format, TFigureFolds& Folds,
+bool StreamLog(TBlockFile& File, TStatsBytes& Buffer, bool Ended, TStatsFormat Format, TFigureFolds& Folds,
                size_t BlockBytes) {
   TEncoderLogStream log(Format, Folds.WantsCodingOrder());
-  const size_t mark = Buffer.size() - SkipByteOrderMark(Buffer).size();
+  const size_t mark = Buffer.size() - SkipByteOrderMark(View(Buffer)).size();
   size_t from = mark, kept = mark;
   for (;;) {
-    const size_t ctrlZ = Buffer.find('\x1a', kept);
-    if (ctrlZ != std::string::npos) {
+    const size_t ctrlZ = View(Buffer).find('\x1a', kept);
+    if (ctrlZ != std::string_view::npos) {
       // The first line's settings are read from the bytes of the whole file, a Ctrl+Z in it
       // included.
-      if (!Folds.HeadRead() && Buffer.find('\n', from) > ctrlZ) return false;
+      if (!Folds.HeadRead() && View(Buffer).find('\n', from) > ctrlZ) return false;
       Buffer.resize(ctrlZ);
       Ended = true;
     }
-    const size_t lines = Buffer.rfind('\n') + 1;  // 0 when there is no line end
+    const size_t lines = View(Buffer).rfind('\n') + 1;  // 0 when there is no line end
     if (lines > from) {
-      if (!Folds.HeadRead()) Folds.Head(Buffer);
-      log.Feed(std::string_view(Buffer).substr(from, lines - from));
+      if (!Folds.HeadRead()) Folds.Head(View(Buffer));
+      log.Feed(View(Buffer).substr(from, lines - from));
       if (!TakeReady(log, Format, Folds, false)) return false;
     }
     if (Ended) {
-      log.End(std::string_view(Buffer).substr(std::max(from, lines)),
-              ctrlZ == std::string::npos ? File.Error() : TStatsReadError{});
-      if (!Folds.HeadRead()) Folds.Head(Buffer);
+      log.End(View(Buffer).substr(std::max(from, lines)),
+              ctrlZ == std::string_view::npos ? File.Error() : TStatsReadError{});
+      if (!Folds.HeadRead()) Folds.Head(View(Buffer));
       TakeReady(log, Format, Folds, true);
       return true;
     }
     if (lines > from) {
-      Buffer.erase(0, lines);
+      DropFront(Buffer, lines);
       from = 0;
     }
     kept = Buffer.size();
@@ -437,7 +467,7 @@ std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const
                                               size_t BlockBytes) {
   TBlockFile file(FileName);
   BlockBytes = std::max<size_t>(BlockBytes, 1);
-  std::string buffer;
+  TStatsBytes buffer;
   bool ended = false;
   const TStatsFormat format = file.First(buffer, BlockBytes, ended);
   TFigureFolds folds(Request);
@@ -450,8 +480,8 @@ std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const
     return folds.Finish();
   }
   folds.Begin(format, TStatsLayout{});
+  folds.StartXvid();
   StreamXvid(
-      file, buffer, ended, [&](std::span<const TFrameInfo> records) { folds.Add(records, true); },
-      BlockBytes);
+      file, buffer, ended, [&](const TFrameInfo& record) { folds.AddXvid(record); }, [] {}, BlockBytes);
   return folds.Finish();
 }

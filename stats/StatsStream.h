@@ -43,6 +43,7 @@ private:
   std::array<TFrameClass, BlockSize> FBlockClasses{};
   int32_t FBlockCount = 0;
   std::vector<int32_t> FWindowLengths;  // the last WindowFrames lengths, a ring
+  int32_t FWindowSlot = 0;              // its oldest, once full
   int32_t FWindow;
   int64_t FWindowSum = 0;
   int64_t FCount = 0;
@@ -69,6 +70,7 @@ private:
   void Consider(int64_t Start, int64_t Frames, int64_t Bytes);
 
   std::vector<int32_t> FLengths;  // the last Window lengths, a ring
+  int32_t FSlot = 0;              // its oldest, once full
   int32_t FWindow;
   double FFps, FCap;
   int64_t FSum = 0;
