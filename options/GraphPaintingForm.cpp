@@ -150,23 +150,37 @@ void TGraphPaintingForm::ShowLogVbv(const QString& Text) {
 }
 
 bool TGraphPaintingForm::ValidateInput() {
+  QLineEdit* const edits[] = {VbvMaxRateEdit, VbvBufferSizeEdit, VbvInitialFillEdit};
+  const char* const names[] = {"maximum rate", "buffer size", "initial fill"};
+  Extended figures[3] = {0, 0, 0};
   QString failure;
-  try {
-    const Extended rate = BufferFigure(*VbvMaxRateEdit, "maximum rate");
-    const Extended size = BufferFigure(*VbvBufferSizeEdit, "buffer size");
-    const Extended initial = BufferFigure(*VbvInitialFillEdit, "initial fill");
-    if ((rate > 0) != (size > 0))
-      failure = QStringLiteral("Give both the maximum rate and the buffer size, or leave both empty");
-    else if (initial > 0 && !(size > 0))
-      failure = QStringLiteral("An initial fill needs a buffer size");
-    else if (initial > size)
-      failure = QStringLiteral("The initial fill must not exceed the buffer size of %1 kbits")
-                    .arg(FloatToStr(size));
-  } catch (const EConvertError& e) {
-    failure = QString::fromUtf8(e.what());
-  }
-  if (failure.isEmpty()) return true;
+  QLineEdit* wrong = nullptr;
+  for (int i = 0; i < 3 && !wrong; ++i) try {
+      figures[i] = BufferFigure(*edits[i], names[i]);
+    } catch (const EConvertError& e) {
+      failure = QString::fromUtf8(e.what());
+      wrong = edits[i];
+    }
+  const Extended rate = figures[0], size = figures[1], initial = figures[2];
+  const auto refuse = [&](QLineEdit* Edit, const QString& Text) {
+    if (wrong) return;
+    wrong = Edit;
+    failure = Text;
+  };
+  if ((rate > 0) != (size > 0))
+    refuse(rate > 0 ? VbvBufferSizeEdit : VbvMaxRateEdit,
+           QStringLiteral("Give both the maximum rate and the buffer size, or leave both empty"));
+  if (initial > 0 && !(size > 0))
+    refuse(VbvBufferSizeEdit, QStringLiteral("An initial fill needs a buffer size"));
+  if (initial > size)
+    refuse(
+        VbvInitialFillEdit,
+        QStringLiteral("The initial fill must not exceed the buffer size of %1 kbits").arg(FloatToStr(size)));
+  if (!wrong) return true;
   Dialogs().MessageBox(this, failure, Application().Title, MB_OK | MB_ICONERROR);
+  // The field to mend has the focus, its text selected.
+  wrong->setFocus();
+  wrong->selectAll();
   return false;
 }
 

@@ -136,6 +136,7 @@ struct TRefusedFields {
   const char* Size;
   const char* Fill;
   const char* Message;
+  const char* Mend;  // the field that gets the focus
 };
 
 class RefusedVbvFields : public testing::TestWithParam<TRefusedFields> {
@@ -148,16 +149,20 @@ TEST_P(RefusedVbvFields, OKShowsWhyAndKeepsThePageOpen) {
   TGraphPaintingForm page(nullptr);
   TGraphColors colors;
   bool refused = false;
+  QWidget* focused = nullptr;
   Scripted().ModalAnswers.push_back([&](QDialog*) {
     page.VbvMaxRateEdit->setText(QString::fromLatin1(GetParam().Rate));
     page.VbvBufferSizeEdit->setText(QString::fromLatin1(GetParam().Size));
     page.VbvInitialFillEdit->setText(QString::fromLatin1(GetParam().Fill));
     page.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
     refused = page.result() != QDialog::Accepted;
+    focused = page.focusWidget();
     return int(QDialog::Rejected);
   });
   EXPECT_FALSE(page.Execute(colors));
   EXPECT_TRUE(refused);
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->objectName(), QString::fromLatin1(GetParam().Mend));
   ASSERT_EQ(Scripted().Messages.size(), 1u);
   EXPECT_EQ(Scripted().Messages[0].Text, QString::fromLatin1(GetParam().Message));
   EXPECT_EQ(colors.VbvMaxKbps, 0);
@@ -166,16 +171,19 @@ TEST_P(RefusedVbvFields, OKShowsWhyAndKeepsThePageOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, RefusedVbvFields,
     testing::Values(
-        TRefusedFields{"400", "", "", "Give both the maximum rate and the buffer size, or leave both empty"},
-        TRefusedFields{"", "800", "", "Give both the maximum rate and the buffer size, or leave both empty"},
-        TRefusedFields{"", "", "100", "An initial fill needs a buffer size"},
-        TRefusedFields{"400", "800", "900", "The initial fill must not exceed the buffer size of 800 kbits"},
+        TRefusedFields{"400", "", "", "Give both the maximum rate and the buffer size, or leave both empty",
+                       "VbvBufferSizeEdit"},
+        TRefusedFields{"", "800", "", "Give both the maximum rate and the buffer size, or leave both empty",
+                       "VbvMaxRateEdit"},
+        TRefusedFields{"", "", "100", "An initial fill needs a buffer size", "VbvBufferSizeEdit"},
+        TRefusedFields{"400", "800", "900", "The initial fill must not exceed the buffer size of 800 kbits",
+                       "VbvInitialFillEdit"},
         TRefusedFields{"fast", "800", "",
-                       "'fast' is not a valid maximum rate: give a number of at least 0, or "
-                       "leave it empty"},
+                       "'fast' is not a valid maximum rate: give a number of at least 0, or leave it empty",
+                       "VbvMaxRateEdit"},
         TRefusedFields{"400", "-800", "",
-                       "'-800' is not a valid buffer size: give a number of at least 0, or "
-                       "leave it empty"}));
+                       "'-800' is not a valid buffer size: give a number of at least 0, or leave it empty",
+                       "VbvBufferSizeEdit"}));
 
 TEST_F(VbvPage, TheNoteSaysWhenTheLogsOwnCapIsUsed) {
   TGraphOptionsForm dialog(nullptr);
