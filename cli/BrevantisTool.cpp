@@ -208,11 +208,30 @@ std::optional<int> RunStreamedTool(const TToolOptions& Options) {
   return Finished(written, status);
 }
 
+// --csv alone on an XviD file, streamed; empty for an encoder log, whose kept columns need
+// every row. The rows before a line that fails stay written, the error after them.
+std::optional<int> RunStreamedCsv(const TToolOptions& Options) {
+  bool written = true;
+  try {
+    if (!StreamXvidCsv(Options.File, ToolFrameRate(Options, std::nullopt),
+                       [&](std::string_view text) { written = written && WriteOut(text); }))
+      return std::nullopt;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "brevantis: %s: %s\n", Options.File.c_str(), e.what());
+    return ToolReadError;
+  }
+  return Finished(written, ToolOk);
+}
+
 }  // namespace
 
 int RunStatsTool(const TToolOptions& Options, const TComparedFile* Compared) {
   if (Streamable(Options))
     if (const std::optional<int> status = RunStreamedTool(Options)) return *status;
+  if (Options.Csv && !Options.Summary && !Options.Json && !Options.MaxKbps && !Options.Vbv &&
+      !Options.PredictKbps && !Options.Compare && !Options.Gops)
+    if (const std::optional<int> status = RunStreamedCsv(Options)) return *status;
   std::vector<TFrameInfo> frames;
   TStatsTotals totals;
   TStatsLayout layout;

@@ -24,7 +24,11 @@ double TSurroundingSecond::KbpsAt(int32_t Frame) {
   while (FTo < to) FSum += FFrames[FTo++].Length;
   while (FFrom < from) FSum -= FFrames[FFrom++].Length;
   if (!FDefined || to <= from) return 0;
-  return static_cast<double>(FSum) * 8 * FFps / static_cast<double>(to - from) / 1000;
+  return WindowKbps(FSum, to - from, FFps);
+}
+
+double WindowKbps(int64_t Bytes, int64_t Frames, double Fps) {
+  return static_cast<double>(Bytes) * 8 * Fps / static_cast<double>(Frames) / 1000;
 }
 
 const char* const FrameCsvHeader =
@@ -129,10 +133,21 @@ std::string KeptCell(const std::string& Text) {
 
 }  // namespace
 
-void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
-                    int32_t Last, double Fps, const std::function<void(std::string_view)>& Write,
-                    std::span<const TCsvColumn> Extra) {
-  TCsvBuffer out(Write);
+struct TFramesCsv::TImpl {
+  TImpl(const TStatsLayout& layout, double fps, const std::function<void(std::string_view)>& write,
+        std::span<const TCsvColumn> extra)
+      : Layout(layout), Extra(extra), Defined(fps > 0 && std::isfinite(fps)), Out(write) {}
+  const TStatsLayout& Layout;
+  std::span<const TCsvColumn> Extra;
+  bool Defined;
+  TCsvBuffer Out;
+  std::string Cell;
+};
+
+TFramesCsv::TFramesCsv(const TStatsLayout& Layout, double Fps,
+                       const std::function<void(std::string_view)>& Write, std::span<const TCsvColumn> Extra)
+    : FImpl(std::make_unique<TImpl>(Layout, Fps, Write, Extra)) {
+  TCsvBuffer& out = FImpl->Out;
   out.Text(FrameCsvHeader);
   for (const TKeptColumn& column : Layout.Kept) {
     out.Char(',');
@@ -143,48 +158,62 @@ void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& L
     out.Unbounded(column.Name);
   }
   out.EndRow();
-  std::string cell;
+}
+
+TFramesCsv::~TFramesCsv() = default;
+
+void TFramesCsv::Row(int32_t i, const TFrameInfo& f, double Kbps) {
+  TCsvBuffer& out = FImpl->Out;
+  const TStatsLayout& Layout = FImpl->Layout;
+  out.Integer(i);
+  out.Char(',');
+  out.TypeByte(f.FrameType);
+  out.Char(',');
+  out.Text(FrameClassName(FrameClassOf(f.FrameType)));
+  out.Char(',');
+  if (Layout.FractionalQuant)
+    out.Fixed2(f.QuantHundredths / 100.0);
+  else
+    out.Integer(f.Quant);
+  out.Char(',');
+  out.Integer(f.KBlocks);
+  out.Char(',');
+  if (Layout.HasInterBlocks) out.Integer(f.MBlocks);
+  out.Char(',');
+  if (Layout.HasSkippedBlocks) out.Integer(f.UBlocks);
+  out.Char(',');
+  out.Integer(f.Length);
+  out.Char(',');
+  out.Integer(f.HLength);
+  out.Char(',');
+  out.Integer(f.FilteredLength);
+  out.Char(',');
+  if (FImpl->Defined) out.Fixed2(Kbps);
+  for (const TKeptColumn& column : Layout.Kept) {
+    out.Char(',');
+    out.Unbounded(KeptCell(Layout.KeptText(column, i)));
+  }
+  for (const TCsvColumn& column : FImpl->Extra) {
+    FImpl->Cell.clear();
+    column.Value(i, FImpl->Cell);
+    out.Char(',');
+    out.Unbounded(FImpl->Cell);
+  }
+  out.EndRow();
+}
+
+void TFramesCsv::Finish() { FImpl->Out.Flush(); }
+
+void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
+                    int32_t Last, double Fps, const std::function<void(std::string_view)>& Write,
+                    std::span<const TCsvColumn> Extra) {
+  TFramesCsv csv(Layout, Fps, Write, Extra);
   First = std::max<int32_t>(First, 0);
   Last = std::min<int32_t>(Last, static_cast<int32_t>(Frames.size()) - 1);
   TSurroundingSecond second(Frames, Fps);
   for (int32_t i = First; i <= Last; ++i) {
-    const TFrameInfo& f = Frames[i];
-    out.Integer(i);
-    out.Char(',');
-    out.TypeByte(f.FrameType);
-    out.Char(',');
-    out.Text(FrameClassName(FrameClassOf(f.FrameType)));
-    out.Char(',');
-    if (Layout.FractionalQuant)
-      out.Fixed2(f.QuantHundredths / 100.0);
-    else
-      out.Integer(f.Quant);
-    out.Char(',');
-    out.Integer(f.KBlocks);
-    out.Char(',');
-    if (Layout.HasInterBlocks) out.Integer(f.MBlocks);
-    out.Char(',');
-    if (Layout.HasSkippedBlocks) out.Integer(f.UBlocks);
-    out.Char(',');
-    out.Integer(f.Length);
-    out.Char(',');
-    out.Integer(f.HLength);
-    out.Char(',');
-    out.Integer(f.FilteredLength);
-    out.Char(',');
     const double kbps = second.KbpsAt(i);
-    if (second.Defined()) out.Fixed2(kbps);
-    for (const TKeptColumn& column : Layout.Kept) {
-      out.Char(',');
-      out.Unbounded(KeptCell(Layout.KeptText(column, i)));
-    }
-    for (const TCsvColumn& column : Extra) {
-      cell.clear();
-      column.Value(i, cell);
-      out.Char(',');
-      out.Unbounded(cell);
-    }
-    out.EndRow();
+    csv.Row(i, Frames[i], kbps);
   }
-  out.Flush();
+  csv.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct TFrameWindow {
   int64_t From, To;
 };
 TFrameWindow SurroundingWindow(int64_t Frame, int64_t Count, int32_t Window);
+
+// kbps of Frames frames of Bytes at Fps.
+double WindowKbps(int64_t Bytes, int64_t Frames, double Fps);
 
 // kbps of the window of one second of frames around a frame (SurroundingWindow), at a given
 // frame rate; walks the frames forward with a running sum.
@@ -58,3 +62,19 @@ struct TCsvColumn {
 void WriteFramesCsv(const std::vector<TFrameInfo>& Frames, const TStatsLayout& Layout, int32_t First,
                     int32_t Last, double Fps, const std::function<void(std::string_view)>& Write,
                     std::span<const TCsvColumn> Extra = {});
+
+// The same rows one at a time, for a writer that holds only some frames: the header when made,
+// then a row for each frame in order (Index its number, Kbps the bitrate of its second), then
+// Finish, which hands on the rest of the text.
+class TFramesCsv {
+public:
+  TFramesCsv(const TStatsLayout& Layout, double Fps, const std::function<void(std::string_view)>& Write,
+             std::span<const TCsvColumn> Extra = {});
+  ~TFramesCsv();
+  void Row(int32_t Index, const TFrameInfo& Frame, double Kbps);
+  void Finish();
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};

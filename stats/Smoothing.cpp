@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t Radius = 15;
+constexpr int32_t Radius = SmoothingRadius;
 constexpr int32_t Width = 2 * Radius + 1;
 
 // The weights depend only on the offset, so they are computed once per pass.

@@ -13,7 +13,8 @@
 class TStatsReader;
 
 // The record must stay small: a million-frame file keeps a million of them in memory.
-static_assert(sizeof(TFrameInfo) == 32, "TFrameInfo holds a type byte, a 16-bit quantizer and seven 32-bit integers");
+static_assert(sizeof(TFrameInfo) == 32,
+              "TFrameInfo holds a type byte, a 16-bit quantizer and seven 32-bit integers");
 
 // Fills Info from the current line of Reader and moves the reader to the start of the next
 // line; a pending error (106 "Invalid numeric input", a read error) is raised after the whole
@@ -38,7 +39,10 @@ void ReadStatsRecords(TStatsReader& reader, std::vector<TFrameInfo>& frames, TSt
 // The normal probability density at x for mean mu and standard deviation sigma.
 Extended Gaussian(Extended x, Extended mu, Extended sigma);
 
-// Sets FilteredLength of every frame to the Gaussian-weighted mean of the frames within 15 of
-// it (sigma 5), in ascending order. progress, when set, is called with i * 100 div count once
-// per distinct value (0 first); the final 100 is the caller's.
+// How far from a frame the smoothing reaches.
+inline constexpr int32_t SmoothingRadius = 15;
+
+// Sets FilteredLength of every frame to the Gaussian-weighted mean of the frames within
+// SmoothingRadius of it (sigma 5), in ascending order. progress, when set, is called with i * 100 div count
+// once per distinct value (0 first); the final 100 is the caller's.
 void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress);

@@ -7,6 +7,8 @@
 
 #include "stats/EncodeSettings.h"
 #include "stats/EncoderLogs.h"
+#include "stats/FrameExport.h"
+#include "stats/StatsFile.h"
 #include "stats/StatsReader.h"
 #include "stats/StatsSource.h"
 
@@ -484,4 +486,79 @@ std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const
   StreamXvid(
       file, buffer, ended, [&](const TFrameInfo& record) { folds.AddXvid(record); }, [] {}, BlockBytes);
   return folds.Finish();
+}
+
+namespace {
+
+// The export's rows from frames that come in order, holding a chunk of them: a row is written
+// once no frame still to come changes its smoothed size or its second (every frame within the
+// smoothing's reach and a second's window of it is read), the rest at the end of the file.
+class TCsvStream {
+public:
+  TCsvStream(double Fps, const std::function<void(std::string_view)>& Write)
+      : FCsv(FLayout, Fps, Write),
+        FFps(Fps),
+        FWindow(TRangeIndex::WindowForRate(Fps)),
+        FLag(std::max(SmoothingRadius, FWindow) + 1) {}
+
+  void Add(const TFrameInfo& Frame) {
+    FFrames.push_back(Frame);
+    if (FFrames.size() >= ChunkFrames + 2 * static_cast<size_t>(FLag)) [[unlikely]]
+      Emit(false);
+  }
+  void Finish() {
+    Emit(true);
+    FCsv.Finish();
+  }
+
+private:
+  static constexpr size_t ChunkFrames = size_t{1} << 16;
+
+  // The frames held are FBase on; rows FNext on are still to be written. The smoothing of the
+  // held frames cuts their windows at both ends of the chunk: only the file's own ends are
+  // written from there, the chunk's are context for the rows beside them.
+  void Emit(bool AtEnd) {
+    SmoothFrameLengths(FFrames, nullptr);
+    const int64_t count = FBase + static_cast<int64_t>(FFrames.size());
+    const int64_t end = AtEnd ? count : count - FLag;
+    int64_t from = -1, to = -1, sum = 0;
+    for (int64_t i = FNext; i < end; ++i) {
+      // Before the end the window is the file's whole one: the frames to come lie beyond it.
+      const TFrameWindow window = SurroundingWindow(i, count, FWindow);
+      if (from < 0) from = to = window.From;
+      while (to < window.To) sum += At(to++).Length;
+      while (from < window.From) sum -= At(from++).Length;
+      const double kbps = to > from ? WindowKbps(sum, to - from, FFps) : 0;
+      FCsv.Row(static_cast<int32_t>(i), At(i), kbps);
+    }
+    FNext = end;
+    const int64_t drop = std::max<int64_t>(0, end - FLag - FBase);
+    FFrames.erase(FFrames.begin(), FFrames.begin() + static_cast<ptrdiff_t>(drop));
+    FBase += drop;
+  }
+  const TFrameInfo& At(int64_t Frame) const { return FFrames[static_cast<size_t>(Frame - FBase)]; }
+
+  const TStatsLayout FLayout;  // an XviD file's
+  TFramesCsv FCsv;
+  double FFps;
+  int32_t FWindow;
+  int32_t FLag;
+  std::vector<TFrameInfo> FFrames;
+  int64_t FBase = 0, FNext = 0;
+};
+
+}  // namespace
+
+bool StreamXvidCsv(const std::string& FileName, double Fps,
+                   const std::function<void(std::string_view)>& Write, size_t BlockBytes) {
+  TBlockFile file(FileName);
+  BlockBytes = std::max<size_t>(BlockBytes, 1);
+  TStatsBytes buffer;
+  bool ended = false;
+  if (file.First(buffer, BlockBytes, ended) != TStatsFormat::XviD) return false;
+  TCsvStream csv(Fps, Write);
+  StreamXvid(
+      file, buffer, ended, [&](const TFrameInfo& record) { csv.Add(record); }, [] {}, BlockBytes);
+  csv.Finish();
+  return true;
 }

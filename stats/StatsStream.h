@@ -133,3 +133,10 @@ struct TStreamedFigures {
 // whole.
 std::optional<TStreamedFigures> StreamFigures(const std::string& FileName, const TStreamRequest& Request,
                                               size_t BlockBytes = size_t{1} << 20);
+
+// Writes the export of an XviD file (WriteFramesCsv of all its frames, at Fps) from its blocks,
+// holding a chunk of frames. The rows written before a line that fails stay written, then its
+// error is raised. Returns false, having written nothing, for an encoder log, whose kept
+// columns need every row.
+bool StreamXvidCsv(const std::string& FileName, double Fps,
+                   const std::function<void(std::string_view)>& Write, size_t BlockBytes = size_t{1} << 20);

@@ -10,7 +10,9 @@
 #include "stats/BufferModel.h"
 #include "stats/EncodeSettings.h"
 #include "stats/EncoderLogs.h"
+#include "stats/FrameExport.h"
 #include "stats/RangeReport.h"
+#include "stats/StatsFile.h"
 #include "stats/StatsStream.h"
 #include "tests/stats/StatsTestFiles.h"
 
@@ -252,6 +254,101 @@ TEST(StreamedLogBeyondTheWindow, IsLeftToTheWholeRead) {
     ASSERT_NE(WholeRead(path).Error, "");
     EXPECT_FALSE(Streamed(path, size_t{1} << 16).has_value());
   }
+}
+
+struct TCsvCase {
+  const char* Name;
+  int Frames;
+  double Fps;
+};
+
+// Sizes that vary over few values and keyframes every 250 frames, as an encode's.
+std::string XvidFile(int Frames) {
+  std::string bytes = XvidHeader;
+  for (int i = 0; i < Frames; ++i) {
+    const char type = i % 250 == 0 ? 'i' : i % 3 == 0 ? 'p' : 'b';
+    bytes += std::string(1, type) + " " + std::to_string(2 + i % 29) + " 10 20 30 " +
+             std::to_string(100 + (i * 7919) % 40000) + " 40\n";
+  }
+  return bytes;
+}
+
+std::string WholeCsv(const std::string& Path, double Rate) {
+  std::vector<TFrameInfo> frames;
+  TStatsTotals totals;
+  TStatsLayout layout;
+  ReadStatsFrames(Path, frames, totals, layout);
+  SmoothFrameLengths(frames, nullptr);
+  std::string csv;
+  WriteFramesCsv(frames, layout, 0, static_cast<int32_t>(frames.size()) - 1, Rate,
+                 [&](std::string_view text) { csv += text; });
+  return csv;
+}
+
+class StreamedCsv : public testing::TestWithParam<TCsvCase> {};
+
+// Files shorter than a second, shorter than the smoothing's reach, and over several chunks of
+// rows; rates with a second of one frame, of a thousand, and none.
+TEST_P(StreamedCsv, WritesTheRowsOfTheWholeRead) {
+  const TCsvCase& c = GetParam();
+  TTempFolder folder;
+  const std::string path = folder.Write("file.pass", XvidFile(c.Frames));
+  const std::string whole = WholeCsv(path, c.Fps);
+  for (const size_t block : {size_t{7}, size_t{1} << 20}) {
+    SCOPED_TRACE(block);
+    std::string streamed;
+    ASSERT_TRUE(StreamXvidCsv(
+        path, c.Fps, [&](std::string_view text) { streamed += text; }, block));
+    EXPECT_EQ(streamed, whole);
+  }
+}
+
+const TCsvCase CsvCases[] = {
+    {"NoFrames", 0, 25},
+    {"ShorterThanTheSmoothing", 9, 25},
+    {"ShorterThanASecond", 20, 25},
+    {"SeveralChunks", 200003, 25},
+    {"NtscRate", 3001, 29.97},
+    {"ALongSecond", 5000, 1000},
+    {"OneFrameASecond", 300, 1},
+    {"NoRate", 500, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamedCsv, testing::ValuesIn(CsvCases),
+                         [](const testing::TestParamInfo<TCsvCase>& info) { return info.param.Name; });
+
+// A damaged line: the whole read's error; what was written is the start of the rows before it.
+TEST(StreamedCsvOfADamagedFile, RaisesTheWholeReadsError) {
+  TTempFolder folder;
+  const std::string good = XvidFile(150000);
+  const std::string path = folder.Write("file.pass", good + "p 3 x\n" + "p 3 10 20 30 40 50\n");
+  std::vector<TFrameInfo> frames;
+  TStatsTotals totals;
+  TStatsLayout layout;
+  std::string wholeError;
+  try {
+    ReadStatsFrames(path, frames, totals, layout);
+  } catch (const std::exception& e) {
+    wholeError = e.what();
+  }
+  ASSERT_NE(wholeError, "");
+  std::string streamed;
+  try {
+    StreamXvidCsv(path, 25, [&](std::string_view text) { streamed += text; });
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), wholeError);
+  }
+  const std::string rows = WholeCsv(folder.Write("good.pass", good), 25);
+  EXPECT_EQ(rows.substr(0, streamed.size()), streamed);
+}
+
+TEST(StreamedCsvOfALog, IsLeftToTheWholeRead) {
+  TTempFolder folder;
+  bool written = false;
+  EXPECT_FALSE(
+      StreamXvidCsv(folder.Write("x264.log", X264Log(3)), 25, [&](std::string_view) { written = true; }));
+  EXPECT_FALSE(written);
 }
 
 }  // namespace
