@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include "graph/GraphForm.h"
+#include "graph/GraphPainter.h"
+#include "settings/SettingsStore.h"
 #include "tests/graph/GraphTestSupport.h"
 #include "tests/tools/Fixtures.h"
 #include "tests/video/VideoFixtures.h"
@@ -166,6 +168,43 @@ INSTANTIATE_TEST_SUITE_P(Views, GraphPicture,
                                          TGraphCase{"video_bf2.pass", 1, true, 640, 300},
                                          TGraphCase{"small.pass", 4, false, 700, 679},
                                          TGraphCase{"bframes.pass", 2, true, 800, 250}));
+
+// The graph options' buffer, stored, is drawn for a log without a cap as the window draws it;
+// without it the picture has no buffer line.
+TEST(GraphPicture, TheOptionsBufferIsDrawnAsInTheWindow) {
+  QTemporaryDir home;
+  const QString storeFile = home.filePath(QStringLiteral("config/Tamberlow/Brevantis.reg"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile).absolutePath()));
+  {
+    TSettingsStore store(TSettingsStore::TAccess::Write, storeFile);
+    store.Write(Settings::VbvMaxRate, 300);
+    store.Write(Settings::VbvBufferSize, 600);
+    store.Save();
+  }
+  const QString log = FixturePath(QStringLiteral("log_x264-0.log"));
+  TGraphForm form;
+  SetPlotSize(form, 640, 300);
+  form.LoadStats(log);
+  form.Model().SetVbvFallback(TVbvSettings{300, 600, 540});
+  QCoreApplication::processEvents();
+  const QImage plot = Picture(form);
+  const int stripWidth = form.AxisPicture().width();
+  QTemporaryDir dir;
+  for (const bool stored : {true, false}) {
+    const QString out = dir.filePath(stored ? QStringLiteral("on.png") : QStringLiteral("off.png"));
+    const TRun run = RunProgram({QStringLiteral("--png"), out, QStringLiteral("--size"),
+                                 QStringLiteral("%1x300").arg(stripWidth + 640), log},
+                                stored ? home.path() : dir.path());
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const QImage picture = QImage(out).convertToFormat(QImage::Format_RGB32).copy(stripWidth, 0, 640, plot.height());
+    EXPECT_EQ(picture == plot, stored);
+    int line = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        line += (picture.pixel(x, y) & 0xFFFFFFu) == Rgb(VbvLineColor);
+    EXPECT_EQ(line > 0, stored);
+  }
+}
 
 TEST(GraphPicture, AFileThatCannotBeReadWritesNothing) {
   QTemporaryDir dir;
