@@ -2,7 +2,8 @@
 // million-frame statistics file, each a whole process started fresh, against `wc -l`, `cat`
 // and a tight one-pass parser of the summary's figures (this program run as `CliBench
 // --one-pass FILE`) started the same way, in alternating turns. Prints min, median and max of
-// the paired ratios, and the peak memory of --summary against the file's size and at 16M frames.
+// the paired ratios, the peak memory of --summary against the file's size, and the peaks of
+// --summary, --csv and --vbv at 16M frames and of --summary and --vbv on x264 logs of 1M and 4M rows.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchLogs.h"
 #include "bench/BenchPairs.h"
 
 namespace {
@@ -178,10 +180,28 @@ int main(int argc, char** argv) {
   const std::string large = (folder / "16M.pass").string();
   std::filesystem::remove(csvFile);
   WriteStatsFile(large, 16000000);
-  std::vector<double> mib;
-  for (int i = 0; i < 3; ++i)
-    mib.push_back(static_cast<double>(Run({program, "--summary", large}).PeakBytes) / (1 << 20));
-  PrintRatio("summary_peak_memory_16M_mib", mib, 32, false, "%.1f");
+  const auto peakMib = [&](const std::vector<std::string>& command) {
+    std::vector<double> mib;
+    for (int i = 0; i < 3; ++i) mib.push_back(static_cast<double>(Run(command).PeakBytes) / (1 << 20));
+    return mib;
+  };
+  PrintRatio("summary_peak_memory_16M_mib", peakMib({program, "--summary", large}), 32, false, "%.1f");
+  PrintRatio("csv_peak_memory_16M_mib", peakMib({program, "--csv", large}), 32, false, "%.1f");
+  PrintRatio("vbv_peak_memory_16M_mib", peakMib({program, "--vbv", "100000:100000", "--fps", "25", large}),
+             32, false, "%.1f");
+  std::filesystem::remove(large);
+  // An x264 log in coding order at 1M and 4M rows (124 and 500 MB): the same peak at both
+  // lengths shows it constant, without a 16M-row log of 2 GB.
+  for (const int rows : {1000000, 4000000}) {
+    const std::string log = (folder / "rows-0.log").string();
+    WriteX264Log(log, rows);
+    const std::string label = std::to_string(rows / 1000000) + "M";
+    PrintRatio("log_summary_peak_memory_" + label + "_mib",
+               peakMib({program, "--summary", "--max-kbps", "1000000", log}), 32, false, "%.1f");
+    PrintRatio("log_vbv_peak_memory_" + label + "_mib", peakMib({program, "--vbv", "1000000:1000000", log}),
+               32, false, "%.1f");
+    std::filesystem::remove(log);
+  }
   std::filesystem::remove_all(folder);
   return 0;
 }
