@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -67,6 +69,19 @@ inline void PrintSpread(const std::string& what, const std::vector<double>& valu
   const TSpread s = Spread(values);
   std::printf("  %s: min %.2f, median %.2f, max %.2f %s\n", what.c_str(), s.Min * scale, s.Median * scale,
               s.Max * scale, unit);
+}
+
+// A file beside the benchmark's source, such as a peer script. With the compiler cache's base
+// folder set, __FILE__ is relative to the folder the benchmark was compiled in, which is also
+// the folder of its program; so a relative one is taken from there, wherever the program runs.
+inline std::string BenchSourceFile(const char* Source, const char* Name) {
+  std::filesystem::path path = std::filesystem::path(Source).parent_path() / Name;
+  if (path.is_relative()) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) path = program.parent_path() / path;
+  }
+  return path.lexically_normal().string();
 }
 
 // The resident-set figures of this process from /proc, in bytes (-1 when unreadable).

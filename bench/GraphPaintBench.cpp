@@ -119,7 +119,7 @@ double FloorSeconds(TGraphForm& form) {
 class TPeer {
 public:
   bool Start(const std::string& file, const std::vector<TView>& views) {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "graph_peer.py").string();
+    const std::string script = BenchSourceFile(__FILE__, "graph_peer.py");
     std::vector<std::string> args = {"/usr/bin/python3", script, file, std::to_string(ViewWidth),
                                      std::to_string(ViewHeight)};
     for (const TView& view : views)

@@ -99,7 +99,7 @@ struct TSize {
 // The peer's own timer covers read_csv and the smoothing, after the interpreter and its imports
 // have started; the start is the rest of the process's wall time, printed beside.
 void MeasurePandas(const std::string& path, int turns) {
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "stats_peer.py").string();
+  const std::string script = BenchSourceFile(__FILE__, "stats_peer.py");
   std::vector<double> ratios, peerSeconds, loadSeconds, startSeconds, processRatios;
   std::string firstOutput;
   double frames = 0, lengthSum = 0, smoothedSum = 0;
