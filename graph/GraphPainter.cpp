@@ -8,9 +8,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 
 #include "graph/GraphAnalysis.h"
 #include "graph/GraphModel.h"
+#include "graph/LaneAq.h"
 #include "graph/PaintStamps.h"
 #include "graph/SeriesPainter.h"
 #include "options/GraphColors.h"
@@ -292,9 +295,9 @@ QString LaneQuantText(int32_t Hundredths) {
 }
 
 // The lane's row of a mean quantizer, on the scale from the file's smallest quantizer (the
-// bottom row) to its largest (the top row); a file of one quantizer has its line in the middle.
-int32_t LaneQuantRow(int64_t Mean, int32_t Bottom, const TGraphAnalysis& Analysis) {
-  const int64_t lo = Analysis.MinQuant(), hi = Analysis.MaxQuant();
+// bottom row) to its largest (the top row), its adaptive quantizer's too where that is shown;
+// a file of one quantizer has its line in the middle.
+int32_t LaneQuantRow(int64_t Mean, int32_t Bottom, int64_t lo, int64_t hi) {
   if (hi <= lo) return Bottom - 1 - (LaneRows - 1) / 2;
   return Bottom - 1 - static_cast<int32_t>((std::clamp(Mean, lo, hi) - lo) * (LaneRows - 1) / (hi - lo));
 }
@@ -309,16 +312,19 @@ QString StampKey(const QString& What, const TFont& Font, TColor Background) {
 // is less than three times as wide, so that it never hides most of the lane. Drawn with its
 // box's top-right corner at the anchor.
 TRect DrawLaneLegend(TCanvas& Canvas, int32_t Right, int32_t BoxTop, int32_t BoxBottom, const TFont& Font,
-                     const TGraphColors& Colors) {
+                     const TGraphColors& Colors, const std::string& Aq) {
   struct TEntry {
     TColor Color;
     bool Line;
     const char* Name;
   };
-  static constexpr TEntry entries[] = {{LaneIntraColor, false, "intra"},
-                                       {LaneInterColor, false, "inter"},
-                                       {LaneSkippedColor, false, "skipped"},
-                                       {0, true, "quantizer"}};
+  // The adaptive quantizer's line, named by its key, after the quantizer's where it shows.
+  const TEntry all[] = {{LaneIntraColor, false, "intra"},
+                        {LaneInterColor, false, "inter"},
+                        {LaneSkippedColor, false, "skipped"},
+                        {Colors.Text, true, "quantizer"},
+                        {LaneAqColor, true, Aq.c_str()}};
+  const std::span<const TEntry> entries(all, Aq.empty() ? 4 : 5);
   constexpr int32_t swatch = 8, gap = 3, space = 8, margin = 3;
   Canvas.Font = Font;
   Canvas.SetTextAlign(TA_LEFT | TA_TOP);
@@ -334,7 +340,7 @@ TRect DrawLaneLegend(TCanvas& Canvas, int32_t Right, int32_t BoxTop, int32_t Box
   x += margin;
   const int32_t mid = BoxTop + 1 + textHeight / 2;
   for (const TEntry& e : entries) {
-    Canvas.Brush.Color = e.Line ? Colors.Text : e.Color;
+    Canvas.Brush.Color = e.Color;
     if (e.Line)
       Canvas.FillRect(TRect{x, mid, x + swatch, mid + 1});
     else
@@ -348,17 +354,22 @@ TRect DrawLaneLegend(TCanvas& Canvas, int32_t Right, int32_t BoxTop, int32_t Box
   return box;
 }
 
-void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColors& Colors) {
+void PaintLaneLegend(TCanvas& Canvas, const TGraphGeometry& G, const TGraphColors& Colors,
+                     const std::string& Aq) {
   const TFont font = Canvas.Font;
   const int32_t top = LaneTop(G);
   const int32_t textHeight = Canvas.TextHeight(QStringLiteral("q"));
   const int32_t boxTop = top + std::max(0, (LaneRows - textHeight - 2) / 2);
   const int32_t boxBottom = std::min(top + LaneRows, boxTop + textHeight + 2);
   // The box's rows from its top: the same wherever the lane stands.
-  const QString key = StampKey(QStringLiteral("lane legend %1 %2 %3").arg(Colors.Text).arg(boxTop - top).arg(boxBottom - top),
+  const QString key = StampKey(QStringLiteral("lane legend %1 %2 %3 %4")
+                                   .arg(Colors.Text)
+                                   .arg(boxTop - top)
+                                   .arg(boxBottom - top)
+                                   .arg(QString::fromStdString(Aq)),
                                font, Colors.Background);
   const auto draw = [&](TCanvas& On, int x, int y) {
-    return DrawLaneLegend(On, x, y, y + boxBottom - boxTop, font, Colors);
+    return DrawLaneLegend(On, x, y, y + boxBottom - boxTop, font, Colors, Aq);
   };
   const TRect box = StampBox(key, draw);
   if (G.ViewWidth < 3 * (box.Right - box.Left)) return;
@@ -382,25 +393,35 @@ void PaintLaneLabel(TCanvas& Canvas, int32_t x, int32_t y, const QString& Text, 
 // Under the frame numbers: the intra, inter and skipped shares of each column's blocks stacked
 // from the lane's bottom, the column's mean quantizer as a line over them on a scale of the
 // quantizers the file holds, its smallest and largest written at the lane's left end, and the
-// legend in its right corner.
+// legend in its right corner. With the adaptive quantizer on, a log's aq (x264) or q-aq (x265)
+// is a second line on the same scale, which then spans both.
 void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& G, const TGraphColors& Colors,
                const TGraphAnalysis& Analysis, int32_t UsedWidth) {
   if (UsedWidth <= 0) return;
   const int32_t top = LaneTop(G), bottom = top + LaneRows;
   const int64_t count = Model.FrameCount();
   const size_t w = static_cast<size_t>(UsedWidth);
-  std::vector<int32_t> bands(6 * w), quant(w), line(2 * w);
-  std::vector<uint8_t> has(w);
+  const TLaneAq* aq = Colors.QuantLaneAq ? &LaneAq(Model) : nullptr;
+  if (aq && aq->Key().empty()) aq = nullptr;
+  const int64_t lo = aq ? std::min(Analysis.MinQuant(), aq->Min()) : Analysis.MinQuant();
+  const int64_t hi = aq ? std::max(Analysis.MaxQuant(), aq->Max()) : Analysis.MaxQuant();
+  std::vector<int32_t> bands(6 * w), quant(w), line(2 * w), aqRows(aq ? w : 0), aqLine(aq ? 2 * w : 0);
+  std::vector<uint8_t> has(w), aqHas(aq ? w : 0);
   const bool mixKnown = Model.Layout().HasInterBlocks && Model.Layout().HasSkippedBlocks;
   for (int32_t c = 0; c < UsedWidth; ++c) {
-    const int64_t lo = std::max<int64_t>(0, G.ColumnFirstFrame(c));
-    const int64_t hi = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
+    const int64_t first = std::max<int64_t>(0, G.ColumnFirstFrame(c));
+    const int64_t end = std::min<int64_t>(count, G.ColumnFirstFrame(c + 1));
     const size_t i = static_cast<size_t>(c);
-    has[i] = hi > lo;
+    has[i] = end > first;
     for (size_t b = 0; b < 6; ++b) bands[b * w + i] = 0;
-    if (hi <= lo) continue;
-    const TColumnMix mix = Analysis.Mix(lo, hi);
-    quant[i] = LaneQuantRow(mix.Quant / (hi - lo), bottom, Analysis);
+    if (end <= first) continue;
+    const TColumnMix mix = Analysis.Mix(first, end);
+    quant[i] = LaneQuantRow(mix.Quant / (end - first), bottom, lo, hi);
+    if (aq) {
+      const std::optional<int64_t> mean = aq->Mean(first, end);
+      aqHas[i] = mean.has_value();
+      if (mean) aqRows[i] = LaneQuantRow(*mean, bottom, lo, hi);
+    }
     // Negative counts of a damaged file count as none.
     const int64_t parts[3] = {std::max<int64_t>(0, mix.Intra), std::max<int64_t>(0, mix.Inter),
                               std::max<int64_t>(0, mix.Skipped)};
@@ -419,11 +440,13 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
     }
   }
   LineRuns(quant, has, line.data(), line.data() + w);
+  if (aq) LineRuns(aqRows, aqHas, aqLine.data(), aqLine.data() + w);
   const TCanvas::TColumnRuns layers[] = {{&bands[0], &bands[w], LaneIntraColor},
                                          {&bands[2 * w], &bands[3 * w], LaneInterColor},
                                          {&bands[4 * w], &bands[5 * w], LaneSkippedColor},
-                                         {line.data(), line.data() + w, Colors.Text}};
-  Canvas.FillColumnRuns(0, UsedWidth, layers, 4);
+                                         {line.data(), line.data() + w, Colors.Text},
+                                         {aqLine.data(), aqLine.data() + aqLine.size() / 2, LaneAqColor}};
+  Canvas.FillColumnRuns(0, UsedWidth, layers, aq ? 5 : 4);
   // A smaller font than the graph's, so that two labels stand in the lane's height apart.
   TFont font = GraphFont(Colors.Text);
   font.Size = 8;
@@ -431,10 +454,11 @@ void PaintLane(TCanvas& Canvas, const TGraphModel& Model, const TGraphGeometry& 
   Canvas.Brush.Color = Colors.Background;
   Canvas.Brush.Style = bsSolid;
   Canvas.SetTextAlign(TA_LEFT | TA_TOP);
-  PaintLaneLabel(Canvas, 2, top, LaneQuantText(Analysis.MaxQuant()), Colors);
-  if (Analysis.MinQuant() < Analysis.MaxQuant())
-    PaintLaneLabel(Canvas, 2, bottom - Canvas.TextHeight(QStringLiteral("Q")), LaneQuantText(Analysis.MinQuant()), Colors);
-  PaintLaneLegend(Canvas, G, Colors);
+  PaintLaneLabel(Canvas, 2, top, LaneQuantText(static_cast<int32_t>(hi)), Colors);
+  if (lo < hi)
+    PaintLaneLabel(Canvas, 2, bottom - Canvas.TextHeight(QStringLiteral("Q")),
+                   LaneQuantText(static_cast<int32_t>(lo)), Colors);
+  PaintLaneLegend(Canvas, G, Colors, aq ? aq->Key() : std::string());
 }
 
 void HorizontalLine(TCanvas& Canvas, int32_t y, int32_t Right) {

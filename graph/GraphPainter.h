@@ -41,6 +41,7 @@ constexpr int32_t LaneRows = 27;
 constexpr TColor LaneIntraColor = 0x8080FF;
 constexpr TColor LaneInterColor = 0xFFC080;
 constexpr TColor LaneSkippedColor = 0xC0C0C0;
+constexpr TColor LaneAqColor = 0x008000;  // dark green, apart from the bands and the quantizer's line
 constexpr TColor BitrateLineColor = 0xFF00FF;
 constexpr TColor VbvLineColor = 0x00A0A0;       // olive, apart from every bar, line and series colour
 constexpr TColor VbvUnderflowColor = 0x2060E0;  // orange, apart from the threshold's red

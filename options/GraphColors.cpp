@@ -19,7 +19,7 @@ TGraphColorsField Number(const TSetting<Extended>& Setting, Extended TGraphColor
   return {nullptr, nullptr, nullptr, nullptr, Control, &Setting, Member};
 }
 
-const std::array<TGraphColorsField, 19> Fields = {
+const std::array<TGraphColorsField, 20> Fields = {
     Color(Settings::AxesColor, &TGraphColors::Axes, "AxesColorBox"),
     Color(Settings::BackgroundColor, &TGraphColors::Background, "BackgroundColorBox"),
     Color(Settings::TextColor, &TGraphColors::Text, "TextColorBox"),
@@ -30,6 +30,7 @@ const std::array<TGraphColorsField, 19> Fields = {
     Color(Settings::FilteredColor, &TGraphColors::Filtered, "FilteredColorBox"),
     Switch(Settings::ClassColors, &TGraphColors::ClassColors, "ClassColorsCheck"),
     Switch(Settings::QuantLane, &TGraphColors::QuantLane, "QuantLaneCheck"),
+    Switch(Settings::QuantLaneAq, &TGraphColors::QuantLaneAq, "QuantLaneAqCheck"),
     Switch(Settings::BitrateLine, &TGraphColors::BitrateLine, "BitrateLineCheck"),
     Switch(Settings::IntervalBars, &TGraphColors::IntervalBars, "IntervalBarsCheck"),
     Color(Settings::IFrameColor, &TGraphColors::IFrameColor, "IFrameColorBox"),

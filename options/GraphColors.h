@@ -40,6 +40,7 @@ public:
   TColor BFrameColor;
   TColor OtherFrameColor;
   bool QuantLane;     // the quantizer and block-mix lane under the plot
+  bool QuantLaneAq;   // in the lane, a log's adaptive quantizer (aq, q-aq) as a second line
   bool BitrateLine;   // the bitrate of the surrounding second over the bars
   bool IntervalBars;  // each keyframe interval's mean size as one flat bar
   // The decoder buffer where the file's log states no cap: rate (kbps), size and initial fill

@@ -106,6 +106,15 @@ TGraphPaintingForm::TGraphPaintingForm(QWidget* Owner) : QDialog(Owner) {
   layout->addLayout(colors);
   QuantLaneCheck =
       AddCheck(this, layout, QStringLiteral("&Quantizer and block mix under the plot"), "QuantLaneCheck");
+  // A second line of the lane, so indented under it and usable only with it.
+  auto* aq = new QVBoxLayout;
+  aq->setContentsMargins(20, 0, 0, 0);
+  QuantLaneAqCheck =
+      AddCheck(this, aq, QStringLiteral("With the log's &adaptive quantizer (aq) as a second line"),
+               "QuantLaneAqCheck");
+  layout->addLayout(aq);
+  QuantLaneAqCheck->setEnabled(false);
+  connect(QuantLaneCheck, &QCheckBox::toggled, QuantLaneAqCheck, &QWidget::setEnabled);
   BitrateLineCheck =
       AddCheck(this, layout, QStringLiteral("Bitrate of the &surrounding second"), "BitrateLineCheck");
   IntervalBarsCheck =

@@ -36,6 +36,7 @@ public:
   TColorBox* BFrameColorBox = nullptr;
   TColorBox* OtherFrameColorBox = nullptr;
   QCheckBox* QuantLaneCheck = nullptr;
+  QCheckBox* QuantLaneAqCheck = nullptr;
   QCheckBox* BitrateLineCheck = nullptr;
   QCheckBox* IntervalBarsCheck = nullptr;
   QLineEdit* VbvMaxRateEdit = nullptr;

@@ -86,6 +86,7 @@ inline const TSetting<TColor> FilteredColor{TSettingsKey::Graph, "Filtered", clT
 // defaults holds none of them.
 inline const TSetting<bool> ClassColors{TSettingsKey::Graph, "ClassColors", false, nullptr, true};
 inline const TSetting<bool> QuantLane{TSettingsKey::Graph, "QuantLane", false, nullptr, true};
+inline const TSetting<bool> QuantLaneAq{TSettingsKey::Graph, "QuantLaneAq", false, nullptr, true};
 inline const TSetting<bool> BitrateLine{TSettingsKey::Graph, "BitrateLine", false, nullptr, true};
 inline const TSetting<bool> IntervalBars{TSettingsKey::Graph, "IntervalBars", false, nullptr, true};
 inline const TSetting<TColor> IFrameColor{TSettingsKey::Graph, "IFrames", clPurple, nullptr, true};

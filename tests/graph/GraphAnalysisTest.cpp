@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "options/GraphColors.h"
 #include "platform/Canvas.h"
 #include "stats/StatsSource.h"
+#include "tests/tools/Fixtures.h"
 
 namespace {
 
@@ -125,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColumnClass,
 TEST(GraphAnalysis, LargestClassOverBlocksMatchesAScan) {
   TGraphModel model;
   std::vector<TFrame> frames;
-  for (int i = 0; i < 5000; ++i)
-    frames.push_back({"ipbs"[(i * 7) % 4], (i * 7919) % 1009});
+  for (int i = 0; i < 5000; ++i) frames.push_back({"ipbs"[(i * 7) % 4], (i * 7919) % 1009});
   Load(model, frames);
   const TGraphAnalysis& analysis = GraphAnalysis(model, 24);
   for (const int64_t zoom : {1, 3, 16, 17, 100, 999, 5000})
@@ -179,8 +182,8 @@ TEST(GraphAnalysis, LaneShowsNoMixWhereTheLogTellsNone) {
     std::string rows;
     for (int i = 0; i < 100; ++i)
       rows += "in:" + std::to_string(i) + " out:" + std::to_string(i) + " type:" + (i % 10 ? "2" : "1") +
-              " q:236 itex:800 ptex:0 mv:0 misc:0 fcode:1 bcode:1 mc-var:0 var:0 icount:" + (i % 10 ? "10" : "60") +
-              (skipcount ? " skipcount:30" : "") + " hbits:0;\n";
+              " q:236 itex:800 ptex:0 mv:0 misc:0 fcode:1 bcode:1 mc-var:0 var:0 icount:" +
+              (i % 10 ? "10" : "60") + (skipcount ? " skipcount:30" : "") + " hbits:0;\n";
     TGraphModel model;
     model.LoadStats(TStatsText{rows, {}}, nullptr);
     ASSERT_EQ(model.FrameCount(), 100);
@@ -196,8 +199,8 @@ TEST(GraphAnalysis, LaneShowsNoMixWhereTheLogTellsNone) {
 
 struct TLaneScaleCase {
   const char* Name;
-  int32_t Base, Low, High;  // the quantizer of most frames, of frames 60 to 69, of frames 80 to 89
-  bool Hundredths;          // written in hundredths, as a log writes them
+  int32_t Base, Low, High;           // the quantizer of most frames, of frames 60 to 69, of frames 80 to 89
+  bool Hundredths;                   // written in hundredths, as a log writes them
   int32_t BaseRow, LowRow, HighRow;  // rows above the lane's bottom row
 };
 void PrintTo(const TLaneScaleCase& c, std::ostream* os) { *os << c.Name; }
@@ -235,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaneScale,
                          testing::Values(TLaneScaleCase{"Whole", 22, 20, 24, false, 13, 0, 26},
                                          TLaneScaleCase{"Hundredths", 2150, 2025, 2275, true, 13, 0, 26},
                                          TLaneScaleCase{"OffCentre", 21, 20, 24, false, 6, 0, 26},
-                                         TLaneScaleCase{"OneQuantizerInTheMiddle", 30, 30, 30, false, 13, 13, 13}),
+                                         TLaneScaleCase{"OneQuantizerInTheMiddle", 30, 30, 30, false, 13, 13,
+                                                        13}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Pixels of Colour in the lane's rows from column Left up to Right.
@@ -367,8 +371,9 @@ TEST_P(BitrateLine, StandsAtTheColumnsPeakSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BitrateLine,
-                         testing::Values(TLineCase{1, 0}, TLineCase{1, 46}, TLineCase{1, 50}, TLineCase{1, 119},
-                                         TLineCase{4, 11}, TLineCase{4, 13}, TLineCase{30, 1}, TLineCase{30, 3}));
+                         testing::Values(TLineCase{1, 0}, TLineCase{1, 46}, TLineCase{1, 50},
+                                         TLineCase{1, 119}, TLineCase{4, 11}, TLineCase{4, 13},
+                                         TLineCase{30, 1}, TLineCase{30, 3}));
 
 TEST(GraphAnalysis, IntervalBarsAreFlatAcrossEachInterval) {
   TGraphModel model;
@@ -391,6 +396,72 @@ TEST(GraphAnalysis, EveryOptionOffPaintsAsWithout) {
   EXPECT_FALSE(colors.QuantLane);
   EXPECT_FALSE(colors.BitrateLine);
   EXPECT_FALSE(colors.IntervalBars);
+}
+
+// An x264 log of 150 frames at q 30.00 with aq 20.00, but 25.00 for frames 80 to 89.
+std::string AqLog() {
+  std::string rows = "#options: fps=25/1\n";
+  for (int i = 0; i < 150; ++i)
+    rows += "in:" + std::to_string(i) + " out:" + std::to_string(i) + " type:" + (i ? "P" : "I") +
+            " q:30.00 aq:" + (i >= 80 && i < 90 ? "25.00" : "20.00") +
+            " tex:800 mv:0 misc:0 imb:10 pmb:20 smb:30 d:- ref:0 ;\n";
+  return rows;
+}
+
+// With the option on, aq is a second line on a scale from the smaller of the two to the larger
+// (q 30 at the top row, aq 20 at the bottom, 25 in the middle), named in the legend; off, the
+// lane is that of q alone (one quantizer: its line in the middle) with no aq anywhere.
+TEST(GraphAnalysis, LaneShowsAqAsASecondLine) {
+  TGraphModel model;
+  model.LoadStats(TStatsText{AqLog(), {}}, nullptr);
+  ASSERT_EQ(model.FrameCount(), 150);
+  TGraphColors colors;
+  colors.QuantLane = true;
+  colors.Text = clNavy;
+  const int bottom = LaneTop(Geometry(model, 1)) + LaneRows;
+  const QImage off = Paint(model, 1, colors);
+  EXPECT_EQ(Px(off, 120, bottom - 1 - 13), Rgb(clNavy));
+  EXPECT_EQ(LanePixels(off, bottom - LaneRows, 0, 200, LaneAqColor), 0);
+  colors.QuantLaneAq = true;
+  const QImage on = Paint(model, 1, colors, 900);
+  for (const auto& [x, qRow, aqRow] : {std::tuple{120, 26, 0}, {85, 26, 13}}) {
+    EXPECT_EQ(Px(on, x, bottom - 1 - qRow), Rgb(clNavy)) << x;
+    EXPECT_EQ(Px(on, x, bottom - 1 - aqRow), Rgb(LaneAqColor)) << x;
+    EXPECT_EQ(LanePixels(on, bottom - LaneRows, x, x + 1, LaneAqColor), 1) << x;
+  }
+  // The legend at the right end holds the aq stroke too.
+  EXPECT_GT(LanePixels(on, bottom - LaneRows, 300, 900, LaneAqColor), 0);
+}
+
+std::string WithoutKeptColumns(const std::string& log) {
+  return std::regex_replace(std::regex_replace(log, std::regex(" (aq|q-aq|q-noVbv|q-Rceq|sc):[^ ]*"), ""),
+                            std::regex(" ref:[^;\n]*;"), " ;");
+}
+
+// With the option off every picture is as before: a log paints as the same log without the
+// kept columns; with it on, a file that keeps no aq (FFmpeg's, XviD's) paints as with it off.
+TEST(GraphAnalysis, LaneWithoutAqPaintsAsBefore) {
+  for (const char* name : {"log_x264-0.log", "kept_x265.log", "log_mpeg4_bf-0.log", "bframes.pass"}) {
+    std::ifstream in(FixturePath(name).toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    TGraphModel model, plain;
+    model.LoadStats(TStatsText{bytes.str(), {}}, nullptr);
+    plain.LoadStats(TStatsText{WithoutKeptColumns(bytes.str()), {}}, nullptr);
+    ASSERT_GT(model.FrameCount(), 0) << name;
+    const bool keepsAq = model.Layout().KeptColumn("aq") || model.Layout().KeptColumn("q-aq");
+    EXPECT_EQ(keepsAq, std::string(name).find("log_mpeg4") == std::string::npos &&
+                           std::string(name).find(".pass") == std::string::npos);
+    for (const bool classColors : {false, true}) {
+      TGraphColors colors;
+      colors.QuantLane = true;
+      colors.ClassColors = classColors;
+      const QImage off = Paint(model, 1, colors, 400);
+      EXPECT_EQ(off, Paint(plain, 1, colors, 400)) << name;
+      colors.QuantLaneAq = true;
+      EXPECT_EQ(Paint(model, 1, colors, 400) == off, !keepsAq) << name;
+    }
+  }
 }
 
 }  // namespace

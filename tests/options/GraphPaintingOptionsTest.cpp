@@ -17,12 +17,13 @@
 
 namespace {
 
-const char* const OptionNames[] = {"ClassColors", "QuantLane", "BitrateLine", "IntervalBars",
-                                   "IFrames",     "PFrames",   "BFrames",     "OtherFrames"};
+const char* const OptionNames[] = {"ClassColors", "QuantLane", "BitrateLine", "IntervalBars", "IFrames",
+                                   "PFrames",     "BFrames",   "OtherFrames", "QuantLaneAq"};
 
 TGraphColors AllOn() {
   TGraphColors colors;
-  colors.ClassColors = colors.QuantLane = colors.BitrateLine = colors.IntervalBars = true;
+  colors.ClassColors = colors.QuantLane = colors.BitrateLine = colors.IntervalBars = colors.QuantLaneAq =
+      true;
   colors.IFrameColor = 0x000011;
   colors.PFrameColor = 0x002200;
   colors.BFrameColor = clBtnFace;
@@ -33,6 +34,7 @@ TGraphColors AllOn() {
 void ExpectOptions(const TGraphColors& Colors, const TGraphColors& Expected) {
   EXPECT_EQ(Colors.ClassColors, Expected.ClassColors);
   EXPECT_EQ(Colors.QuantLane, Expected.QuantLane);
+  EXPECT_EQ(Colors.QuantLaneAq, Expected.QuantLaneAq);
   EXPECT_EQ(Colors.BitrateLine, Expected.BitrateLine);
   EXPECT_EQ(Colors.IntervalBars, Expected.IntervalBars);
   EXPECT_EQ(Colors.IFrameColor, Expected.IFrameColor);
@@ -71,7 +73,8 @@ protected:
 
 TEST_F(PaintingStore, DefaultsAreOffAndStoreNothing) {
   const TGraphColors colors;
-  EXPECT_FALSE(colors.ClassColors || colors.QuantLane || colors.BitrateLine || colors.IntervalBars);
+  EXPECT_FALSE(colors.ClassColors || colors.QuantLane || colors.BitrateLine || colors.IntervalBars ||
+               colors.QuantLaneAq);
   Save(colors);
   EXPECT_TRUE(Stored().empty());
   ExpectOptions(Load(), TGraphColors());
@@ -116,6 +119,7 @@ TEST_F(PaintingPage, ShowsAndStoresEveryOption) {
   const TGraphColors expected = [] {
     TGraphColors c;
     c.QuantLane = true;
+    c.QuantLaneAq = true;
     c.IFrameColor = 0x123456;
     return c;
   }();
@@ -123,9 +127,11 @@ TEST_F(PaintingPage, ShowsAndStoresEveryOption) {
   ScriptPage(
       [&](TGraphPaintingForm& page) {
         shown = page.ClassColorsCheck->isChecked() && page.QuantLaneCheck->isChecked() &&
+                page.QuantLaneAqCheck->isChecked() && page.QuantLaneAqCheck->isEnabled() &&
                 page.BitrateLineCheck->isChecked() && page.IntervalBarsCheck->isChecked() &&
                 page.IFrameColorBox->Selected() == 0x000011 && page.PFrameColorBox->Selected() == 0x002200 &&
-                page.BFrameColorBox->Selected() == clBtnFace && page.OtherFrameColorBox->Selected() == 0x440000;
+                page.BFrameColorBox->Selected() == clBtnFace &&
+                page.OtherFrameColorBox->Selected() == 0x440000;
         page.ClassColorsCheck->setChecked(false);
         page.BitrateLineCheck->setChecked(false);
         page.IntervalBarsCheck->setChecked(false);
@@ -160,6 +166,28 @@ TEST_F(PaintingPage, CancelOfThePageOrTheDialogKeepsTheOptions) {
     }
     ExpectOptions(*dialog.FColors, TGraphColors());
   }
+}
+
+// The adaptive quantizer's box is a part of the lane's: usable only while the lane is on.
+TEST_F(PaintingPage, TheAqLineGoesWithTheLane) {
+  TGraphOptionsForm dialog(nullptr);
+  dialog.FFps = 25;
+  bool followed = false;
+  ScriptPage(
+      [&](TGraphPaintingForm& page) {
+        const bool before = !page.QuantLaneAqCheck->isEnabled();
+        page.QuantLaneCheck->setChecked(true);
+        const bool on = page.QuantLaneAqCheck->isEnabled();
+        page.QuantLaneAqCheck->setChecked(true);
+        page.QuantLaneCheck->setChecked(false);
+        followed = before && on && !page.QuantLaneAqCheck->isEnabled();
+        page.QuantLaneCheck->setChecked(true);
+        return int(QDialog::Accepted);
+      },
+      true);
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_TRUE(followed);
+  EXPECT_TRUE(dialog.FColors->QuantLane && dialog.FColors->QuantLaneAq);
 }
 
 }  // namespace
