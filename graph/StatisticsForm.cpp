@@ -116,9 +116,13 @@ int TStatisticsForm::AddKeptRows(int Row) {
   FKeptHeading = Heading(QStringLiteral("Log columns"));
   grid->addWidget(FKeptHeading, Row++, 0, 1, 7);
   FKeptHeading->setVisible(false);
-  for (const char* key : KeptKeys) {
-    const QString name = QString::fromLatin1(key);
-    auto* label = new QLabel(name);
+  // Each key as the log writes it, with what it stands for.
+  const char* const meanings[] = {"coding order",        "adaptive quantizer", "adaptive quantizer",
+                                  "before the rate cap", "rate equation",      "scene cut",
+                                  "references"};
+  for (size_t k = 0; k < std::size(KeptKeys); ++k) {
+    const QString name = QString::fromLatin1(KeptKeys[k]);
+    auto* label = new QLabel(QStringLiteral("%1 (%2)").arg(name, QLatin1String(meanings[k])));
     grid->addWidget(label, Row, 0);
     FKeptNames[name] = label;
     AddValue(KeptPrefix + name, Row++, 1, name == QStringLiteral("sc") || name == QStringLiteral("out"));

@@ -26,7 +26,9 @@ QString ClassMeans(const TKeptFigure& Figure) {
   if (means.isEmpty()) return Undefined;
   QString text = QStringLiteral("mean ") + means.join(QStringLiteral(", "));
   if (Figure.Column->Key() == "q-noVbv")
-    text += QStringLiteral("; the rate cap moved the quantizer of %1 frames").arg(Whole(Figure.Moved));
+    text += Figure.Moved
+                ? QStringLiteral("; the rate cap moved the quantizer of %1 frames").arg(Whole(Figure.Moved))
+                : QStringLiteral("; no quantizer moved by a rate cap");
   return text;
 }
 

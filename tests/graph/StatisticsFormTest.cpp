@@ -142,6 +142,8 @@ TEST(StatisticsFormKept, RowsOfTheColumnsTheFileHas) {
   EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:q-aq")).startsWith(QStringLiteral("mean I ")))
       << form.ValueText(QStringLiteral("Kept:q-aq")).toStdString();
   EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:q-Rceq")).contains(QStringLiteral("1,00")));
+  EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:q-noVbv"))
+                  .endsWith(QStringLiteral("; no quantizer moved by a rate cap")));
   EXPECT_TRUE(form.ValueText(QStringLiteral("Kept:out")).startsWith(QStringLiteral("coded up to ")));
   int32_t clicked = -1;
   QObject::connect(&form, &TStatisticsForm::FrameClick, [&](int32_t frame) { clicked = frame; });
