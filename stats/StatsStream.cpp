@@ -360,13 +360,11 @@ public:
   bool Begun() const { return FStats.has_value(); }
   bool WantsCodingOrder() const { return FRequest.Vbv.has_value(); }
 
-  // Frames in display order; in coding order too unless Coded follows.
-  void Add(std::span<const TFrameInfo> Frames, bool InCodingOrder) {
+  // A log's frames in display order; the buffer takes them in coding order, from Coded.
+  void AddLogFrames(std::span<const TFrameInfo> Frames) {
     for (const TFrameInfo& frame : Frames) FStats->Add(frame);
     if (FCap)
       for (const TFrameInfo& frame : Frames) FCap->Add(frame.Length);
-    if (FVbv && InCodingOrder)
-      for (const TFrameInfo& frame : Frames) FVbv->Add(FVbvFrames++, frame.Length);
     if (FFigures.Format == TStatsFormat::FFmpeg)
       for (const TFrameInfo& frame : Frames) FBlocks->Add(frame);
   }
@@ -416,7 +414,7 @@ private:
 bool TakeReady(TEncoderLogStream& Log, TStatsFormat Format, TFigureFolds& Folds, bool AtEnd) {
   if (!Folds.Begun() && (AtEnd || !Log.Ready().empty())) Folds.Begin(Format, Log.Layout());
   if (Folds.Begun()) {
-    Folds.Add(Log.Ready(), false);
+    Folds.AddLogFrames(Log.Ready());
     Log.Release();
     Folds.Coded(Log.Coded());
     Log.Coded().clear();
