@@ -14,8 +14,9 @@ head -c 3000 "$out/bframes_pcm.avi" > "$out/cut.avi"
 ff -f lavfi -i testsrc2=size=32x32:rate=25 -frames:v 0 -c:v libxvid "$out/no_frames.avi"
 
 # The seeds of FuzzContainer: tiny videos in Matroska, MP4, WebM, MPEG-TS and raw H.264/HEVC
-# streams, with B-frames and keyframes every few frames, and the two damaged streams whose first
-# seek after the scan once differed from every later seek to the same frame.
+# streams, with B-frames and keyframes every few frames, the two damaged streams whose first
+# seek after the scan once differed from every later seek to the same frame, and five whose
+# pictures depended on the order of the seeks.
 out=$(cd "$(dirname "$0")" && pwd)/corpus/FuzzContainer
 mkdir -p "$out"
 src=testsrc2=size=32x32:rate=25
@@ -33,4 +34,10 @@ ff -f lavfi -i $src -frames:v 12 -c:v libx265 -preset veryfast \
 findings=${BREVANTIS_FINDINGS:-/work/shared/findings}
 for name in first_seek_after_scan.ts first_seek_after_scan.h264; do
   [ -f "$findings/$name" ] && install -m 644 "$findings/$name" "$out/$name"
+done
+# The damaged streams whose pictures once depended on the order of the seeks (see tests/data/README).
+data=$(cd "$(dirname "$0")/../data" && pwd)
+for name in order_thread_error.265 order_drained_decoder.ts order_seek_finds_nothing.webm \
+  order_seek_finds_nothing.ts order_same_timestamp.ts; do
+  install -m 644 "$data/$name" "$out/$name"
 done
