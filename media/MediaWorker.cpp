@@ -199,9 +199,11 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
   QImage picture = FCache->Get(f);
   if (picture.isNull()) {
     // Only the pictures next to f, or as many as the decoder has buffers for, are held on the
-    // way; the rest follow once f is shown.
+    // way; the rest follow once f is shown. Near the start of an interval all of them are: the
+    // backward prefetch needs them at once, and would otherwise decode them again first.
+    const int32_t key = FSource->Table().KeyAtOrBefore(f);
     try {
-      picture = FSource->Seek(f, f, keep, cancelled, f - 2);
+      picture = FSource->Seek(f, f, keep, cancelled, f - key <= BackwardLead ? key : f - 2);
     } catch (const EMCIDeviceError& e) {
       if (!Superseded(serial)) emit SeekFailed(serial, f, QString::fromUtf8(e.what()));
       return;
