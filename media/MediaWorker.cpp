@@ -163,6 +163,7 @@ void TMediaWorker::DoOpen(const TRequest& Request) {
   FSource.reset();
   FSound.reset();
   FSoundFailed = false;
+  FLastSeek = -1;
   FCache->Clear();
   try {
     auto source = std::make_unique<TMediaSource>();
@@ -219,7 +220,12 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
     const QImage image = FSource->Seek(j, j, keep, cancelled);
     if (!image.isNull()) FCache->Put(j, image);
   }
-  const int32_t ahead = std::min(f + PrefetchFrames, FSource->Info().Length - 1);
+  // Stepping back, the frames ahead stop at the next keyframe: a decode from there would replace
+  // the recent pictures of this interval, which the next steps back need.
+  const bool backward = f < FLastSeek;
+  FLastSeek = f;
+  int32_t ahead = std::min(f + PrefetchFrames, FSource->Info().Length - 1);
+  if (backward) ahead = std::min(ahead, FSource->Table().KeyAfter(f) - 1);
   for (int32_t next = f + 1; next <= ahead && !Superseded(serial); ++next) {
     if (FCache->Contains(next)) continue;
     const QImage image = FSource->Seek(next, next, keep, cancelled);

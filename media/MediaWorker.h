@@ -105,5 +105,7 @@ private:
   std::atomic<int32_t> FDue = -1;
   quint64 FPlaySerial = 0;
   int FInFlight = 0;
+  // The frame of the last seek (-1 before any), which tells a step back from one forward.
+  int32_t FLastSeek = -1;
   std::thread FThread;
 };
