@@ -9,6 +9,7 @@
 #include "graph/GraphModel.h"
 #include "stats/EncoderLogs.h"
 #include "stats/LogOptions.h"
+#include "stats/Prefault.h"
 #include "stats/StatsFile.h"
 #include "stats/StatsSource.h"
 
@@ -90,7 +91,12 @@ void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
         std::clamp<int64_t>(RoundTiesEven(FTotalSize * 1.5L / count), INT32_MIN, INT32_MAX)));
   emit TotalsChanged(FTotalSize, count);
 
+  // The sums' fresh memory is made resident on a helper thread while the smoothing runs.
+  ReservePrefixSums();
+  TPrefault prefault;
+  prefault.Start(FSums.data(), FSums.data() + FSums.capacity());
   SmoothFrameLengths(FFrames, Progress);
+  prefault.Stop();
   if (Progress) Progress(100);
   BuildPrefixSums();
   emit FramesChanged(count);

@@ -33,8 +33,7 @@ void TGraphModel::AddFrame(const TFrameInfo& Info) {
   FFrames.push_back(Info);
   FRevision = NextRevision();
   if (sums) {
-    FLengthSums.push_back(FLengthSums.back() + Info.Length);
-    FFilteredSums.push_back(FFilteredSums.back() + Info.FilteredLength);
+    FSums.push_back({FSums.back().Length + Info.Length, FSums.back().Filtered + Info.FilteredLength});
   }
   FRangesStale = true;
   emit FramesChanged(FrameCount());
@@ -57,8 +56,7 @@ void TGraphModel::Truncate(int32_t Count) {
   if (Count < 0 || Count >= FrameCount()) return;
   FFrames.resize(static_cast<size_t>(Count));
   FRevision = NextRevision();
-  FLengthSums.resize(FFrames.size() + 1);
-  FFilteredSums.resize(FFrames.size() + 1);
+  FSums.resize(FFrames.size() + 1);
   FRangesStale = true;
   emit FramesChanged(FrameCount());
 }
@@ -130,21 +128,22 @@ void TGraphModel::SetZoom(int32_t Zoom) {
 }
 
 int64_t TGraphModel::LengthSum(int64_t Lo, int64_t Hi) const {
-  if (HasPrefixSums()) return FLengthSums[static_cast<size_t>(Hi)] - FLengthSums[static_cast<size_t>(Lo)];
+  if (HasPrefixSums()) return FSums[static_cast<size_t>(Hi)].Length - FSums[static_cast<size_t>(Lo)].Length;
   int64_t sum = 0;
   for (int64_t f = Lo; f < Hi; ++f) sum += FFrames[static_cast<size_t>(f)].Length;
   return sum;
 }
 
 int64_t TGraphModel::FilteredSum(int64_t Lo, int64_t Hi) const {
-  if (HasPrefixSums()) return FFilteredSums[static_cast<size_t>(Hi)] - FFilteredSums[static_cast<size_t>(Lo)];
+  if (HasPrefixSums())
+    return FSums[static_cast<size_t>(Hi)].Filtered - FSums[static_cast<size_t>(Lo)].Filtered;
   int64_t sum = 0;
   for (int64_t f = Lo; f < Hi; ++f) sum += FFrames[static_cast<size_t>(f)].FilteredLength;
   return sum;
 }
 
 size_t TGraphModel::MemoryBytes() const {
-  return FFrames.capacity() * sizeof(TFrameInfo) + (FLengthSums.capacity() + FFilteredSums.capacity()) * sizeof(int64_t) +
+  return FFrames.capacity() * sizeof(TFrameInfo) + FSums.capacity() * sizeof(TPrefixSum) +
          FRanges.MemoryBytes() + SeriesMemoryBytes();
 }
 
@@ -159,18 +158,25 @@ const TRangeIndex& TGraphModel::Ranges() const {
   return FRanges;
 }
 
+void TGraphModel::ReservePrefixSums() {
+  const size_t count = FFrames.size() + 1;
+  // A long file's sums on large pages: they spare most of the faults of fresh memory, and the
+  // painter, reading them a column apart, a miss of the address cache at every column.
+  if (FSums.capacity() < count) ReserveOnLargePages(FSums, count);
+}
+
 void TGraphModel::BuildPrefixSums() {
   FRangesStale = true;
   FRevision = NextRevision();
-  ResizeOnLargePages(FLengthSums, FFrames.size() + 1);
-  ResizeOnLargePages(FFilteredSums, FFrames.size() + 1);
-  int64_t length = 0, filtered = 0;
-  FLengthSums[0] = FFilteredSums[0] = 0;
-  for (size_t i = 0; i < FFrames.size(); ++i) {
-    length += FFrames[i].Length;
-    filtered += FFrames[i].FilteredLength;
-    FLengthSums[i + 1] = length;
-    FFilteredSums[i + 1] = filtered;
+  // Each sum is written once, into memory not zeroed before.
+  ReservePrefixSums();
+  FSums.clear();
+  TPrefixSum sum{0, 0};
+  FSums.push_back(sum);
+  for (const TFrameInfo& frame : FFrames) {
+    sum.Length += frame.Length;
+    sum.Filtered += frame.FilteredLength;
+    FSums.push_back(sum);
   }
 }
 
@@ -178,6 +184,5 @@ void TGraphModel::BuildPrefixSums() {
 void TGraphModel::ClearPrefixSums() {
   FRangesStale = true;
   FRevision = NextRevision();
-  FLengthSums.clear();
-  FFilteredSums.clear();
+  FSums.clear();
 }

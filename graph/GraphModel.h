@@ -113,9 +113,7 @@ public:
   // smooths them, or after the list was cut short).
   int64_t LengthSum(int64_t Lo, int64_t Hi) const;
   int64_t FilteredSum(int64_t Lo, int64_t Hi) const;
-  bool HasPrefixSums() const {
-    return FLengthSums.size() == FFrames.size() + 1 && FFilteredSums.size() == FLengthSums.size();
-  }
+  bool HasPrefixSums() const { return FSums.size() == FFrames.size() + 1; }
   // A number that changes whenever the frames may have changed, unique across models, so that
   // what a painter derives from the frames can be kept until it does.
   uint64_t Revision() const { return FRevision; }
@@ -192,6 +190,8 @@ signals:
 
 private:
   void BuildPrefixSums();
+  // Room for the sums of the frames, without writing it.
+  void ReservePrefixSums();
   // Runs Change and signals the rate in use if it or where it comes from changed.
   template <class TChange>
   void ChangeFps(TChange&& Change);
@@ -200,8 +200,12 @@ private:
   size_t SeriesMemoryBytes() const;
 
   std::vector<TFrameInfo> FFrames;
-  std::vector<int64_t> FLengthSums;    // FLengthSums[i]: Length of frames 0 ... i - 1
-  std::vector<int64_t> FFilteredSums;  // the same for FilteredLength
+  // FSums[i]: Length and FilteredLength of frames 0 ... i - 1 summed, side by side.
+  struct TPrefixSum {
+    int64_t Length;
+    int64_t Filtered;
+  };
+  std::vector<TPrefixSum> FSums;
   int32_t FMaxFrameSize = 1;
   int64_t FTotalSize = 0;
   int32_t FAverageSize = 0;

@@ -17,3 +17,13 @@ void ResizeOnLargePages(std::vector<T>& Vector, size_t Count, const T& Value = T
   fresh.resize(Count, Value);
   Vector.swap(fresh);
 }
+
+// Vector empty, with room for Count values on fresh memory advised for large pages before its
+// first write: for a table written once, value by value, without being zeroed first.
+template <class T>
+void ReserveOnLargePages(std::vector<T>& Vector, size_t Count) {
+  std::vector<T> fresh;
+  fresh.reserve(Count);
+  StatsSourceDetail::AdviseHugePages(fresh.data(), Count * sizeof(T));
+  Vector.swap(fresh);
+}

@@ -1,6 +1,7 @@
 #include "stats/RangeStats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -83,58 +84,147 @@ int32_t TRangeIndex::WindowForRate(double Fps) {
   return static_cast<int32_t>(frames);
 }
 
+namespace {
+
+// Four lanes, one a class: a frame's figures go to its class's lane and nothing to the others,
+// by masks rather than branches, so a block's figures stay in registers (GCC and Clang vector
+// types; the loop is bound by one addition a frame to each lane's quantizer sum).
+using TInt4 = int32_t __attribute__((vector_size(16)));
+using TInt64x2 = int64_t __attribute__((vector_size(16)));
+using TDouble2 = double __attribute__((vector_size(16)));
+
+TInt4 Select(TInt4 Mask, TInt4 A, TInt4 B) { return (A & Mask) | (B & ~Mask); }
+
+// The lanes of a class: all ones in its own lane, as 32-bit and as 64-bit lanes.
+struct TClassMask {
+  TInt4 Lanes;
+  TInt64x2 Low, High;
+};
+const TClassMask ClassMasks[FrameClassCount] = {{{-1, 0, 0, 0}, {-1, 0}, {0, 0}},
+                                                {{0, -1, 0, 0}, {0, -1}, {0, 0}},
+                                                {{0, 0, -1, 0}, {0, 0}, {-1, 0}},
+                                                {{0, 0, 0, -1}, {0, 0}, {0, -1}}};
+
+}  // namespace
+
+TRangeIndex::TBlock TRangeIndex::SummariseBlock(const TFrameInfo* Frames, int32_t First, int32_t End,
+                                                std::vector<int32_t>& Keyframes) {
+  TInt4 counts = {};
+  TInt4 smallest = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        largest = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+  TInt64x2 bytesLow = {}, bytesHigh = {};
+  // The quantizers of each class summed in frame order from +0.0: a lane that is not the
+  // frame's class adds +0.0, which changes no sum (none is -0.0), so each equals Add's.
+  TDouble2 quantLow = {}, quantHigh = {};
+  TBlock block;
+  int32_t largestFrame = First, smallestFrame = First;
+  int32_t largestSize = Frames[First].Length, smallestSize = Frames[First].Length;
+  int64_t intra = 0, inter = 0, skipped = 0;
+  // The block's keyframes, appended after the loop: a call inside it would keep the lanes out
+  // of registers.
+  std::array<int32_t, BlockSize> keys;
+  size_t keyCount = 0;
+  for (int32_t i = First; i < End; ++i) {
+    const TFrameInfo& info = Frames[i];
+    const TFrameClass frameClass = FrameClassOf(info.FrameType);
+    keys[keyCount] = i;
+    keyCount += frameClass == TFrameClass::I;
+    const TClassMask& masks = ClassMasks[static_cast<int>(frameClass)];
+    const int32_t length = info.Length;
+    const TInt4 mask = masks.Lanes;
+    const TInt64x2 maskLow = masks.Low, maskHigh = masks.High;
+    const TInt4 length4 = {length, length, length, length};
+    counts -= mask;
+    smallest = Select(mask & (length4 < smallest), length4, smallest);
+    largest = Select(mask & (length4 > largest), length4, largest);
+    const TInt64x2 length2 = {length, length};
+    bytesLow += length2 & maskLow;
+    bytesHigh += length2 & maskHigh;
+    const double quant = QuantValue(info);
+    const TInt64x2 quantBits = std::bit_cast<TInt64x2>(TDouble2{quant, quant});
+    quantLow += std::bit_cast<TDouble2>(quantBits & maskLow);
+    quantHigh += std::bit_cast<TDouble2>(quantBits & maskHigh);
+    intra += info.KBlocks;
+    inter += info.MBlocks;
+    skipped += info.UBlocks;
+    // The first frame of the largest and of the smallest size.
+    largestFrame = length > largestSize ? i : largestFrame;
+    largestSize = std::max(largestSize, length);
+    smallestFrame = length < smallestSize ? i : smallestFrame;
+    smallestSize = std::min(smallestSize, length);
+  }
+  Keyframes.insert(Keyframes.end(), keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keyCount));
+  for (int c = 0; c < FrameClassCount; ++c) {
+    TClassStats& stats = block.Classes[c];
+    stats.Count = counts[c];
+    if (stats.Count == 0) continue;
+    stats.Bytes = c < 2 ? bytesLow[c] : bytesHigh[c - 2];
+    stats.MinSize = smallest[c];
+    stats.MaxSize = largest[c];
+    stats.QuantSum = c < 2 ? quantLow[c] : quantHigh[c - 2];
+  }
+  block.IntraBlocks = intra;
+  block.InterBlocks = inter;
+  block.SkippedBlocks = skipped;
+  block.LargestFrame = largestFrame;
+  block.SmallestFrame = smallestFrame;
+  return block;
+}
+
 void TRangeIndex::Build(const std::vector<TFrameInfo>& Frames, int32_t WindowFrames) {
   FFrames = &Frames;
   FCount = static_cast<int32_t>(Frames.size());
+  FWindow = std::max<int32_t>(1, WindowFrames);
   const int32_t count = FCount;
-  FBlocks.assign((static_cast<size_t>(count) + BlockSize - 1) >> BlockShift, TBlock{});
+  FBlocks.clear();
+  FBlocks.reserve((static_cast<size_t>(count) + BlockSize - 1) >> BlockShift);
   FKeyframes.clear();
-  // One pass, block by block, with the block's running figures kept in locals.
+  // One pass, block by block: the block's figures, its keyframes and its windows, while its
+  // frames are in the cache.
+  int64_t window = FirstWindow();
   for (int32_t first = 0; first < count; first += BlockSize) {
-    TBlock& block = FBlocks[static_cast<size_t>(first) >> BlockShift];
     const int32_t end = std::min(count, first + BlockSize);
-    int32_t largest = first, smallest = first;
-    int64_t intra = 0, inter = 0, skipped = 0;
-    for (int32_t i = first; i < end; ++i) {
-      const TFrameInfo& info = Frames[i];
-      const TFrameClass frameClass = FrameClassOf(info.FrameType);
-      block.Classes[static_cast<int>(frameClass)].Add(info.Length, QuantValue(info));
-      intra += info.KBlocks;
-      inter += info.MBlocks;
-      skipped += info.UBlocks;
-      if (info.Length > Frames[largest].Length) largest = i;
-      if (info.Length < Frames[smallest].Length) smallest = i;
-      if (frameClass == TFrameClass::I) FKeyframes.push_back(i);
-    }
-    block.IntraBlocks = intra;
-    block.InterBlocks = inter;
-    block.SkippedBlocks = skipped;
-    block.LargestFrame = largest;
-    block.SmallestFrame = smallest;
+    TBlock& block = FBlocks.emplace_back(SummariseBlock(Frames.data(), first, end, FKeyframes));
+    FindBlockPeak(block, first, window);
   }
-  SetWindow(WindowFrames);
 }
 
 void TRangeIndex::SetWindow(int32_t WindowFrames) {
   FWindow = std::max<int32_t>(1, WindowFrames);
-  for (TBlock& block : FBlocks) {
-    block.PeakBytes = 0;
-    block.PeakStart = -1;
-  }
-  const int32_t count = FrameCount();
-  if (!FFrames || count < FWindow) return;
-  const std::vector<TFrameInfo>& frames = *FFrames;
+  int64_t window = FirstWindow();
+  for (size_t b = 0; b < FBlocks.size(); ++b)
+    FindBlockPeak(FBlocks[b], static_cast<int32_t>(b << BlockShift), window);
+}
+
+int64_t TRangeIndex::FirstWindow() const {
+  if (FrameCount() < FWindow) return 0;
   int64_t sum = 0;
-  for (int32_t i = 0; i < FWindow; ++i) sum += frames[i].Length;
-  for (int32_t start = 0;; ++start) {
-    TBlock& block = FBlocks[start >> BlockShift];
-    if (block.PeakStart < 0 || sum > block.PeakBytes) {
-      block.PeakBytes = sum;
-      block.PeakStart = start;
+  for (int32_t i = 0; i < FWindow; ++i) sum += (*FFrames)[i].Length;
+  return sum;
+}
+
+void TRangeIndex::FindBlockPeak(TBlock& Block, int32_t First, int64_t& Window) const {
+  const int32_t count = FrameCount();
+  // Windows start at frames 0 ... count - FWindow.
+  const int64_t last =
+      std::min<int64_t>(static_cast<int64_t>(First) + BlockSize - 1, int64_t{count} - FWindow);
+  Block.PeakBytes = 0;
+  Block.PeakStart = -1;
+  if (last < First) return;
+  const TFrameInfo* frames = FFrames->data();
+  int64_t best = Window, sum = Window;
+  int32_t bestStart = First;
+  for (int32_t start = First;; ++start) {
+    if (sum > best) {
+      best = sum;
+      bestStart = start;
     }
-    if (start + FWindow >= count) break;
-    sum += frames[start + FWindow].Length - frames[start].Length;
+    if (start + FWindow < count) sum += int64_t{frames[start + FWindow].Length} - frames[start].Length;
+    if (start == last) break;
   }
+  Block.PeakBytes = best;
+  Block.PeakStart = bestStart;
+  Window = sum;
 }
 
 void TRangeIndex::AddFrame(TRangeStats& Stats, int32_t Index) const {

@@ -145,6 +145,15 @@ private:
     int32_t PeakStart = -1;
   };
 
+  // The figures of frames First ... End - 1, a block's, without its windows; its keyframes are
+  // added to Keyframes.
+  static TBlock SummariseBlock(const TFrameInfo* Frames, int32_t First, int32_t End,
+                               std::vector<int32_t>& Keyframes);
+  // The sum of the first window; 0 when the file is shorter than a window.
+  int64_t FirstWindow() const;
+  // The best window starting in the block that starts at First; Window is the sum of the window
+  // starting at First, and is moved on to the block's end.
+  void FindBlockPeak(TBlock& Block, int32_t First, int64_t& Window) const;
   void AddFrame(TRangeStats& Stats, int32_t Index) const;
   void AddBlock(TRangeStats& Stats, const TBlock& Block) const;
   void AddIntervals(TRangeStats& Stats, int32_t First, int32_t Last) const;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +195,45 @@ TEST(RangeStats, RandomRangesMatchTheFrameByFrameFigures) {
       const int32_t b = a + static_cast<int32_t>(random() % (count + 2));
       ExpectEqual(Naive(frames, a, b, index.WindowFrames()), index.Query(a, b),
                   "file " + std::to_string(file) + " range " + std::to_string(a) + ".." + std::to_string(b));
+    }
+  }
+}
+
+// The index sums each block's frames in its own way (four class lanes at once); every figure
+// must still be the very one of adding the block's frames one by one in order, and of merging
+// the blocks in order, down to the last bit of the quantizer sums: quantizers in hundredths
+// (negative too) and whole, every class, damaged sizes.
+TEST(RangeStats, BlocksHoldTheFiguresOfAddingTheirFramesInOrder) {
+  std::mt19937 random(20270102);
+  const char types[] = "iIpPbBsSx?";
+  std::vector<TFrameInfo> frames;
+  for (int i = 0; i < 64 * 40 + 17; ++i) {
+    TFrameInfo f = Frame(types[random() % 10], static_cast<int32_t>(random() % 90000) - 500,
+                         static_cast<int32_t>(random() % 52));
+    if (random() % 3 != 0)
+      f.QuantHundredths = static_cast<int16_t>(static_cast<int32_t>(random() % 6000) - 1000);
+    frames.push_back(f);
+  }
+  TRangeIndex index;
+  index.Build(frames, 25);
+  std::array<TClassStats, FrameClassCount> all{};
+  for (int32_t block = 0; block * 64 + 63 < static_cast<int32_t>(frames.size()); ++block) {
+    std::array<TClassStats, FrameClassCount> own{};
+    for (int32_t i = block * 64; i < block * 64 + 64; ++i)
+      own[static_cast<int>(FrameClassOf(frames[i].FrameType))].Add(frames[i].Length, QuantValue(frames[i]));
+    for (int c = 0; c < FrameClassCount; ++c) all[c].Merge(own[c]);
+    const TRangeStats one = index.Query(block * 64, block * 64 + 63);
+    const TRangeStats upTo = index.Query(0, block * 64 + 63);
+    for (int c = 0; c < FrameClassCount; ++c) {
+      for (const auto& [want, got] :
+           {std::pair{own[c], one.Classes[c]}, std::pair{all[c], upTo.Classes[c]}}) {
+        EXPECT_EQ(want.Count, got.Count) << block << " " << c;
+        EXPECT_EQ(want.Bytes, got.Bytes) << block << " " << c;
+        EXPECT_EQ(want.MinSize, got.MinSize) << block << " " << c;
+        EXPECT_EQ(want.MaxSize, got.MaxSize) << block << " " << c;
+        EXPECT_EQ(std::bit_cast<uint64_t>(want.QuantSum), std::bit_cast<uint64_t>(got.QuantSum))
+            << block << " " << c;
+      }
     }
   }
 }
