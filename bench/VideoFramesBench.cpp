@@ -2,7 +2,8 @@
 // cache entry the first open wrote) against opening it and taking its frames' sizes, key flags
 // and picture types (what View > Video Frames and --compare VIDEO read), each turn on a fresh
 // source, the side that goes first alternating, for an H.264 Matroska file (a scanned table)
-// and an XviD AVI (whose picture types are read from its chunks when first asked for).
+// and an XviD AVI (its table from its index; its picture types, read from its chunks at the
+// first open, from the same entry).
 // Prints open_with_video_frames_vs_open_<kind> (limit 1.1).
 
 #include <QCoreApplication>

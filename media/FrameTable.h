@@ -12,6 +12,7 @@
 // in the decoder's output as timestamps (SetPictureOrder), and a packet without a picture is no
 // frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
   void SetPictureOrder(const std::vector<int32_t>& Order);
   // An AVI's picture types, one a chunk in the order added.
   void SetChunkTypes(std::vector<char> Types);
+  // An AVI's chunks as added, and their types once set.
+  size_t ChunkCount() const { return FChunkSizes.size(); }
+  const std::vector<char>& ChunkTypes() const { return FChunkTypes; }
   void Clear();
 
   // Every frame's packet in display order: the series of the video's own frames.

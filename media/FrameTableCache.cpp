@@ -8,7 +8,10 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "core/SafeFile.h"
 #include "media/FrameTable.h"
@@ -20,7 +23,11 @@ extern "C" {
 
 namespace {
 
-constexpr char Magic[8] = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '3'};
+using TMagic = char[8];
+constexpr TMagic Magic = {'B', 'R', 'V', 'T', 'A', 'B', 'L', '3'};
+// An AVI's entry: its chunks' picture types, a type in half a byte (its table comes from its
+// index).
+constexpr TMagic TypesMagic = {'B', 'R', 'V', 'T', 'Y', 'P', 'E', '1'};
 // A packet on disk: timestamp, byte position, size and flags (1 key, 2 no picture, 4 timestamp
 // from the decoder's order, the picture type's letter in bits 8 to 15), in the machine's byte
 // order.
@@ -110,8 +117,18 @@ bool Plausible(const TFrameTable::TPacket& P, const TIdentity& Id, uint64_t Coun
   return P.Pts >= Range.First && P.Pts <= Range.Last;
 }
 
-// A letter the parser gives (see TVideoFrame).
-bool PictureType(char Type) { return Type != 0 && std::strchr("IPBSipb?", Type) != nullptr; }
+// The letters the parser gives (see TVideoFrame); an AVI's entry holds a chunk's as its place
+// here, in half a byte.
+constexpr char TypeLetters[] = "IPBSipb?";
+constexpr std::array<bool, 256> PictureTypes = [] {
+  std::array<bool, 256> types{};
+  for (const char type : std::string_view(TypeLetters)) types[static_cast<uint8_t>(type)] = true;
+  return types;
+}();
+bool PictureType(char Type) { return PictureTypes[static_cast<uint8_t>(Type)]; }
+uint8_t TypeCode(char Type) {
+  return static_cast<uint8_t>(std::string_view(TypeLetters).find(PictureType(Type) ? Type : '?'));
+}
 
 // The packets of an entry from In's place on, checked one by one; false at the first that the
 // video cannot hold, or when they disagree on who ordered them.
@@ -141,6 +158,56 @@ bool ReadPackets(TReader& In, uint64_t Count, const TIdentity& Id,
   return true;
 }
 
+// The entry of Id of the kind Kind, read within the bound of ItemBytes for each byte of the
+// video (no table can number more), its signature checked with the folder's secret and its
+// header against the video as it is now; In is left at its items, Count is their number (at
+// most one for each byte of the video). False when there is no such entry.
+bool OpenEntry(const TIdentity& Id, const TMagic& Kind, int64_t ItemBytes, QByteArray& Data, TReader& In,
+               uint64_t& Count) {
+  if (Id.Size <= 0) return false;
+  const int64_t items = std::min<int64_t>(Id.Size, INT32_MAX);
+  const int64_t limit = FixedBytes + Id.Path.size() + items * ItemBytes + SignatureBytes;
+  const SafeFile::TRead read = SafeFile::ReadRegularFile(EntryName(Id), limit, false, Data);
+  if (read.Status != SafeFile::TReadStatus::Read || Data.size() < FixedBytes + SignatureBytes ||
+      std::memcmp(Data.constData(), Kind, sizeof Kind) != 0)
+    return false;
+  const QByteArray secret = Secret(false);
+  const qsizetype body = Data.size() - SignatureBytes;
+  if (secret.isEmpty() || Signature(secret, Data.constData(), body) != Data.mid(body)) return false;
+  In.End = body;
+  In.At = sizeof Kind;
+  const auto size = In.Get<int64_t>();
+  const auto modified = In.Get<int64_t>();
+  const auto pathBytes = In.Get<uint32_t>();
+  if (!In.Ok || size != Id.Size || modified != Id.Modified || pathBytes > uint32_t(body - In.At))
+    return false;
+  if (Data.mid(In.At, pathBytes) != Id.Path) return false;
+  In.At += pathBytes;
+  Count = In.Get<uint64_t>();
+  return In.Ok && Count <= uint64_t(items);
+}
+
+// The header of an entry of Id of the kind Kind with Count items, with room for them.
+QByteArray EntryHead(const TIdentity& Id, const TMagic& Kind, uint64_t Count, qsizetype ItemBytes) {
+  QByteArray data(Kind, sizeof Kind);
+  data.reserve(FixedBytes + Id.Path.size() + static_cast<qsizetype>(Count) * ItemBytes + SignatureBytes);
+  Put<int64_t>(data, Id.Size);
+  Put<int64_t>(data, Id.Modified);
+  Put<uint32_t>(data, static_cast<uint32_t>(Id.Path.size()));
+  data.append(Id.Path);
+  Put<uint64_t>(data, Count);
+  return data;
+}
+
+// Signs an entry and puts it in place; a failure to write loses nothing but the time saved.
+void WriteEntry(const TIdentity& Id, QByteArray& Data) {
+  if (Id.Size < 0 || SafeFile::MakeFolders(FolderName()) != 0) return;
+  const QByteArray secret = Secret(true);
+  if (secret.isEmpty()) return;
+  Data.append(Signature(secret, Data.constData(), Data.size()));
+  (void)SafeFile::Replace(EntryName(Id), std::string_view(Data.constData(), Data.size()), 0600);
+}
+
 }  // namespace
 
 QString FrameTableCache::Folder() {
@@ -150,46 +217,17 @@ QString FrameTableCache::Folder() {
 
 bool FrameTableCache::Load(const QString& FileName, TFrameTable& Table, const TTimestampRange& Range) {
   const TIdentity id = IdentityOf(FileName);
-  if (id.Size <= 0) return false;
-  // A table of the video holds at most a packet for each of its bytes (and no more than a
-  // table can number): an entry larger than that is stale unread.
-  const int64_t packets = std::min<int64_t>(id.Size, INT32_MAX);
-  const int64_t limit = FixedBytes + id.Path.size() + packets * PacketBytes + SignatureBytes;
   QByteArray data;
-  const SafeFile::TRead read = SafeFile::ReadRegularFile(EntryName(id), limit, false, data);
-  if (read.Status != SafeFile::TReadStatus::Read || data.size() < FixedBytes + SignatureBytes ||
-      std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
-    return false;
-  const QByteArray secret = Secret(false);
-  const qsizetype body = data.size() - SignatureBytes;
-  if (secret.isEmpty() || Signature(secret, data.constData(), body) != data.mid(body)) return false;
-  TReader in{data, body, sizeof Magic};
-  const auto size = in.Get<int64_t>();
-  const auto modified = in.Get<int64_t>();
-  const auto pathBytes = in.Get<uint32_t>();
-  if (!in.Ok || size != id.Size || modified != id.Modified || pathBytes > uint32_t(body - in.At))
-    return false;
-  if (data.mid(in.At, pathBytes) != id.Path) return false;
-  in.At += pathBytes;
-  const auto count = in.Get<uint64_t>();
-  if (!in.Ok || count > uint64_t(packets) || count != uint64_t(body - in.At) / PacketBytes ||
-      (body - in.At) % PacketBytes != 0)
+  TReader in{data, 0};
+  uint64_t count = 0;
+  if (!OpenEntry(id, Magic, PacketBytes, data, in, count) || uint64_t(in.End - in.At) != count * PacketBytes)
     return false;
   return ReadPackets(in, count, id, Range, Table);
 }
 
 void FrameTableCache::Save(const QString& FileName, const TFrameTable& Table) {
   const TIdentity id = IdentityOf(FileName);
-  if (id.Size < 0 || SafeFile::MakeFolders(FolderName()) != 0) return;
-  const QByteArray secret = Secret(true);
-  if (secret.isEmpty()) return;
-  QByteArray data(Magic, sizeof Magic);
-  Put<int64_t>(data, id.Size);
-  Put<int64_t>(data, id.Modified);
-  Put<uint32_t>(data, static_cast<uint32_t>(id.Path.size()));
-  data.append(id.Path);
-  Put<uint64_t>(data, Table.Packets().size());
-  data.reserve(data.size() + qsizetype(Table.Packets().size()) * PacketBytes + SignatureBytes);
+  QByteArray data = EntryHead(id, Magic, Table.Packets().size(), PacketBytes);
   for (const TFrameTable::TPacket& p : Table.Packets()) {
     Put<int64_t>(data, p.Pts);
     Put<int64_t>(data, p.Pos);
@@ -197,6 +235,36 @@ void FrameTableCache::Save(const QString& FileName, const TFrameTable& Table) {
     Put<int32_t>(data, (p.Key ? 1 : 0) | (p.Picture ? 0 : 2) | (p.Ordered ? 4 : 0) |
                            static_cast<int32_t>(static_cast<uint8_t>(p.Type)) << 8);
   }
-  data.append(Signature(secret, data.constData(), data.size()));
-  (void)SafeFile::Replace(EntryName(id), std::string_view(data.constData(), data.size()), 0600);
+  WriteEntry(id, data);
+}
+
+bool FrameTableCache::LoadChunkTypes(const QString& FileName, size_t Chunks, std::vector<char>& Types) {
+  const TIdentity id = IdentityOf(FileName);
+  QByteArray data;
+  TReader in{data, 0};
+  uint64_t count = 0;
+  if (!OpenEntry(id, TypesMagic, 1, data, in, count) || count != Chunks ||
+      uint64_t(in.End - in.At) != (count + 1) / 2)
+    return false;
+  const auto* packed = reinterpret_cast<const uint8_t*>(data.constData() + in.At);
+  // A last half byte that is not 0, or a code past the letters, is no entry of ours.
+  if (Chunks % 2 != 0 && (packed[Chunks / 2] >> 4) != 0) return false;
+  Types.resize(Chunks);
+  uint8_t codes = 0;
+  for (size_t i = 0; i < Chunks; ++i) {
+    const uint8_t code = (packed[i / 2] >> (4 * (i % 2))) & 15;
+    codes |= code;
+    Types[i] = TypeLetters[code & 7];
+  }
+  return (codes & 8) == 0;
+}
+
+void FrameTableCache::SaveChunkTypes(const QString& FileName, const std::vector<char>& Types) {
+  const TIdentity id = IdentityOf(FileName);
+  QByteArray data = EntryHead(id, TypesMagic, Types.size(), 1);
+  const qsizetype at = data.size();
+  data.resize(at + static_cast<qsizetype>((Types.size() + 1) / 2), '\0');
+  for (size_t i = 0; i < Types.size(); ++i)
+    data[at + static_cast<qsizetype>(i / 2)] |= static_cast<char>(TypeCode(Types[i]) << (4 * (i % 2)));
+  WriteEntry(id, data);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Finished frame tables of scanned videos, kept under the user's cache folder
-// ($XDG_CACHE_HOME/Tamberlow/Brevantis/), one file a video, so that opening a video again costs
-// no scan. An entry holds the video's path, size and modification time: an entry of a video
+// Finished frame tables of scanned videos, and an AVI's picture types, kept under the user's
+// cache folder ($XDG_CACHE_HOME/Tamberlow/Brevantis/), one file a video, so that opening a video
+// again costs no scan. An entry holds the video's path, size and modification time: an entry of a video
 // changed since, or one damaged, is ignored (and replaced by the next scan). Entries are
 // signed with a secret of the folder's own (its file ".key", private to the user), and what an
 // entry says is checked against the video before it is believed: a table forged or copied
@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class TFrameTable;
 
@@ -28,5 +29,12 @@ QString Folder();
 bool Load(const QString& FileName, TFrameTable& Table, const TTimestampRange& Range = {});
 // Keeps the scanned table of FileName; a failure to write loses nothing but the time saved.
 void Save(const QString& FileName, const TFrameTable& Table);
+
+// An AVI's picture types, one a chunk of its index (its table comes from the index, which tells
+// no types, and reading them takes a read of every chunk), kept in the AVI's entry as a
+// scanned table is: false when there is none that is whole, describes the file as it is now
+// and holds a type of the parser's for each of its Chunks chunks.
+bool LoadChunkTypes(const QString& FileName, size_t Chunks, std::vector<char>& Types);
+void SaveChunkTypes(const QString& FileName, const std::vector<char>& Types);
 
 }  // namespace FrameTableCache

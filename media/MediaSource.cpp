@@ -7,9 +7,10 @@
 #include <thread>
 
 #include "core/Exceptions.h"
-#include "platform/FileNames.h"
+#include "media/FrameTableCache.h"
 #include "media/MediaLimits.h"
 #include "media/PictureTypes.h"
+#include "platform/FileNames.h"
 
 namespace {
 // An index this much shorter than the frame count of the header belongs to a truncated file
@@ -187,9 +188,15 @@ std::vector<TVideoFrame> TMediaSource::VideoFrames() {
 }
 
 void TMediaSource::ReadChunkTypes() {
-  // An AVI's table comes from its index, which tells no picture types: its video chunks are
-  // read once, by a demuxer of their own, so that the decoder's place in the file is kept.
+  // An AVI's table comes from its index, which tells no picture types: they come from the
+  // cache, else its video chunks are read once, by a demuxer of their own, so that the
+  // decoder's place in the file is kept, and the types are kept for the next open.
   FChunkTypesRead = true;
+  std::vector<char> cached;
+  if (FrameTableCache::LoadChunkTypes(FInfo.FileName, FTable.ChunkCount(), cached)) {
+    FTable.SetChunkTypes(std::move(cached));
+    return;
+  }
   TFormatContextPtr format;
   AVFormatContext* raw = nullptr;
   const QByteArray path = EncodeFileName(FInfo.FileName);
@@ -206,6 +213,7 @@ void TMediaSource::ReadChunkTypes() {
     av_packet_unref(packet.get());
   }
   FTable.SetChunkTypes(std::move(types));
+  FrameTableCache::SaveChunkTypes(FInfo.FileName, FTable.ChunkTypes());
 }
 
 std::vector<TVideoFrame> TMediaSource::ReadVideoFrames(const QString& FileName, const TScanProgress& Progress) {

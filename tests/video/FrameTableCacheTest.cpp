@@ -14,6 +14,7 @@
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -264,6 +265,84 @@ INSTANTIATE_TEST_SUITE_P(
                    return e.SignedWith(secret);
                  }}),
     [](const testing::TestParamInfo<TForgery>& info) { return std::string(info.param.Name); });
+
+// ---- An AVI's picture types ----
+
+// An AVI's table comes from its index; the types of its chunks, read once from the chunks, are
+// kept in its entry. An entry that is not the AVI's as it is now is stale: the types are read
+// again, the same as the first time, and the entry is written anew.
+struct TTypesForgery {
+  const char* Name;
+  std::function<QByteArray(TEntry& Entry, const QByteArray& Secret)> Forge;
+};
+void PrintTo(const TTypesForgery& c, std::ostream* os) { *os << c.Name; }
+
+class ForgedTypesEntry : public FrameTableCacheTamperTest,
+                         public testing::WithParamInterface<TTypesForgery> {};
+
+TEST_P(ForgedTypesEntry, IsStaleAndTheTypesAreReadAgain) {
+  const QString avi = Copy("video_bf2.avi");
+  const std::vector<TVideoFrame> read = TMediaSource::ReadVideoFrames(avi);
+  ASSERT_TRUE(std::any_of(read.begin(), read.end(), [](const TVideoFrame& f) { return f.Type == 'B'; }));
+  const QString entry = EntryOf(avi);
+  const QByteArray written = ReadBytes(entry);
+  ASSERT_TRUE(written.startsWith("BRVTYPE1"));
+  EXPECT_EQ(TMediaSource::ReadVideoFrames(avi), read);
+  TEntry parts = TEntry::Of(written);
+  WriteBytes(entry, GetParam().Forge(parts, Secret()));
+  EXPECT_EQ(TMediaSource::ReadVideoFrames(avi), read);
+  EXPECT_EQ(ReadBytes(entry), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ForgedTypesEntry,
+    testing::Values(TTypesForgery{"ChangedWithoutTheSecret",
+                                  [](TEntry& e, const QByteArray&) {
+                                    e.Packets[3] = static_cast<char>(0x11);
+                                    return e.Unsigned() + e.Signature;
+                                  }},
+                    TTypesForgery{"ACodeThatIsNoType",
+                                  [](TEntry& e, const QByteArray& secret) {
+                                    e.Packets[0] = static_cast<char>(0x9a);
+                                    return e.SignedWith(secret);
+                                  }},
+                    TTypesForgery{"OneChunkShort",
+                                  [](TEntry& e, const QByteArray& secret) {
+                                    uint64_t count = 0;
+                                    std::memcpy(&count, e.Head.constData() + e.Head.size() - 8, 8);
+                                    e.SetCount(count - 2);
+                                    e.Packets.chop(1);
+                                    return e.SignedWith(secret);
+                                  }},
+                    TTypesForgery{"AByteTooMany",
+                                  [](TEntry& e, const QByteArray& secret) {
+                                    e.Packets.append('\x11');
+                                    return e.SignedWith(secret);
+                                  }},
+                    // A scanned table's kind at the AVI's name.
+                    TTypesForgery{"AnotherKindOfEntry",
+                                  [](TEntry& e, const QByteArray& secret) {
+                                    e.Head.replace(0, 8, "BRVTABL3");
+                                    return e.SignedWith(secret);
+                                  }}),
+    [](const testing::TestParamInfo<TTypesForgery>& info) { return std::string(info.param.Name); });
+
+// What a whole entry of the AVI says is what the next open shows: the types are not read again.
+TEST_F(FrameTableCacheTamperTest, AnAvisTypesComeFromItsEntry) {
+  const QString avi = Copy("video_bf2.avi");
+  const std::vector<TVideoFrame> read = TMediaSource::ReadVideoFrames(avi);
+  const QString entry = EntryOf(avi);
+  TEntry parts = TEntry::Of(ReadBytes(entry));
+  parts.Packets.fill(static_cast<char>(0x11));  // every chunk a P picture
+  WriteBytes(entry, parts.SignedWith(Secret()));
+  const std::vector<TVideoFrame> cached = TMediaSource::ReadVideoFrames(avi);
+  ASSERT_EQ(cached.size(), read.size());
+  for (size_t f = 0; f < cached.size(); ++f) {
+    EXPECT_EQ(cached[f].Size, read[f].Size) << f;
+    // The placeholder of a packed B-frame shows the B picture held back for it.
+    EXPECT_EQ(cached[f].Type, cached[f].Size <= 8 ? 'B' : 'P') << f;
+  }
+}
 
 // ---- A full disk ----
 
