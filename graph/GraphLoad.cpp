@@ -81,7 +81,7 @@ void TGraphModel::LoadFrames(std::vector<TFrameInfo> Frames, const std::function
 }
 
 // The end of every load: the average and the default threshold, then the smoothed sizes with
-// Progress, then the prefix sums.
+// Progress and their prefix sums.
 void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
   const int32_t count = FrameCount();
   SetAverageSize(count > 0 ? static_cast<int32_t>(FTotalSize / count) : 10000);
@@ -91,13 +91,14 @@ void TGraphModel::FinishLoad(const std::function<void(int)>& Progress) {
         std::clamp<int64_t>(RoundTiesEven(FTotalSize * 1.5L / count), INT32_MIN, INT32_MAX)));
   emit TotalsChanged(FTotalSize, count);
 
-  // The sums' fresh memory is made resident on a helper thread while the smoothing runs.
-  ReservePrefixSums();
+  // The sums are taken of each run of frames as it is smoothed, while it is in the cache; their
+  // fresh memory is made resident on a helper thread meanwhile.
+  StartPrefixSums();
   TPrefault prefault;
   prefault.Start(FSums.data(), FSums.data() + FSums.capacity());
-  SmoothFrameLengths(FFrames, Progress);
+  SmoothFrameLengths(FFrames, Progress, [this](int32_t First, int32_t End) { AppendPrefixSums(First, End); });
   prefault.Stop();
+  FramesChangedInPlace();
   if (Progress) Progress(100);
-  BuildPrefixSums();
   emit FramesChanged(count);
 }

@@ -166,16 +166,28 @@ void TGraphModel::ReservePrefixSums() {
 }
 
 void TGraphModel::BuildPrefixSums() {
+  StartPrefixSums();
+  AppendPrefixSums(0, FrameCount());
+}
+
+void TGraphModel::FramesChangedInPlace() {
   FRangesStale = true;
   FRevision = NextRevision();
+}
+
+void TGraphModel::StartPrefixSums() {
+  FramesChangedInPlace();
   // Each sum is written once, into memory not zeroed before.
   ReservePrefixSums();
   FSums.clear();
-  TPrefixSum sum{0, 0};
-  FSums.push_back(sum);
-  for (const TFrameInfo& frame : FFrames) {
-    sum.Length += frame.Length;
-    sum.Filtered += frame.FilteredLength;
+  FSums.push_back({0, 0});
+}
+
+void TGraphModel::AppendPrefixSums(int32_t First, int32_t End) {
+  TPrefixSum sum = FSums.back();
+  for (int32_t i = First; i < End; ++i) {
+    sum.Length += FFrames[static_cast<size_t>(i)].Length;
+    sum.Filtered += FFrames[static_cast<size_t>(i)].FilteredLength;
     FSums.push_back(sum);
   }
 }

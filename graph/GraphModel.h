@@ -192,6 +192,13 @@ private:
   void BuildPrefixSums();
   // Room for the sums of the frames, without writing it.
   void ReservePrefixSums();
+  // The sums of no frame, then of frames First ... End - 1 following those summed (the sums are
+  // present once they reach the last frame).
+  void StartPrefixSums();
+  void AppendPrefixSums(int32_t First, int32_t End);
+  // The frames changed where they are (their smoothed sizes set): what was derived from them is
+  // out of date.
+  void FramesChangedInPlace();
   // Runs Change and signals the rate in use if it or where it comes from changed.
   template <class TChange>
   void ChangeFps(TChange&& Change);

@@ -57,7 +57,10 @@ Extended ExtendedFullSum(const TFrameInfo* base, const TWeights& weights) {
 // mean is off by less than 35 * 2^-53 of the largest length (under 1e-5 for any 32-bit
 // length), so wherever it lies farther than NearHalf from a half both round alike; the rare
 // means nearer a half are summed again in extended precision.
-void SmoothFullWindows(std::vector<TFrameInfo>& frames, int32_t first, int32_t end, const TWeights& weights) {
+using TSmoothed = std::function<void(int32_t First, int32_t End)>;
+
+void SmoothFullWindows(std::vector<TFrameInfo>& frames, int32_t first, int32_t end, const TWeights& weights,
+                       const TSmoothed& smoothed) {
   constexpr double NearHalf = 1e-4;
   constexpr double RoundingMagic = 0x1.8p52;  // adding and subtracting it rounds to an integer, ties to even
   std::array<double, Width> w;
@@ -107,28 +110,33 @@ void SmoothFullWindows(std::vector<TFrameInfo>& frames, int32_t first, int32_t e
       for (int32_t k = 0; k < Width; ++k) sum += l[k] * w[k];
       store(i, sum);
     }
+    if (smoothed) smoothed(chunkFirst, chunkEnd);
   }
 }
 
 // Frames first ... end - 1 in ascending order.
-void SmoothRange(std::vector<TFrameInfo>& frames, int32_t first, int32_t end, const TWeights& weights) {
+void SmoothRange(std::vector<TFrameInfo>& frames, int32_t first, int32_t end, const TWeights& weights,
+                 const TSmoothed& smoothed) {
   const int32_t last = static_cast<int32_t>(frames.size()) - 1;
   // Full windows are those of frames Radius ... last - Radius.
   const int32_t fullFirst = std::clamp(Radius, first, end);
   const int32_t fullEnd = std::clamp(last - Radius + 1, fullFirst, end);
   for (int32_t i = first; i < fullFirst; ++i) SmoothCutWindow(frames, i, weights);
-  SmoothFullWindows(frames, fullFirst, fullEnd, weights);
+  if (smoothed && first < fullFirst) smoothed(first, fullFirst);
+  SmoothFullWindows(frames, fullFirst, fullEnd, weights, smoothed);
   for (int32_t i = fullEnd; i < end; ++i) SmoothCutWindow(frames, i, weights);
+  if (smoothed && fullEnd < end) smoothed(fullEnd, end);
 }
 
 }  // namespace
 
-void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress) {
+void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress,
+                        const TSmoothed& smoothed) {
   const int64_t count = static_cast<int64_t>(frames.size());
   if (count == 0) return;
   const TWeights weights = MakeWeights();
   if (!progress) {
-    SmoothRange(frames, 0, static_cast<int32_t>(count), weights);
+    SmoothRange(frames, 0, static_cast<int32_t>(count), weights, smoothed);
     return;
   }
   // The percentage i * 100 div count changes only at a few frames; smooth the runs between
@@ -139,7 +147,7 @@ void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<voi
     progress(static_cast<int>(percent));
     // The first frame whose percentage is above this one.
     const int64_t next = std::min(count, ((percent + 1) * count + 99) / 100);
-    SmoothRange(frames, static_cast<int32_t>(i), static_cast<int32_t>(next), weights);
+    SmoothRange(frames, static_cast<int32_t>(i), static_cast<int32_t>(next), weights, smoothed);
     i = next;
   }
 }

@@ -44,5 +44,9 @@ inline constexpr int32_t SmoothingRadius = 15;
 
 // Sets FilteredLength of every frame to the Gaussian-weighted mean of the frames within
 // SmoothingRadius of it (sigma 5), in ascending order. progress, when set, is called with i * 100 div count
-// once per distinct value (0 first); the final 100 is the caller's.
-void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress);
+// once per distinct value (0 first); the final 100 is the caller's. smoothed, when set, is
+// called with each run First ... End - 1 of frames once they are smoothed, the runs in order
+// and a few thousand frames at most, so that a caller can go over them while they are in the
+// cache.
+void SmoothFrameLengths(std::vector<TFrameInfo>& frames, const std::function<void(int)>& progress,
+                        const std::function<void(int32_t First, int32_t End)>& smoothed = {});

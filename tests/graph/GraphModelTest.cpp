@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <numeric>
 
 #include "core/Busy.h"
+#include "core/Exceptions.h"
 #include "graph/GraphGeometry.h"
 #include "graph/GraphModel.h"
 #include "graph/GraphPainter.h"
-#include "core/Exceptions.h"
 #include "tests/graph/GraphTestSupport.h"
 #include "tests/tools/Fixtures.h"
 
@@ -132,6 +133,26 @@ TEST(GraphModel, TheRateSaysWhereItComesFrom) {
   EXPECT_EQ(fps.count(), 2);
   model.SetVideoFps(0);
   EXPECT_EQ(fps.count(), 2);
+}
+
+// The sums a load takes of each run of frames as it is smoothed are those of the records, at
+// every frame (across the runs of the smoothing's chunks and of its progress steps).
+TEST(GraphModel, PrefixSumsOfALoadEqualTheRecordsAtEveryFrame) {
+  for (const bool withProgress : {false, true}) {
+    TGraphModel model;
+    std::function<void(int)> progress;
+    if (withProgress) progress = [](int) {};
+    model.LoadStats(FixturePath(QStringLiteral("graph_long.pass")).toStdString(), progress);
+    ASSERT_TRUE(model.HasPrefixSums());
+    int64_t length = 0, filtered = 0;
+    for (int32_t f = 0; f <= model.FrameCount(); ++f) {
+      ASSERT_EQ(model.LengthSum(0, f), length) << f << " " << withProgress;
+      ASSERT_EQ(model.FilteredSum(0, f), filtered) << f << " " << withProgress;
+      if (f == model.FrameCount()) break;
+      length += model.Frame(f).Length;
+      filtered += model.Frame(f).FilteredLength;
+    }
+  }
 }
 
 // Real frames: every run of frames sums the same through the prefix sums as over the records,
