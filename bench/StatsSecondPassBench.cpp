@@ -22,29 +22,18 @@
 #include <vector>
 
 #include "bench/BenchPairs.h"
+#include "bench/BenchPlanSources.h"
 #include "stats/SecondPass.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Frames = 500;
-constexpr double Fps = 25;
-
-struct TSource {
-  const char* Name;
-  const char* Graph;
-};
-
-const TSource Sources[] = {
-    {"pattern", "testsrc2=size=640x360:rate=25"},
-    {"fractal", "mandelbrot=size=640x360:rate=25,format=yuv420p"},
-    {"cuts",
-     "testsrc2=s=640x360:r=25:d=3[a];mandelbrot=s=640x360:r=25,trim=duration=3,setpts=PTS-STARTPTS[b];"
-     "cellauto=s=640x360:r=25,trim=duration=3,format=yuv420p[c];smptehdbars=s=640x360:r=25:d=3,noise=alls=40:"
-     "allf=t[d];life=s=640x360:r=25:mold=10:ratio=0.5,trim=duration=3,format=yuv420p[e];rgbtestsrc=s=640x360:"
-     "r=25:d=3,hue=H=t[f];[a][b][c][d][e][f]concat=n=6,format=yuv420p[out0]"},
-};
+using planbench::Factors;
+using planbench::Fps;
+using planbench::Frames;
+using planbench::Sources;
+using planbench::TSource;
 
 struct TEncoder {
   const char* Name;
@@ -57,8 +46,6 @@ const TEncoder Encoders[] = {
     {"x264-no-mbtree", false, "mbtree=0"},
     {"x265", true, "frame-threads=1:log-level=error"},
 };
-
-const double Factors[] = {1.0, 1.0 / 3, 2.5};
 
 bool Ffmpeg(const TSource& source, const TEncoder& encoder, int kbps, const std::string& pass,
             const std::string& log) {
