@@ -204,7 +204,7 @@ void TMediaWorker::DoSeek(const TRequest& Request) {
     // backward prefetch needs them at once, and would otherwise decode them again first.
     const int32_t key = FSource->Table().KeyAtOrBefore(f);
     try {
-      picture = FSource->Seek(f, f, keep, cancelled, f - key <= BackwardLead ? key : f - 2);
+      picture = FSource->Seek(f, f, keep, cancelled, key > 0 && f - key <= BackwardLead ? key : f - 2);
     } catch (const EMCIDeviceError& e) {
       if (!Superseded(serial)) emit SeekFailed(serial, f, QString::fromUtf8(e.what()));
       return;
