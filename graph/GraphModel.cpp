@@ -3,6 +3,7 @@
 #include "graph/GraphModel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "core/Busy.h"
@@ -184,11 +185,20 @@ void TGraphModel::StartPrefixSums() {
 }
 
 void TGraphModel::AppendPrefixSums(int32_t First, int32_t End) {
+  // Summed in a small buffer of locals and appended a buffer at a time: the loop keeps no
+  // pointer of the vector's in memory.
+  constexpr int32_t Run = 256;
+  std::array<TPrefixSum, Run> run;
   TPrefixSum sum = FSums.back();
-  for (int32_t i = First; i < End; ++i) {
-    sum.Length += FFrames[static_cast<size_t>(i)].Length;
-    sum.Filtered += FFrames[static_cast<size_t>(i)].FilteredLength;
-    FSums.push_back(sum);
+  const TFrameInfo* const frames = FFrames.data();
+  for (int32_t first = First; first < End; first += Run) {
+    const int32_t n = std::min(Run, End - first);
+    for (int32_t k = 0; k < n; ++k) {
+      sum.Length += frames[first + k].Length;
+      sum.Filtered += frames[first + k].FilteredLength;
+      run[static_cast<size_t>(k)] = sum;
+    }
+    FSums.insert(FSums.end(), run.begin(), run.begin() + n);
   }
 }
 
