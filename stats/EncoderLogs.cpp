@@ -160,8 +160,8 @@ private:
   int64_t FPreviousLine = -1;
   int64_t FGapAfter = -1;
   int64_t FGapBefore = -1;
-  // Makes the reserved records resident ahead of the rows that fill them; stopped before the
-  // list moves. Last, so that it stops first.
+  // Makes the reserved records, lines and kept words resident ahead of the rows that fill
+  // them; stopped before the list moves. Last, so that it stops first.
   TPrefault FPrefault;
 };
 
@@ -500,9 +500,19 @@ void TLogReader::ReserveFromSample() {
       static_cast<size_t>(std::min<int64_t>(FRows + remaining + remaining / 32 + 64, MaxReservedFrames));
   FFrames.reserve(estimate);
   FLines.reserve(estimate);
-  for (TKeptColumn& column : FLayout.Kept) column.Reserve(estimate);
-  StatsSourceDetail::AdviseHugePages(FFrames.data(), FFrames.capacity() * sizeof(TFrameInfo));
-  FPrefault.Start(FFrames.data() + FFrames.size(), FFrames.data() + FFrames.capacity());
+  // The records, their lines and the kept columns fill side by side: one helper makes them all
+  // resident ahead of the rows.
+  std::vector<TPrefault::TRange> fresh{{FFrames.data() + FFrames.size(), FFrames.data() + FFrames.capacity()},
+                                       {FLines.data() + FLines.size(), FLines.data() + FLines.capacity()}};
+  for (TKeptColumn& column : FLayout.Kept) {
+    column.Reserve(estimate);
+    const auto [first, end] = column.Reserved();
+    fresh.push_back({first, end});
+  }
+  for (const TPrefault::TRange& range : fresh)
+    StatsSourceDetail::AdviseHugePages(
+        range.Begin, static_cast<size_t>(static_cast<char*>(range.End) - static_cast<char*>(range.Begin)));
+  FPrefault.Start(fresh);
 }
 
 void TLogReader::Finish() {

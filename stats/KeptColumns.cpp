@@ -4,6 +4,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "stats/StatsSource.h"
+
 namespace {
 
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
@@ -206,7 +208,14 @@ void TKeptColumn::Finish(int32_t Count) {
   if (FWords.size() > (bits + 63) / 64) FWords.resize((bits + 63) / 64);
   if (bits % 64 && bits / 64 < FWords.size()) FWords[bits / 64] &= (uint64_t{1} << (bits % 64)) - 1;
   // The words grew by doubling: what is held after the read is exactly what the frames need.
-  FWords.shrink_to_fit();
+  // The copy goes to memory advised for large pages first, so that it takes few faults.
+  if (FWords.capacity() > FWords.size()) {
+    std::vector<uint64_t> fitted;
+    fitted.reserve(FWords.size());
+    StatsSourceDetail::AdviseHugePages(fitted.data(), FWords.size() * sizeof(uint64_t));
+    fitted.assign(FWords.begin(), FWords.end());
+    FWords.swap(fitted);
+  }
   if (!FSorted)
     std::sort(FTexts.begin(), FTexts.end(), [](const TText& a, const TText& b) { return a.Frame < b.Frame; });
   FSorted = true;

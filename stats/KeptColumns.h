@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class TKeptKind : uint8_t {
@@ -41,6 +42,10 @@ public:
 
   // Room for Frames frames, so that the words are not copied as they grow.
   void Reserve(size_t Frames) { FWords.reserve((Frames * static_cast<size_t>(Width()) + 63) / 64); }
+  // The words reserved and not yet written, as [first, end): for a helper to make resident.
+  std::pair<uint64_t*, uint64_t*> Reserved() {
+    return {FWords.data() + FWords.size(), FWords.data() + FWords.capacity()};
+  }
   // Frames Count and beyond are dropped; the texts are put in frame order.
   void Finish(int32_t Count);
   // The bytes held (the packed words, the texts and their index).

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <thread>
+#include <vector>
 
 class TPrefault {
 public:
@@ -16,9 +17,16 @@ public:
   TPrefault& operator=(const TPrefault&) = delete;
   ~TPrefault() { Stop(); }
 
+  struct TRange {
+    void* Begin;
+    void* End;
+  };
   // Makes the whole pages of [Begin, End) resident; buffers below 8 MiB are left to the writer,
   // where a thread would cost more than it saves. Stops any earlier run first.
-  void Start(void* Begin, void* End);
+  void Start(void* Begin, void* End) { Start({TRange{Begin, End}}); }
+  // The same for buffers filled side by side, each a row at a time: the helper keeps the same
+  // share of every one ahead of the writer; 8 MiB in all is the least taken.
+  void Start(const std::vector<TRange>& Ranges);
   // Returns once the helper has let go of the pages: before the buffer moves or is freed.
   void Stop();
 
