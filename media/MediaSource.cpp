@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "media/FrameTableCache.h"
 #include "media/MediaLimits.h"
+#include "media/OneStream.h"
 #include "media/PictureTypes.h"
 #include "platform/FileNames.h"
 
@@ -197,14 +198,9 @@ void TMediaSource::ReadChunkTypes() {
     FTable.SetChunkTypes(std::move(cached));
     return;
   }
-  TFormatContextPtr format;
-  AVFormatContext* raw = nullptr;
-  const QByteArray path = EncodeFileName(FInfo.FileName);
-  if (avformat_open_input(&raw, path.constData(), Demuxer(FInfo.FileName), nullptr) < 0) return;
-  format.reset(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0 || FStream >= static_cast<int>(raw->nb_streams)) return;
-  for (unsigned i = 0; i < raw->nb_streams; ++i)
-    if (static_cast<int>(i) != FStream) raw->streams[i]->discard = AVDISCARD_ALL;
+  const TFormatContextPtr format = OpenOneStream(FInfo.FileName, Demuxer(FInfo.FileName), FStream);
+  if (!format) return;
+  AVFormatContext* raw = format.get();
   TPictureTypeParser parser(raw->streams[FStream]->codecpar);
   TPacketPtr packet(av_packet_alloc());
   std::vector<char> types;

@@ -8,9 +8,9 @@
 
 #include "media/FrameTableCache.h"
 #include "media/MediaSource.h"
+#include "media/OneStream.h"
 #include "media/PictureOrder.h"
 #include "media/PictureTypes.h"
-#include "platform/FileNames.h"
 
 namespace {
 // The scan reports its progress every this many packets.
@@ -177,14 +177,8 @@ void TMediaSource::SeekBefore() {
 
 void TMediaSource::Rewind() {
   // Opened afresh, the demuxer reads the packets in the order of the scan, so they are counted.
-  TFormatContextPtr format;
-  AVFormatContext* raw = nullptr;
-  const QByteArray path = EncodeFileName(FInfo.FileName);
-  if (avformat_open_input(&raw, path.constData(), Demuxer(FInfo.FileName), nullptr) < 0) return;
-  format.reset(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0 || FStream >= static_cast<int>(raw->nb_streams)) return;
-  for (unsigned i = 0; i < raw->nb_streams; ++i)
-    if (static_cast<int>(i) != FStream) raw->streams[i]->discard = AVDISCARD_ALL;
+  TFormatContextPtr format = OpenOneStream(FInfo.FileName, Demuxer(FInfo.FileName), FStream);
+  if (!format) return;
   FFormat = std::move(format);
   FCounting = true;
   FCounted = 0;

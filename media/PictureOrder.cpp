@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "media/MediaLimits.h"
-#include "platform/FileNames.h"
+#include "media/OneStream.h"
 
 namespace {
 
@@ -91,14 +91,8 @@ public:
 
 private:
   bool Open() {
-    AVFormatContext* raw = nullptr;
-    const QByteArray path = EncodeFileName(FInput.FileName);
-    if (avformat_open_input(&raw, path.constData(), FInput.Demuxer, nullptr) < 0) return false;
-    FFormat.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0 || FInput.Stream >= static_cast<int>(raw->nb_streams))
-      return false;
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-      if (static_cast<int>(i) != FInput.Stream) raw->streams[i]->discard = AVDISCARD_ALL;
+    FFormat = OpenOneStream(FInput.FileName, FInput.Demuxer, FInput.Stream);
+    if (!FFormat) return false;
     const AVCodec* decoder = avcodec_find_decoder(FInput.Parameters->codec_id);
     if (decoder == nullptr) return false;
     FCodec.reset(avcodec_alloc_context3(decoder));
