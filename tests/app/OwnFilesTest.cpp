@@ -10,14 +10,10 @@
 #include "media/FrameTableCache.h"
 #include "settings/Registry.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/tools/FileBytes.h"
 #include "ui_BrevantisForm.h"
 
 namespace {
-
-mode_t ModeOf(const QString& fileName) {
-  struct stat st {};
-  return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0 ? st.st_mode : 0;
-}
 
 QString EntryOf(const QString& Video) {
   return FrameTableCache::Folder() + QLatin1Char('/') +

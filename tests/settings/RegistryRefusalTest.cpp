@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/Registry.h"
+#include "tests/tools/FileBytes.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ constexpr qint64 Cap = qint64(256) << 20;
 const QByteArray Clean =
     "Windows Registry Editor Version 5.00\n\n"
     "[HKEY_CURRENT_USER\\Software\\Tamberlow\\Brevantis]\n\"Left\"=dword:00000007\n\n";
-
-mode_t ModeOf(const QString& fileName) {
-  struct stat st {};
-  return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0 ? st.st_mode : 0;
-}
-
-QByteArray ReadBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 class RegistryRefusalTest : public testing::Test {
 protected:

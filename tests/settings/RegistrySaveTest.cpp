@@ -22,6 +22,7 @@
 
 #include "settings/Registry.h"
 #include "tests/tools/SmallFileSystem.h"
+#include "tests/tools/FileBytes.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ void WriteSome(TRegistry& Registry) {
   Registry.WriteString(QStringLiteral("RecentFiles"), QStringLiteral("/tmp/") + QString(5000, u'r'));
   ASSERT_TRUE(Registry.OpenKey(MainKey + QStringLiteral("\\Video"), true));
   Registry.WriteInteger(QStringLiteral("Top"), 7);
-}
-
-QByteArray ReadBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QStringList Entries(const QString& folder) {

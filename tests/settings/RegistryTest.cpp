@@ -13,22 +13,11 @@
 #include <random>
 
 #include "settings/Registry.h"
+#include "tests/tools/FileBytes.h"
 
 namespace {
 
 const char* const MainKey = "\\Software\\Tamberlow\\Brevantis";
-
-QByteArray ReadBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Saves Count integers "<Who>.<i>" = i into one key, one save each, as the race test's two
 // processes do at the same time.

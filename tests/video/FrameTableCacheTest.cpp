@@ -24,25 +24,9 @@
 #include "media/MediaSource.h"
 #include "tests/tools/SmallFileSystem.h"
 #include "tests/video/VideoFixtures.h"
+#include "tests/tools/FileBytes.h"
 
 namespace {
-
-QByteArray ReadBytes(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-mode_t ModeOf(const QString& fileName) {
-  struct stat st {};
-  return ::lstat(QFile::encodeName(fileName).constData(), &st) == 0 ? st.st_mode : 0;
-}
 
 // An entry taken apart: everything before the packets, the packets, the signature.
 struct TEntry {
